@@ -1,0 +1,76 @@
+// The file access layer: every file operation of the program, on small file
+// numbers, over the machine's DOS handle functions. Names are completed to
+// drive, directory and name in capitals before the system sees them.
+//
+// No operation returns an error: a failing one raises its error number with
+// the caller's place (the defaulted `where`) and does not return.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "dos/dos.h"
+#include "fail/raise.h"
+
+namespace files {
+
+using fail::Where;
+
+// REGTYPE: the register block of SYSCALL, fields in this order.
+struct REGTYPE {
+  uint16_t AX = 0;
+  uint16_t BX = 0;
+  uint16_t CX = 0;
+  uint16_t DX = 0;
+  uint16_t BP = 0;
+  uint16_t SI = 0;
+  uint16_t DI = 0;
+  uint16_t FLAGS = 0;
+};
+
+// ATEND's truth values.
+constexpr int16_t kTrue = -1;
+constexpr int16_t kFalse = 0;
+
+class FileLayer {
+ public:
+  explicit FileLayer(dos::Dos& dos);
+  ~FileLayer();
+  FileLayer(const FileLayer&) = delete;
+  FileLayer& operator=(const FileLayer&) = delete;
+
+  void OPENLINES(const std::string& name, int32_t number, Where where = Where::current());
+  void OPENAPPEND(const std::string& name, int32_t number, Where where = Where::current());
+  void OPENBINARY(const std::string& name, int32_t number, Where where = Where::current());
+  int16_t ATEND(int32_t number, Where where = Where::current());
+  std::string READLINE(int32_t number, Where where = Where::current());
+  void WRITELINE(int32_t number, const std::string& text, Where where = Where::current());
+  int32_t FILELENGTH(int32_t number, Where where = Where::current());
+  void READBLOCK(int32_t number, std::string& buffer, Where where = Where::current());
+  void WRITEBLOCK(int32_t number, const std::string& buffer, Where where = Where::current());
+  void CLOSEFILES(std::initializer_list<int32_t> numbers, Where where = Where::current());
+  int16_t NEXTFREE();
+  uint16_t FILEHANDLE(int32_t number, Where where = Where::current());
+  void RENAMEFILE(const std::string& old_name, const std::string& new_name,
+                  Where where = Where::current());
+  void DELETEFILE(const std::string& name, Where where = Where::current());
+  REGTYPE& SYSCALL(int32_t interrupt, const REGTYPE& in, REGTYPE& out,
+                   Where where = Where::current());
+
+  // End of process: closes every open file, pending output written first.
+  // Failures are not raised (the process is ending already); the first one
+  // is returned as an error number, 0 when all went well.
+  uint8_t CloseAll();
+
+  // Path completion on its own: the completed path, or a raise of 64 or 68.
+  // `wildcard` tells whether the last component holds * or ?.
+  std::string CompletePath(const std::string& name, bool* wildcard = nullptr,
+                           Where where = Where::current());
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace files

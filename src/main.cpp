@@ -1,0 +1,2 @@
+// TARNWICK: moves the files of one directory into another, oldest first.
+int main() { return 0; }
