@@ -193,6 +193,11 @@ class Dos {
   // it deletes a source.
   virtual Status commit(Handle handle) = 0;
 
+  // Not a DOS call: tells whether two completed directory paths name one
+  // and the same folder of the host (two letters mapped to one folder, a
+  // link, a detour). The run refuses to move a folder onto itself.
+  virtual Status same_folder(const std::string& a, const std::string& b, bool& same) = 0;
+
   // 2Ah / 2Ch
   virtual Date get_date() = 0;
   virtual Time get_time() = 0;

@@ -58,6 +58,7 @@ class HostDos final : public Dos {
   Status set_file_time(Handle handle, uint16_t time, uint16_t date) override;
   void reset_disk() override;
   Status commit(Handle handle) override;
+  Status same_folder(const std::string& a, const std::string& b, bool& same) override;
   Date get_date() override;
   Time get_time() override;
   std::vector<std::string> environment() override;
