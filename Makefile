@@ -13,7 +13,7 @@ BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all build test demo bench clean
+.PHONY: all build test demo bench install clean
 
 all: build
 
@@ -31,6 +31,10 @@ demo: build
 
 bench: build
 	sh scripts/bench.sh $(BUILD)
+
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf build build-asan demo
