@@ -15,6 +15,11 @@ class StepCheck {
   virtual ~StepCheck() = default;
   // `mark` is the report line mark of the step, 0 where the step has none.
   virtual void BeforeStep(uint16_t mark = 0, Where where = Where::current()) = 0;
+  // Around the listing command: the keyboard hook and the interrupt handlers
+  // are taken out, so the command interpreter's own handling applies, and
+  // put back afterwards.
+  virtual void ReleaseHooks() {}
+  virtual void ReclaimHooks() {}
 };
 
 // A check that never stops the run, for tests of single procedures.

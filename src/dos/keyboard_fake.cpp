@@ -1,0 +1,67 @@
+#include "dos/keyboard_fake.h"
+
+#include <stdexcept>
+
+#include "dos/keyboard_hook.h"
+
+namespace dos {
+
+void FakeKeyboard::Type(uint8_t key) {
+  if (HookKey(requests_, key, echo_offered_)) type_ahead_.push_back(key);
+}
+
+void FakeKeyboard::Break() { HookBreak(requests_); }
+
+void FakeKeyboard::InstallHook() {
+  calls.push_back("install");
+  installed_ = true;
+  requests_.armed = 1;
+}
+
+void FakeKeyboard::RemoveHook() {
+  calls.push_back("remove");
+  installed_ = false;
+  requests_.armed = 0;
+}
+
+void FakeKeyboard::Release() {
+  calls.push_back("release");
+  requests_.armed = 0;
+}
+
+void FakeKeyboard::Reclaim() {
+  calls.push_back("reclaim");
+  requests_.armed = installed_ ? 1 : 0;
+}
+
+void FakeKeyboard::RunNextEvent() {
+  if (on_wait.empty()) throw std::logic_error("FakeKeyboard: a wait with no scripted event");
+  auto event = std::move(on_wait.front());
+  on_wait.pop_front();
+  event(*this);
+}
+
+void FakeKeyboard::WaitForRequest() {
+  calls.push_back("wait");
+  BeforeWait();
+  while (!requests_.pending) RunNextEvent();
+}
+
+void FakeKeyboard::DiscardTypeAhead() {
+  calls.push_back("discard");
+  type_ahead_.clear();
+}
+
+int FakeKeyboard::ReadKey() {
+  calls.push_back("read");
+  BeforeWait();
+  while (type_ahead_.empty()) {
+    if (on_wait.empty()) return -1;  // nobody will ever type
+    RunNextEvent();
+  }
+  const int key = type_ahead_.front();
+  type_ahead_.pop_front();
+  return key;
+}
+
+}  // namespace dos

@@ -1,0 +1,39 @@
+// The real check before each step: takes the keyboard requests in their order
+// (printer echo toggle, pause toggle, break), holds the step back while the
+// run is paused, and ends the run with the break stop. With no request
+// pending it tests one flag and returns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "dos/keyboard.h"
+#include "fail/step_check.h"
+
+namespace fail {
+
+class KeyCheck final : public StepCheck {
+ public:
+  // `switch_echo` turns the console's printer echo on or off (SWITCHECHO).
+  KeyCheck(dos::Keyboard& keyboard, std::function<void()> switch_echo);
+
+  void BeforeStep(uint16_t mark = 0, Where where = Where::current()) override;
+  void ReleaseHooks() override;
+  void ReclaimHooks() override;
+
+  // The report line mark of the last step that carried one (0: none yet).
+  uint16_t last_mark() const { return last_mark_; }
+  bool paused() const { return paused_; }
+
+ private:
+  void TakeRequests(Where where);
+
+  dos::Keyboard& keyboard_;
+  std::function<void()> switch_echo_;
+  bool hooked_ = false;
+  bool paused_ = false;
+  bool break_seen_ = false;
+  uint16_t last_mark_ = 0;
+};
+
+}  // namespace fail
