@@ -1,0 +1,46 @@
+#include "dos/host/host_printer.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace dos::host {
+
+HostPrinter::HostPrinter(std::string path) : path_(std::move(path)) {}
+
+HostPrinter::~HostPrinter() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::unique_ptr<HostPrinter> HostPrinter::FromEnvironment() {
+  const char* path = std::getenv("TARNWICK_PRINTER");
+  if (path == nullptr || *path == '\0') return nullptr;
+  return std::make_unique<HostPrinter>(path);
+}
+
+size_t HostPrinter::Write(const char* bytes, size_t count) {
+  if (fd_ < 0 && !failed_) {
+    // Non-blocking for the open only: a FIFO with no reader is a printer
+    // that is not there, not a reason to hang.
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK,
+               0644);
+    if (fd_ < 0) {
+      failed_ = true;
+    } else {
+      fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    }
+  }
+  if (fd_ < 0) return 0;
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(fd_, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace dos::host
