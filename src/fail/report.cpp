@@ -1,0 +1,85 @@
+#include "fail/report.h"
+
+#include "fail/message_table.h"
+
+namespace fail {
+namespace {
+
+std::string_view BaseName(std::string_view file) {
+  const size_t slash = file.find_last_of("/\\");
+  return slash == std::string_view::npos ? file : file.substr(slash + 1);
+}
+
+// The folder the file lies in, by name ("transfer" for src/transfer/x.cpp).
+std::string_view FolderName(std::string_view file) {
+  const size_t slash = file.find_last_of("/\\");
+  if (slash == std::string_view::npos) return {};
+  std::string_view dir = file.substr(0, slash);
+  const size_t up = dir.find_last_of("/\\");
+  return up == std::string_view::npos ? dir : dir.substr(up + 1);
+}
+
+}  // namespace
+
+uint16_t ReportLine(std::string_view file, uint16_t last_mark) {
+  const std::string_view folder = FolderName(file);
+  const std::string_view base = BaseName(file);
+  if (folder == "transfer" && base.starts_with("block_copy")) return kBlockCopyMark;
+  if (folder == "run" && base.starts_with("comline")) {
+    // Inside the splitter the last mark passed is its own step's; a place
+    // before its entry check still lies behind the entry.
+    return last_mark >= kSplitterEntryMark ? last_mark : kSplitterEntryMark;
+  }
+  return kDriverMark;
+}
+
+CodeAddress PlaceAddress(std::string_view file, uint32_t line, uint32_t column) {
+  // FNV-1a of the file's name picks a paragraph for its code; the offset
+  // gives every line 128 columns.
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : BaseName(file)) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  CodeAddress a;
+  a.segment = static_cast<uint16_t>(0x1000 + hash % 0x7000);
+  a.offset = static_cast<uint16_t>(line * 128u + (column & 127u));
+  return a;
+}
+
+std::string Hex4(uint16_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(4, '0');
+  for (int i = 3; i >= 0; --i) {
+    out[i] = kDigits[value & 0xF];
+    value >>= 4;
+  }
+  return out;
+}
+
+std::string ReportText(uint16_t reason, uint16_t line, CodeAddress address) {
+  std::string out(kLineEnd);
+  out += MessageText(reason);
+  if (reason < kFirstWithoutLocation) {
+    if (reason < kFirstWithoutLine) {
+      out += MessageText(kMsgIn);
+      out += MessageText(kMsgLine);
+      if (line != 0) {
+        out += std::to_string(line);
+        out += MessageText(kMsgOf);
+      } else {
+        out += MessageText(kMsgNoLineNumber);
+      }
+    }
+    out += MessageText(kMsgModule);
+    out += kModuleName;
+    out += MessageText(kMsgAtAddress);
+    out += Hex4(address.segment);
+    out += ':';
+    out += Hex4(address.offset);
+  }
+  out += kLineEnd;
+  return out;
+}
+
+}  // namespace fail

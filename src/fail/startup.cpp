@@ -1,0 +1,23 @@
+#include "fail/startup.h"
+
+#include <string>
+
+#include "dos/dos.h"
+#include "fail/message_table.h"
+
+namespace fail {
+
+std::optional<uint8_t> StartupRefusal(dos::Dos& dos) {
+  const dos::Version v = dos.version();
+  if (v.major < 2) return 0;
+  if (v.major == 2 && v.minor < 10) {
+    std::string text(MessageText(kMsgRunTimeError));
+    text += MessageText(kMsgR6004);
+    size_t done = 0;
+    (void)dos.write(dos::kStdOut, text.data(), text.size(), done);
+    return 255;
+  }
+  return std::nullopt;
+}
+
+}  // namespace fail
