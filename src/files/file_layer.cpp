@@ -1,0 +1,129 @@
+#include "files/file_layer.h"
+
+#include <iterator>
+
+#include "fail/errors.h"
+#include "files/error_map.h"
+#include "files/file_layer_impl.h"
+#include "files/path_completion.h"
+
+namespace files {
+
+FileLayer::FileLayer(dos::Dos& dos) : impl_(std::make_unique<Impl>(dos)) {}
+FileLayer::~FileLayer() = default;
+
+OpenFile& FileLayer::Impl::Get(int32_t number, Where where) {
+  if (number < 1 || number > 255) fail::Raise(fail::kBadFileNameOrNumber, where);
+  auto it = files.find(number);
+  if (it == files.end()) fail::Raise(fail::kBadFileNameOrNumber, where);
+  return *it->second;
+}
+
+bool FileLayer::Impl::IsOpen(const std::string& path, bool append_only) const {
+  for (const auto& [number, file] : files) {
+    if (file->path == path && (!append_only || file->mode == Mode::kAppend)) return true;
+  }
+  return false;
+}
+
+void FileLayer::Impl::CloseQuietly(dos::Handle handle) {
+  if (dos.close(handle).critical) (void)dos.close(handle);
+}
+
+void FileLayer::Impl::Discard(int32_t number) {
+  auto it = files.find(number);
+  if (it == files.end()) return;
+  CloseQuietly(it->second->handle);
+  files.erase(it);
+}
+
+uint8_t FileLayer::Impl::Flush(OpenFile& file) {
+  if (file.mode != Mode::kAppend || file.pending == 0) return 0;
+  size_t done = 0;
+  const dos::Status st = dos.write(file.handle, file.buffer.data(), file.pending, done);
+  if (!st.ok()) return AccessError(dos, st);
+  if (done < file.pending) {
+    Discard(file.number);
+    return fail::kDiskFull;
+  }
+  file.pending = 0;
+  return 0;
+}
+
+uint8_t FileLayer::Impl::Close(int32_t number) {
+  auto it = files.find(number);
+  if (it == files.end()) return 0;
+  OpenFile& file = *it->second;
+  const dos::Handle handle = file.handle;
+  uint8_t error = 0;
+  if (file.mode == Mode::kAppend && file.pending > 0) {
+    size_t done = 0;
+    const dos::Status st = dos.write(handle, file.buffer.data(), file.pending, done);
+    if (!st.ok()) {
+      error = AccessError(dos, st);
+    } else if (done < file.pending) {
+      error = fail::kDiskFull;
+    }
+  }
+  files.erase(it);
+  const dos::Status st = dos.close(handle);
+  if (st.critical) {
+    (void)dos.close(handle);
+    if (error == 0) error = CriticalError(dos, st);
+  } else if (!st.ok() && error == 0) {
+    error = AccessNumber(ExtendedOf(dos));
+  }
+  return error;
+}
+
+void FileLayer::CLOSEFILES(std::initializer_list<int32_t> numbers, Where where) {
+  for (auto it = std::rbegin(numbers); it != std::rend(numbers); ++it) {
+    if (const uint8_t error = impl_->Close(*it)) fail::Raise(error, where);
+  }
+}
+
+uint8_t FileLayer::CloseAll() {
+  uint8_t first = 0;
+  while (!impl_->files.empty()) {
+    const uint8_t error = impl_->Close(impl_->files.begin()->first);
+    if (first == 0) first = error;
+  }
+  return first;
+}
+
+int16_t FileLayer::NEXTFREE() {
+  int16_t number = 1;
+  while (impl_->files.count(number) != 0) ++number;
+  return number;
+}
+
+uint16_t FileLayer::FILEHANDLE(int32_t number, Where where) {
+  return impl_->Get(number, where).handle;
+}
+
+int32_t FileLayer::FILELENGTH(int32_t number, Where where) {
+  Impl& m = *impl_;
+  OpenFile& file = m.Get(number, where);
+  if (const uint8_t error = m.Flush(file)) fail::Raise(error, where);
+  auto seek = [&](int32_t offset, uint8_t origin) {
+    uint32_t position = 0;
+    const dos::Status st = m.dos.seek(file.handle, offset, origin, position);
+    if (st.critical) fail::Raise(CriticalError(m.dos, st), where);
+    if (!st.ok()) fail::Raise(fail::kBadRecordNumber, where);
+    return position;
+  };
+  const uint32_t here = seek(0, dos::kFromCurrent);
+  const uint32_t length = seek(0, dos::kFromEnd);
+  seek(static_cast<int32_t>(here), dos::kFromStart);
+  if (length > static_cast<uint32_t>(kMaxPosition)) fail::Raise(fail::kBadRecordNumber, where);
+  return static_cast<int32_t>(length);
+}
+
+std::string FileLayer::CompletePath(const std::string& name, bool* wildcard, Where where) {
+  Completed c = Complete(impl_->dos, name);
+  if (c.error != 0) fail::Raise(c.error, where);
+  if (wildcard != nullptr) *wildcard = c.wildcard;
+  return std::move(c.path);
+}
+
+}  // namespace files

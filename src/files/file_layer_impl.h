@@ -1,0 +1,65 @@
+// What the parts of the file layer share: the table of open files and the
+// helpers that check a file number and close a file.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "dos/dos.h"
+#include "fail/raise.h"
+#include "files/file_layer.h"
+#include "files/open_file.h"
+
+namespace files {
+
+struct FileLayer::Impl {
+  explicit Impl(dos::Dos& d) : dos(d) {}
+
+  dos::Dos& dos;
+  // No fixed size: one record per open file, by file number.
+  std::map<int32_t, std::unique_ptr<OpenFile>> files;
+  // The layer's own transfer area for find first / next.
+  dos::FindArea find_area;
+
+  // The open file under `number`: 52 for a number outside 1 to 255 or one
+  // with no open file.
+  OpenFile& Get(int32_t number, Where where);
+  // Whether `path` is open under any number; with `append_only`, only a
+  // file open for appending counts.
+  bool IsOpen(const std::string& path, bool append_only) const;
+
+  // Writes the pending output of an appending file. A short write closes
+  // the file and gives 61. Returns an error number, 0 when all went well.
+  uint8_t Flush(OpenFile& file);
+  // Closes the file under `number` (nothing when none is open): pending
+  // output first, then the handle. The number is free afterwards whatever
+  // failed. Returns the first error number, 0 when all went well.
+  uint8_t Close(int32_t number);
+  // Closes a handle on a way out that is already failing; a hardware error
+  // on the close is answered by closing it once more.
+  void CloseQuietly(dos::Handle handle);
+  // An open that fails after the system gave it a handle: the handle is
+  // closed again before the error is raised.
+  [[noreturn]] void GiveUp(dos::Handle handle, uint8_t error, Where where) {
+    CloseQuietly(handle);
+    fail::Raise(error, where);
+  }
+  // Drops the record after a short write: the handle is closed and the
+  // number is free.
+  void Discard(int32_t number);
+
+  // A name for rename: completed, no wildcard, not open under any number.
+  std::string RenameName(const std::string& name, Where where);
+
+  void Open(const std::string& name, int32_t number, Mode mode, Where where);
+  dos::Handle SystemOpen(const std::string& path, Mode mode, Where where);
+  void Create(const std::string& path, Where where);
+  uint8_t AppendPosition(OpenFile& file);
+
+  // Line reading: the next byte, -1 at the end of the data.
+  int NextByte(OpenFile& file, Where where);
+  void PutBack(OpenFile& file) { --file.index; }
+};
+
+}  // namespace files

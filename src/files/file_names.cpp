@@ -1,0 +1,49 @@
+// Files by name: rename, and delete with wildcards.
+#include "fail/errors.h"
+#include "files/error_map.h"
+#include "files/file_layer_impl.h"
+#include "files/path_completion.h"
+
+namespace files {
+std::string FileLayer::Impl::RenameName(const std::string& name, Where where) {
+  Completed c = Complete(dos, name);
+  if (c.error != 0) fail::Raise(c.error, where);
+  if (c.wildcard) fail::Raise(fail::kBadFileName, where);
+  if (IsOpen(c.path, false)) fail::Raise(fail::kFileAlreadyOpen, where);
+  return std::move(c.path);
+}
+
+void FileLayer::RENAMEFILE(const std::string& old_name, const std::string& new_name,
+                           Where where) {
+  Impl& m = *impl_;
+  const std::string to = m.RenameName(new_name, where);
+  const std::string from = m.RenameName(old_name, where);
+  const dos::Status st = m.dos.rename(from, to);
+  if (st.critical) fail::Raise(CriticalError(m.dos, st), where);
+  if (!st.ok()) fail::Raise(RenameNumber(st.code), where);
+}
+
+void FileLayer::DELETEFILE(const std::string& name, Where where) {
+  Impl& m = *impl_;
+  Completed c = Complete(m.dos, name);
+  if (c.error != 0) fail::Raise(c.error, where);
+  const std::string folder = c.path.substr(0, LastComponent(c.path));
+
+  dos::FindArea& area = m.find_area;
+  dos::Status st = m.dos.find_first(c.path, 0, area);
+  if (st.critical) fail::Raise(CriticalError(m.dos, st), where);
+  // No match and a search that cannot be made at all are the same here.
+  if (!st.ok()) fail::Raise(fail::kFileNotFound, where);
+  for (;;) {
+    const std::string match = folder + area.name;
+    if (m.IsOpen(match, false)) fail::Raise(fail::kFileAlreadyOpen, where);
+    st = m.dos.remove(match);
+    if (st.critical) fail::Raise(CriticalError(m.dos, st), where);
+    if (!st.ok()) fail::Raise(DeleteNumber(st.code), where);
+    st = m.dos.find_next(area);
+    if (st.critical) fail::Raise(CriticalError(m.dos, st), where);
+    if (!st.ok()) return;
+  }
+}
+
+}  // namespace files

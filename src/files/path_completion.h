@@ -1,0 +1,28 @@
+// Path completion: a name as a user or the program gives it, turned into the
+// form the system is handed and open files are compared in: drive letter,
+// colon, backslash, directories and name, a to z in capitals, each component
+// cut to eight and three characters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dos/dos.h"
+
+namespace files {
+
+constexpr size_t kMaxPath = 128;
+
+struct Completed {
+  std::string path;
+  bool wildcard = false;  // the last component holds * or ?
+  uint8_t error = 0;      // 0, or 64 / 68 (or a hardware error number)
+};
+
+Completed Complete(dos::Dos& dos, const std::string& name);
+
+// Where the last component of a completed path begins.
+size_t LastComponent(const std::string& path);
+
+}  // namespace files
