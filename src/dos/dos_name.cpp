@@ -1,0 +1,60 @@
+#include "dos/dos_name.h"
+
+namespace dos {
+
+bool IsRefusedByte(unsigned char c) {
+  if (c < 0x20) return true;
+  switch (c) {
+    case '"': case '+': case ',': case ':': case ';': case '<':
+    case '=': case '>': case '[': case ']': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool FormComponent(std::string_view in, std::string& out, bool* wildcard) {
+  out.clear();
+  if (wildcard) *wildcard = false;
+  if (in.empty()) return false;
+  bool has_dot = false;
+  size_t base = 0;  // characters before the dot
+  size_t ext = 0;   // characters after it
+  for (unsigned char c : in) {
+    if (IsRefusedByte(c) || c == '\\' || c == '/') return false;
+    if (c == '.') {
+      // A leading dot (".", "..", ".profile") or a second dot: no DOS form.
+      if (has_dot || base == 0) return false;
+      has_dot = true;
+      out.push_back('.');
+      continue;
+    }
+    if (c == '*' || c == '?') {
+      if (wildcard) *wildcard = true;
+    }
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    if (!has_dot) {
+      if (base == 8) {
+        has_dot = true;
+        out.push_back('.');
+      } else {
+        ++base;
+        out.push_back(static_cast<char>(c));
+        continue;
+      }
+    }
+    if (ext < 3) {
+      ++ext;
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return true;
+}
+
+bool HostNameForm(std::string_view host_name, std::string& form) {
+  bool wild = false;
+  if (!FormComponent(host_name, form, &wild)) return false;
+  return !wild;
+}
+
+}  // namespace dos
