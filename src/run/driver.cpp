@@ -1,0 +1,186 @@
+#include "run/driver.h"
+
+#include "log/activity_log.h"
+#include "run/comline.h"
+#include "run/listing.h"
+#include "run/refusal.h"
+#include "transfer/block_copy.h"
+#include "transfer/findout.h"
+
+namespace run {
+
+Driver::Driver(dos::Dos& dos, files::FileLayer& files, console::Console& console,
+               fail::StepCheck& check)
+    : dos_(dos), files_(files), console_(console), check_(check) {}
+
+uint8_t Driver::Run() {
+  // 1. Program start: the console reads the display's state.
+  console_.OPENCONSOLE();
+
+  // 2. Arguments. The checks before each step begin inside COMLINE.
+  COMLINE(st_.N, st_.A, kMaxArgs, dos_, check_);
+
+  // 3. The stack: the host gives the program its stack, nothing to ask for.
+  check_.BeforeStep();
+
+  // Before the start screen: no run without both directories, none onto
+  // itself.
+  switch (CheckDirectories(files_, dos_, st_.A(1), st_.A(2))) {
+    case Refusal::kUsage:
+      return Refuse(UsageText());
+    case Refusal::kOntoItself:
+      return Refuse({OntoItselfText()});
+    case Refusal::kNone:
+      break;
+  }
+
+  // 4. Start screen.
+  check_.BeforeStep();
+  console::STARTSCREEN(console_);
+
+  // 5.
+  FIRSTLINE();
+
+  // 6.
+  check_.BeforeStep();
+  console_.CLEARVIEWPORT();
+
+  // 7. Listing.
+  check_.BeforeStep();
+  RunListing(dos_, console_, check_, ListingCommand(st_.PROCESSFROMDIR, st_.FILENAME));
+
+  // 8.
+  check_.BeforeStep();
+  files_.OPENLINES(kListName, kListNumber);
+
+  for (;;) {
+    // 9. Loop head.
+    check_.BeforeStep();
+    if (files_.ATEND(kListNumber) != files::kFalse) break;
+
+    // 10.
+    check_.BeforeStep();
+    st_.A1 = files_.READLINE(kListNumber);
+
+    // 11.
+    DOTHISONE();
+
+    // 12. 13. 14.
+    check_.BeforeStep();
+    if (SameDrive(st_.PROCESSFROMDIR, st_.PROCESSTODIR)) {
+      NAIMER();
+    } else {
+      check_.BeforeStep();
+      console_.PLACECURSOR(12, 24);
+      console_.SHOWLINE("Atempting to move " + JoinPath(st_.PROCESSFROMDIR, st_.A1));
+      SKIPNAIMER();
+    }
+
+    // 15.
+    DONEALREADY();
+
+    // 16. GETNEXTONE: back to the loop head.
+    check_.BeforeStep();
+  }
+
+  // 17. - 20.
+  FINISHEDTHISONE();
+
+  // 21.
+  check_.BeforeStep();
+  EndOfProgram();
+  return 0;
+}
+
+// 5. The settings from the argument slots; unfilled slots are empty texts.
+void Driver::FIRSTLINE() {
+  check_.BeforeStep();
+  st_.PROCESSFROMDIR = st_.A(1);
+  st_.PROCESSTODIR = st_.A(2);
+  st_.FILENAME = st_.A(3);
+  st_.LOGER = st_.A(4);
+}
+
+// 11. Every file's status lines start on a clean viewport.
+void Driver::DOTHISONE() {
+  check_.BeforeStep();
+  console_.CLEARVIEWPORT();
+  console_.SETCOLOURS(15, 6);
+}
+
+// 13. Other drive: probe, then copy.
+void Driver::SKIPNAIMER() {
+  check_.BeforeStep();
+  st_.TEMP = 0;
+  st_.S = JoinPath(st_.PROCESSFROMDIR, st_.A1);
+  st_.D = JoinPath(st_.PROCESSTODIR, st_.A1);
+
+  check_.BeforeStep();
+  transfer::FINDOUT(files_, check_, st_.PROCESSTODIR, st_.A1, st_.D, st_.TEMP);
+
+  check_.BeforeStep();
+  transfer::FILECOPY(files_, console_, dos_, check_, st_.S, st_.D);
+}
+
+// 14. Same drive: probe, then rename. The message shows the listed name on
+// both sides even when the probe chose another destination name.
+void Driver::NAIMER() {
+  check_.BeforeStep();
+  st_.TEMP = 0;
+  st_.S = JoinPath(st_.PROCESSFROMDIR, st_.A1);
+  st_.D = JoinPath(st_.PROCESSTODIR, st_.A1);
+
+  check_.BeforeStep();
+  transfer::FINDOUT(files_, check_, st_.PROCESSTODIR, st_.A1, st_.D, st_.TEMP);
+
+  check_.BeforeStep();
+  console_.PLACECURSOR(12, 14);
+  console_.SHOWLINE("Moveing " + JoinPath(st_.PROCESSFROMDIR, st_.A1) + " to " +
+                    JoinPath(st_.PROCESSTODIR, st_.A1));
+
+  check_.BeforeStep();
+  files_.RENAMEFILE(st_.S, st_.D);
+}
+
+// 15.
+void Driver::DONEALREADY() {
+  check_.BeforeStep();
+  activity::LogMoved(files_, dos_, st_.LOGER, st_.PROCESSFROMDIR, st_.A1, st_.PROCESSTODIR);
+  console_.SETCOLOURS(7, 0);
+}
+
+// 17. The end of the list; 18. - 20. the list file closed and removed.
+void Driver::FINISHEDTHISONE() {
+  check_.BeforeStep();
+  activity::LogNothingLeft(files_, dos_, st_.LOGER);
+
+  // 18.
+  check_.BeforeStep();
+  files_.CLOSEFILES({kListNumber});
+
+  // 19. Opens it again (creating it if it has gone) so the delete finds it.
+  check_.BeforeStep();
+  files_.OPENBINARY(kListName, kCleanupNumber);
+  files_.CLOSEFILES({kCleanupNumber});
+
+  // 20.
+  check_.BeforeStep();
+  files_.DELETEFILE(kListName);
+}
+
+// The refusals before the start screen: the text on lines of their own,
+// then the end of the program with exit status 255.
+uint8_t Driver::Refuse(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) console_.SHOWLINE(line);
+  EndOfProgram();
+  return 255;
+}
+
+// Every file still open closed, the screen left as the run left it with the
+// cursor shown again.
+void Driver::EndOfProgram() {
+  (void)files_.CloseAll();
+  console_.CLOSECONSOLE();
+}
+
+}  // namespace run

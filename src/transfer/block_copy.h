@@ -1,0 +1,26 @@
+// FILECOPY: moves one file to another drive by copying it in blocks of
+// 11,766 bytes with a running block count, giving the copy the source's date
+// and time, making the copy durable and deleting the source.
+//
+// A copy never leaves a partial or doubled file behind: when the copy stops
+// after it opened the destination (an error, or a break), the destination is
+// closed and deleted before the stop goes on, and the source stays whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "dos/dos.h"
+#include "fail/step_check.h"
+#include "files/file_layer.h"
+
+namespace transfer {
+
+constexpr int32_t kBlockSize = 11766;
+
+// SOURCE and DEST are the run driver's S and D after the name probe.
+void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
+              fail::StepCheck& check, const std::string& SOURCE, const std::string& DEST);
+
+}  // namespace transfer
