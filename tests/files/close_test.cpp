@@ -1,0 +1,89 @@
+// Closing: last-named first, unknown numbers skipped, the number free after
+// any failure; NEXTFREE; the end-of-process close of everything.
+#include "files_fixture.h"
+
+namespace tw_files_test {
+namespace {
+
+TEST_F(FilesTest, CloseSkipsFreeNumbersAndClosesLastNamedFirst) {
+  files_->CLOSEFILES({1, 2, 0, 256, -5});
+  files_->OPENBINARY("A.DAT", 1);
+  files_->OPENBINARY("B.DAT", 2);
+  const dos::Handle a = files_->FILEHANDLE(1);
+  const dos::Handle b = files_->FILEHANDLE(2);
+  faulty_->calls.clear();
+  files_->CLOSEFILES({1, 7, 2});
+  EXPECT_EQ(faulty_->calls,
+            (std::vector<std::string>{"close " + std::to_string(b), "close " + std::to_string(a)}));
+  files_->CLOSEFILES({1});
+  files_->CLOSEFILES({1});
+  EXPECT_EQ(faulty_->calls.size(), 2u);
+}
+
+TEST_F(FilesTest, NextFree) {
+  EXPECT_EQ(files_->NEXTFREE(), 1);
+  EXPECT_EQ(files_->NEXTFREE(), 1);  // not reserved
+  files_->OPENBINARY("A.DAT", 1);
+  files_->OPENBINARY("B.DAT", 2);
+  EXPECT_EQ(files_->NEXTFREE(), 3);
+  files_->CLOSEFILES({1});
+  EXPECT_EQ(files_->NEXTFREE(), 1);
+}
+
+TEST_F(FilesTest, ManyOpenFilesAtOnce) {
+  for (int n = 1; n <= 255; ++n) files_->OPENBINARY("A.DAT", n);
+  EXPECT_EQ(files_->NEXTFREE(), 256);
+  EXPECT_EQ(StopOf([&] { files_->OPENBINARY("A.DAT", 256); }), E(52));
+  EXPECT_EQ(files_->CloseAll(), 0);
+  EXPECT_EQ(files_->NEXTFREE(), 1);
+}
+
+TEST_F(FilesTest, FailingCloseLeavesTheNumberFree) {
+  files_->OPENAPPEND("A.LOG", 3);
+  files_->WRITELINE(3, "kept");
+  faulty_->faults["close"] = {dos::Status::Fail(dos::kInvalidHandle), 5};
+  EXPECT_EQ(StopOf([&] { files_->CLOSEFILES({3}); }), E(75));
+  EXPECT_EQ(files_->NEXTFREE(), 1);
+  EXPECT_EQ(Get("SPOOL/A.LOG"), "kept\r\n");
+  // A refused write of the pending output: reported, and the number is free.
+  files_->OPENAPPEND("A.LOG", 3);
+  files_->WRITELINE(3, "lost");
+  faulty_->faults["write"] = {dos::Status::Fail(5), dos::kExtLockViolation};
+  EXPECT_EQ(StopOf([&] { files_->CLOSEFILES({3}); }), E(70));
+  EXPECT_EQ(files_->NEXTFREE(), 1);
+}
+
+TEST_F(FilesTest, HardwareErrorOnCloseClosesAgain) {
+  files_->OPENBINARY("A.DAT", 1);
+  const dos::Handle h = files_->FILEHANDLE(1);
+  faulty_->calls.clear();
+  faulty_->faults["close"] = {dos::Status::Critical(dos::kCritNotReady)};
+  EXPECT_EQ(StopOf([&] { files_->CLOSEFILES({1}); }), E(71));
+  EXPECT_EQ(faulty_->Count("close " + std::to_string(h)), 2);
+  EXPECT_EQ(files_->NEXTFREE(), 1);
+}
+
+TEST_F(FilesTest, HardwareErrorOnTheCloseAfterCreate) {
+  faulty_->faults["close"] = {dos::Status::Critical(dos::kCritWriteFault)};
+  EXPECT_EQ(StopOf([&] { files_->OPENBINARY("NEW.DAT", 1); }), E(25));
+  EXPECT_EQ(faulty_->Count("close"), 2);
+  EXPECT_EQ(faulty_->Count("open"), 1);
+  EXPECT_EQ(files_->NEXTFREE(), 1);
+}
+
+TEST_F(FilesTest, CloseAllWritesPendingOutputAndGivesTheFirstError) {
+  files_->OPENAPPEND("A.LOG", 3);
+  files_->OPENAPPEND("B.LOG", 4);
+  files_->OPENBINARY("C.DAT", 9);
+  files_->WRITELINE(3, "a");
+  files_->WRITELINE(4, "b");
+  faulty_->faults["write"] = {dos::Status::Critical(dos::kCritWriteFault), 0, 1};
+  EXPECT_EQ(files_->CloseAll(), 25);
+  EXPECT_EQ(files_->NEXTFREE(), 1);
+  EXPECT_EQ(Get("SPOOL/A.LOG"), "a\r\n");
+  EXPECT_EQ(Get("SPOOL/B.LOG"), "");
+  EXPECT_EQ(files_->CloseAll(), 0);
+}
+
+}  // namespace
+}  // namespace tw_files_test
