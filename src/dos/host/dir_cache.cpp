@@ -1,0 +1,161 @@
+#include "dos/host/dir_cache.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "dos/dos_name.h"
+
+namespace dos::host {
+namespace {
+
+// Longer than the kernel's timestamp tick (jiffies, at most 10 ms).
+constexpr int64_t kRacyNanos = 20'000'000;
+
+int64_t Nanos(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+bool StatStamp(const std::string& folder, DirStamp& stamp) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  stamp.mtime = st.st_mtim;
+  stamp.ctime = st.st_ctim;
+  stamp.dev = st.st_dev;
+  stamp.ino = st.st_ino;
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool DirStamp::operator==(const DirStamp& o) const {
+  return mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+         ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec && dev == o.dev &&
+         ino == o.ino;
+}
+
+std::string JoinHost(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+const std::string& DirCache::Chosen(const std::string& form, const std::vector<std::string>& hosts) {
+  for (const std::string& h : hosts) {
+    if (h == form) return h;
+  }
+  return hosts.front();
+}
+
+DirCache::Entry* DirCache::Fresh(const std::string& folder, bool force) {
+  DirStamp stamp;
+  if (!StatStamp(folder, stamp)) {
+    folders_.erase(folder);
+    return nullptr;
+  }
+  auto it = folders_.find(folder);
+  if (it != folders_.end() && !force && it->second.stamp == stamp) return &it->second;
+
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) {
+    folders_.erase(folder);
+    return nullptr;
+  }
+  ++reads_;
+  Entry entry;
+  entry.stamp = stamp;
+  std::string form;
+  errno = 0;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (!HostNameForm(name, form)) continue;
+    entry.listing[form].emplace_back(name);
+  }
+  ::closedir(d);
+  for (auto& [f, hosts] : entry.listing) std::sort(hosts.begin(), hosts.end());
+  int64_t n = Nanos(now);
+  entry.racy = n - Nanos(stamp.mtime) < kRacyNanos || n - Nanos(stamp.ctime) < kRacyNanos;
+  Entry& slot = folders_[folder];
+  slot = std::move(entry);
+  return &slot;
+}
+
+const DirCache::Listing* DirCache::Get(const std::string& folder) {
+  Entry* e = Fresh(folder, false);
+  if (e && e->racy) e = Fresh(folder, true);
+  return e ? &e->listing : nullptr;
+}
+
+std::string DirCache::Lookup(const std::string& folder, const std::string& form, int* err) {
+  if (err) *err = 0;
+  // The exact name needs no listing.
+  if (Exists(JoinHost(folder, form))) return form;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Entry* e = Fresh(folder, attempt > 0);
+    if (!e) {
+      if (err) *err = errno ? errno : ENOENT;
+      return {};
+    }
+    auto it = e->listing.find(form);
+    if (it == e->listing.end()) {
+      if (e->racy && attempt == 0) continue;
+      return {};
+    }
+    const std::string& chosen = Chosen(form, it->second);
+    if (Exists(JoinHost(folder, chosen))) return chosen;
+    // Gone behind the listing's back: read the folder again.
+  }
+  return {};
+}
+
+void DirCache::Touch(const std::string& folder) {
+  auto it = folders_.find(folder);
+  if (it == folders_.end()) return;
+  DirStamp stamp;
+  if (!StatStamp(folder, stamp)) {
+    folders_.erase(it);
+    return;
+  }
+  it->second.stamp = stamp;
+}
+
+void DirCache::Added(const std::string& folder, const std::string& host_name) {
+  auto it = folders_.find(folder);
+  if (it == folders_.end()) return;
+  std::string form;
+  if (HostNameForm(host_name, form)) {
+    auto& hosts = it->second.listing[form];
+    auto pos = std::lower_bound(hosts.begin(), hosts.end(), host_name);
+    if (pos == hosts.end() || *pos != host_name) hosts.insert(pos, host_name);
+  }
+  Touch(folder);
+}
+
+void DirCache::Removed(const std::string& folder, const std::string& host_name) {
+  auto it = folders_.find(folder);
+  if (it == folders_.end()) return;
+  std::string form;
+  if (HostNameForm(host_name, form)) {
+    auto f = it->second.listing.find(form);
+    if (f != it->second.listing.end()) {
+      auto& hosts = f->second;
+      hosts.erase(std::remove(hosts.begin(), hosts.end(), host_name), hosts.end());
+      if (hosts.empty()) it->second.listing.erase(f);
+    }
+  }
+  Touch(folder);
+}
+
+void DirCache::Forget(const std::string& folder) { folders_.erase(folder); }
+
+}  // namespace dos::host

@@ -1,0 +1,206 @@
+// Load and execute: COMMAND.COM is the machine's own interpreter, which runs
+// the directory listing; any other program is a host process.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "dos/dir_command.h"
+#include "dos/dos_wildcard.h"
+#include "dos/host/host_dos.h"
+#include "dos/host/host_dos_impl.h"
+
+namespace dos::host {
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsCommandCom(const std::string& program) {
+  size_t cut = program.find_last_of("\\/:");
+  std::string name = cut == std::string::npos ? program : program.substr(cut + 1);
+  for (char& c : name) c = Upper(c);
+  return name == "COMMAND.COM";
+}
+
+std::string JoinDos(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) return dir + name;
+  return dir + "\\" + name;
+}
+
+int64_t Nanos(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+}  // namespace
+
+Status HostDos::exec(const std::string& program, const std::string& tail) {
+  Impl& m = *impl_;
+  if (IsCommandCom(program)) return m.BuiltinDir(*this, tail);
+  Resolved r;
+  Status s = m.Resolve(program, r);
+  if (!s.ok()) return s;
+  if (r.form.empty() || r.wildcard || r.host_name.empty()) return m.Fail(kFileNotFound);
+  std::string host = r.host_path();
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return m.FailErrno(errno);
+  if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+    return m.Fail(kAccessDenied);
+  return m.RunHostProgram(host, tail);
+}
+
+Status HostDos::Impl::RunHostProgram(const std::string& host_path, const std::string& tail) {
+  // "/C text": the program gets "/C" and the text as two arguments.
+  std::string rest = tail;
+  if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+  size_t i = rest.find_first_not_of(" \t");
+  std::vector<std::string> args{host_path};
+  if (i != std::string::npos && rest.size() >= i + 2 && rest[i] == '/' && Upper(rest[i + 1]) == 'C' &&
+      (rest.size() == i + 2 || rest[i + 2] == ' ' || rest[i + 2] == '\t')) {
+    args.emplace_back(rest.substr(i, 2));
+    size_t t = rest.find_first_not_of(" \t", i + 2);
+    args.emplace_back(t == std::string::npos ? std::string() : rest.substr(t));
+  } else if (i != std::string::npos) {
+    args.emplace_back(rest.substr(i));
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string dir = config.working_directory;
+
+  // The child reports a failing exec through a pipe that closes on success.
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return FailErrno(errno);
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    int err = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return Fail(err == ENOMEM || err == EAGAIN ? kOutOfMemory : kAccessDenied);
+  }
+  if (pid == 0) {
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+      int err = errno;
+      (void)!::write(fds[1], &err, sizeof err);
+      ::_exit(127);
+    }
+    ::execv(argv[0], argv.data());
+    int err = errno;
+    (void)!::write(fds[1], &err, sizeof err);
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  int child_err = 0;
+  ssize_t n;
+  do {
+    n = ::read(fds[0], &child_err, sizeof child_err);
+  } while (n < 0 && errno == EINTR);
+  ::close(fds[0]);
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  if (n == static_cast<ssize_t>(sizeof child_err)) {
+    if (child_err == ENOENT) return Fail(kFileNotFound);
+    if (child_err == ENOMEM || child_err == E2BIG) return Fail(kOutOfMemory);
+    return Fail(kAccessDenied);
+  }
+  return Status::Ok();
+}
+
+Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
+  DirCommand cmd = ParseDirTail(tail);
+  std::string cur;
+  bool known = CurrentDirText(cur);
+
+  auto write_all = [&dos](Handle h, const std::string& text) {
+    size_t done = 0;
+    if (!text.empty()) dos.write(h, text.data(), text.size(), done);
+  };
+
+  // The redirection is set up before the command runs: the output file is
+  // there (and empty) while the directory is read.
+  Handle out = kStdOut;
+  bool own = false;
+  if (cmd.redirect) {
+    DirSpec target;
+    Status s = Status::Fail(kPathNotFound);
+    if (CompleteDirName(cmd.target, current, cur, known, false, target)) {
+      std::string path = JoinDos(target.directory, target.pattern);
+      if (cmd.append) {
+        s = dos.open(path, kWrite, out);
+        if (s.ok()) {
+          uint32_t pos = 0;
+          dos.seek(out, 0, kFromEnd, pos);
+        }
+      }
+      if (!cmd.append || !s.ok()) s = dos.create(path, 0, out);
+    }
+    if (!s.ok()) {
+      write_all(kStdOut, "File creation error\r\n");
+      return Status::Ok();
+    }
+    own = true;
+  }
+  auto finish = [&] {
+    if (own) dos.close(out);
+    return Status::Ok();
+  };
+
+  if (!cmd.error.empty()) {
+    write_all(out, cmd.error + "\r\n");
+    return finish();
+  }
+
+  DirSpec spec;
+  std::string folder;
+  char drive = 0;
+  if (!CompleteDirName(cmd.spec, current, cur, known, true, spec) ||
+      !ResolveFolder(spec.directory, folder, drive).ok()) {
+    write_all(out, "File not found\r\n");
+    return finish();
+  }
+  // A plain name that is a folder lists that folder.
+  if (!spec.pattern_has_wildcard) {
+    std::string plain = spec.pattern;
+    if (plain.size() > 2 && plain.compare(plain.size() - 2, 2, ".*") == 0) plain.resize(plain.size() - 2);
+    std::string host = cache.Lookup(folder, plain, nullptr);
+    struct stat st;
+    if (!host.empty() && ::stat(JoinHost(folder, host).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      folder = JoinHost(folder, host);
+      spec.pattern = "*.*";
+    }
+  }
+
+  struct Found {
+    int64_t mtime;
+    std::string name;
+  };
+  std::vector<Found> found;
+  if (const DirCache::Listing* listing = cache.Get(folder)) {
+    for (const auto& [form, hosts] : *listing) {
+      if (!MatchDosPattern(spec.pattern, form)) continue;
+      const std::string& host = DirCache::Chosen(form, hosts);
+      struct stat st;
+      if (::lstat(JoinHost(folder, host).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      found.push_back({Nanos(st.st_mtim), form});
+    }
+  } else {
+    write_all(out, "File not found\r\n");
+    return finish();
+  }
+  if (cmd.by_date) {
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.mtime < b.mtime; });
+  }
+  std::string text;
+  for (const Found& f : found) {
+    text += f.name;
+    text += "\r\n";
+  }
+  write_all(out, text);
+  return finish();
+}
+
+}  // namespace dos::host
