@@ -1,0 +1,130 @@
+// The listing command: its text, the interpreter COMSPEC names, the refusals
+// of load-and-execute, and the same-drive test.
+#include "run/listing.h"
+
+#include <gtest/gtest.h>
+
+#include "dos/video_memory.h"
+#include "fail/errors.h"
+#include "run/run_state.h"
+#include "support/null_dos.h"
+
+namespace {
+
+using run::Interpreter;
+using run::ListingCommand;
+
+TEST(ListingText, JoinsWithoutNormalising) {
+  EXPECT_EQ(ListingCommand("C:\\SPOOL\\IN", "0"), "DIR /B/O:D C:\\SPOOL\\IN\\0* > BROSKETT.DAT");
+  EXPECT_EQ(ListingCommand("C:\\", "0"), "DIR /B/O:D C:\\\\0* > BROSKETT.DAT");
+  EXPECT_EQ(ListingCommand("", ""), "DIR /B/O:D \\* > BROSKETT.DAT");
+}
+
+struct ComspecCase {
+  const char* name;
+  std::vector<std::string> env;
+  std::string program;
+};
+
+class InterpreterTest : public ::testing::TestWithParam<ComspecCase> {};
+
+TEST_P(InterpreterTest, FirstExactComspecOrTheCurrentDrivesRoot) {
+  EXPECT_EQ(Interpreter(GetParam().env, 3), GetParam().program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, InterpreterTest,
+    ::testing::Values(
+        ComspecCase{"None", {"PATH=X"}, "D:\\COMMAND.COM"},
+        ComspecCase{"Set", {"PATH=X", "COMSPEC=C:\\DOS\\COMMAND.COM"}, "C:\\DOS\\COMMAND.COM"},
+        ComspecCase{"FirstWins", {"COMSPEC=A:\\ONE.COM", "COMSPEC=B:\\TWO.COM"}, "A:\\ONE.COM"},
+        ComspecCase{"SmallLettersDoNotCount", {"comspec=A:\\ONE.COM"}, "D:\\COMMAND.COM"},
+        ComspecCase{"LongerNameDoesNotCount", {"COMSPECX=A:\\ONE.COM"}, "D:\\COMMAND.COM"},
+        ComspecCase{"TakenUnchanged", {"COMSPEC= c:\\x y "}, " c:\\x y "},
+        ComspecCase{"Empty", {"COMSPEC="}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A machine whose load-and-execute answers as the test says.
+class ExecDos : public tw_test::NullDos {
+ public:
+  dos::Status exec(const std::string& p, const std::string& t) override {
+    ++calls;
+    program = p;
+    tail = t;
+    return answer;
+  }
+  dos::Status device_info(dos::Handle, uint16_t& info) override {
+    info = 0;  // a disk file: redirected
+    return dos::Status::Ok();
+  }
+  std::vector<std::string> environment() override { return {"COMSPEC=C:\\SHELL.COM"}; }
+  dos::Status answer = dos::Status::Ok();
+  int calls = 0;
+  std::string program;
+  std::string tail;
+};
+
+class RunListingTest : public ::testing::Test {
+ protected:
+  RunListingTest() : console(dos, video) { console.OPENCONSOLE(); }
+  uint16_t StopReason(const std::string& command) {
+    try {
+      run::RunListing(dos, console, check, command);
+    } catch (const fail::Stop& stop) {
+      return stop.reason;
+    }
+    return 0;
+  }
+  ExecDos dos;
+  dos::MemoryVideo video;
+  console::Console console;
+  fail::NoStepCheck check;
+};
+
+TEST_F(RunListingTest, HandsTheCommandToTheInterpreter) {
+  EXPECT_EQ(StopReason("DIR /B/O:D C:\\IN\\* > BROSKETT.DAT"), 0);
+  EXPECT_EQ(dos.program, "C:\\SHELL.COM");
+  EXPECT_EQ(dos.tail, "/C DIR /B/O:D C:\\IN\\* > BROSKETT.DAT");
+}
+
+TEST_F(RunListingTest, CommandTextOver124IsRefusedBeforeAnythingStarts) {
+  EXPECT_EQ(StopReason(std::string(124, 'X')), 0);
+  EXPECT_EQ(StopReason(std::string(125, 'X')), fail::ErrorCode(fail::kIllegalFunctionCall));
+  EXPECT_EQ(dos.calls, 1);
+}
+
+TEST_F(RunListingTest, RefusalsOfTheInterpreter) {
+  const struct {
+    dos::Status answer;
+    uint8_t error;
+  } cases[] = {
+      {dos::Status::Fail(dos::kOutOfMemory), fail::kOutOfMemory},
+      {dos::Status::Fail(dos::kFileNotFound), fail::kIllegalFunctionCall},
+      {dos::Status::Fail(dos::kAccessDenied), fail::kIllegalFunctionCall},
+      {dos::Status::Fail(11), fail::kIllegalFunctionCall},
+      {dos::Status::Critical(dos::kCritNotReady), fail::kIllegalFunctionCall},
+  };
+  for (const auto& c : cases) {
+    dos.answer = c.answer;
+    EXPECT_EQ(StopReason("DIR"), fail::ErrorCode(c.error)) << c.answer.code;
+  }
+}
+
+struct DriveCase {
+  const char* from;
+  const char* to;
+  bool same;
+};
+
+TEST(SameDrive, FirstTwoCharactersInCapitals) {
+  const DriveCase cases[] = {
+      {"C:\\A", "c:\\B", true},   {"IN", "OUT", false},     {"SPOOL\\IN", "SPOOL\\OUT", true},
+      {"C:\\", "D:\\", false},    {"", "", true},           {"C", "C:\\X", false},
+      {"c", "C", true},           {"\\IN", "\\OUT", false}, {"\\\\", "\\\\X", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run::SameDrive(c.from, c.to), c.same) << c.from << " / " << c.to;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// FILECOPY on the host machine: a stop at any step after the destination is
+// opened (a break, a failing write, a failing flush) removes the destination
+// and leaves the source whole; the copy is made durable before the source
+// goes; a failing date and time call changes nothing.
+#include "transfer/block_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fail/errors.h"
+#include "fail/message_table.h"
+#include "support/forwarding_dos.h"
+#include "transfer/machine.h"
+
+namespace tw_transfer_test {
+namespace {
+
+using transfer::FILECOPY;
+using transfer::kBlockSize;
+
+std::string Bytes(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+  return s;
+}
+
+// Raises the break stop at the check numbered `at` (1 = the first).
+class BreakAt final : public fail::StepCheck {
+ public:
+  explicit BreakAt(int at) : at_(at) {}
+  void BeforeStep(uint16_t, fail::Where where) override {
+    if (++count_ == at_) fail::RaiseCode(fail::kBreakCode, where);
+  }
+  int count() const { return count_; }
+
+ private:
+  int at_;
+  int count_ = 0;
+};
+
+// Records the order of the calls that matter and injects faults.
+class Recorder : public tw_test::ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  dos::Status write(dos::Handle h, const void* b, size_t n, size_t& done) override {
+    if (++writes == fail_write) {
+      done = 0;
+      return dos::Status::Critical(dos::kCritWriteFault);
+    }
+    return ForwardingDos::write(h, b, n, done);
+  }
+  dos::Status commit(dos::Handle h) override {
+    log.push_back("commit");
+    committed = h;
+    if (fail_commit) return dos::Status::Critical(dos::kCritGeneralFailure);
+    return ForwardingDos::commit(h);
+  }
+  dos::Status remove(const std::string& path) override {
+    log.push_back("remove " + path);
+    return ForwardingDos::remove(path);
+  }
+  dos::Status get_file_time(dos::Handle h, uint16_t& t, uint16_t& d) override {
+    if (fail_time) return dos::Status::Fail(dos::kInvalidHandle);
+    return ForwardingDos::get_file_time(h, t, d);
+  }
+  int writes = 0;
+  int fail_write = 0;
+  bool fail_commit = false;
+  bool fail_time = false;
+  dos::Handle committed = 0;
+  std::vector<std::string> log;
+};
+
+class BlockCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.Write("c/SRC.MSG", Bytes(kSize));
+    host = std::make_unique<dos::host::HostDos>(tree.Config());
+    dos = std::make_unique<Recorder>(*host);
+    parts = std::make_unique<MachineParts>(*dos);
+    parts->console.OPENCONSOLE();
+  }
+  void ExpectSourceWholeAndNoCopy() const {
+    EXPECT_EQ(tree.Read("c/SRC.MSG"), Bytes(kSize));
+    EXPECT_EQ(tree.Count("d"), 0u);
+  }
+
+  static constexpr size_t kSize = 3 * kBlockSize + 10;
+  TempTree tree;
+  std::unique_ptr<dos::host::HostDos> host;
+  std::unique_ptr<Recorder> dos;
+  std::unique_ptr<MachineParts> parts;
+  fail::NoStepCheck check;
+};
+
+TEST_F(BlockCopyTest, BreakAtAnyStepLeavesTheSourceWholeAndNoCopy) {
+  // How many checks a whole copy passes.
+  int total = 0;
+  {
+    TempTree t;
+    t.Write("c/SRC.MSG", Bytes(kSize));
+    dos::host::HostDos h(t.Config());
+    MachineParts p(h);
+    p.console.OPENCONSOLE();
+    BreakAt never(-1);
+    FILECOPY(p.files, p.console, h, never, "C:\\SRC.MSG", "D:\\DST.MSG");
+    total = never.count();
+    EXPECT_EQ(t.Read("d/DST.MSG"), Bytes(kSize));
+    EXPECT_FALSE(t.Exists("c/SRC.MSG"));
+  }
+  ASSERT_GT(total, 10);
+
+  for (int at = 1; at <= total; ++at) {
+    SCOPED_TRACE("break at check " + std::to_string(at));
+    TempTree t;
+    t.Write("c/SRC.MSG", Bytes(kSize));
+    dos::host::HostDos h(t.Config());
+    MachineParts p(h);
+    p.console.OPENCONSOLE();
+    BreakAt check(at);
+    try {
+      FILECOPY(p.files, p.console, h, check, "C:\\SRC.MSG", "D:\\DST.MSG");
+      ADD_FAILURE() << "no stop";
+    } catch (const fail::Stop& stop) {
+      EXPECT_EQ(stop.reason, fail::kBreakCode);
+    }
+    EXPECT_EQ(t.Read("c/SRC.MSG"), Bytes(kSize));
+    EXPECT_EQ(t.Count("d"), 0u);
+    EXPECT_EQ(p.files.CloseAll(), 0);
+  }
+}
+
+TEST_F(BlockCopyTest, FailingWriteStopsWithItsOwnErrorAndRemovesTheCopy) {
+  dos->fail_write = 2;
+  try {
+    FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
+    ADD_FAILURE() << "no stop";
+  } catch (const fail::Stop& stop) {
+    EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kDeviceFault));
+  }
+  ExpectSourceWholeAndNoCopy();
+}
+
+TEST_F(BlockCopyTest, CopyIsMadeDurableBeforeTheSourceIsDeleted) {
+  FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
+  ASSERT_GE(dos->log.size(), 2u);
+  EXPECT_EQ(dos->log[dos->log.size() - 2], "commit");
+  EXPECT_EQ(dos->log.back(), "remove C:\\SRC.MSG");
+  EXPECT_EQ(tree.Read("d/DST.MSG"), Bytes(kSize));
+}
+
+TEST_F(BlockCopyTest, FailingFlushStopsAndRemovesTheCopy) {
+  dos->fail_commit = true;
+  try {
+    FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
+    ADD_FAILURE() << "no stop";
+  } catch (const fail::Stop& stop) {
+    EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kDeviceIOError));
+  }
+  ExpectSourceWholeAndNoCopy();
+}
+
+TEST_F(BlockCopyTest, FailingDateAndTimeCallIsIgnored) {
+  dos->fail_time = true;
+  FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
+  EXPECT_EQ(tree.Read("d/DST.MSG"), Bytes(kSize));
+  EXPECT_FALSE(tree.Exists("c/SRC.MSG"));
+}
+
+}  // namespace
+}  // namespace tw_transfer_test
