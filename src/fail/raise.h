@@ -5,11 +5,41 @@
 
 #include <cstdint>
 #include <source_location>
+#include <version>
 
 namespace fail {
 
 // The failing place: the caller's position in the program's steps.
+#if defined(__cpp_lib_source_location)
 using Where = std::source_location;
+#else
+// Compilers whose library lacks std::source_location (clang with an older
+// libstdc++, used for the fuzzers) get the same four facts from builtins.
+class Where {
+ public:
+  static constexpr Where current(const char* file = __builtin_FILE(),
+                                 const char* function = __builtin_FUNCTION(),
+                                 uint_least32_t line = __builtin_LINE(),
+                                 uint_least32_t column = __builtin_COLUMN()) noexcept {
+    Where w;
+    w.file_ = file;
+    w.function_ = function;
+    w.line_ = line;
+    w.column_ = column;
+    return w;
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr const char* function_name() const noexcept { return function_; }
+  constexpr uint_least32_t line() const noexcept { return line_; }
+  constexpr uint_least32_t column() const noexcept { return column_; }
+
+ private:
+  const char* file_ = "";
+  const char* function_ = "";
+  uint_least32_t line_ = 0;
+  uint_least32_t column_ = 0;
+};
+#endif
 
 // Message code classes: 10xxh numbered errors, 80xxh report pieces,
 // 90xxh/94xxh/98xxh internal conditions, 9Axxh start-up texts.
