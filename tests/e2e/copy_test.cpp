@@ -36,7 +36,7 @@ TEST_P(CopySizeTest, CopiesEveryByteWithOneProgressLinePerWholeBlock) {
                        std::to_string(i) + " ");
   }
   EXPECT_EQ(StatusLines(r.out), expected);
-  EXPECT_EQ(spool.Read("d/out/0000012A.MSG"), Content(c.size, 3));
+  EXPECT_TRUE(SameBytes(spool.Read("d/out/0000012A.MSG"), Content(c.size, 3)));
   EXPECT_FALSE(spool.Exists("c/in/0000012A.MSG"));
   const timespec t = spool.MTime("d/out/0000012A.MSG");
   EXPECT_EQ(t.tv_sec, kBase);
@@ -63,8 +63,8 @@ TEST(CopyFailure, FullDiskLeavesNoPartialCopyAndTheSourceWhole) {
   EXPECT_EQ(r.exit_status, 255) << r.out;
   EXPECT_NE(r.out.find("Disk full"), std::string::npos) << r.out;
   EXPECT_TRUE(spool.List("d/out").empty());
-  EXPECT_EQ(spool.Read("c/in/0000012A.MSG"), Content(5 * kBlock, 4));
-  EXPECT_EQ(spool.Read("c/in/0000012B.MSG"), Content(10, 5));
+  EXPECT_TRUE(SameBytes(spool.Read("c/in/0000012A.MSG"), Content(5 * kBlock, 4)));
+  EXPECT_TRUE(SameBytes(spool.Read("c/in/0000012B.MSG"), Content(10, 5)));
   // A stop leaves the list file behind for the next run to overwrite.
   EXPECT_TRUE(spool.Exists("c/BROSKETT.DAT"));
 }

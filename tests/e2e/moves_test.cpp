@@ -62,8 +62,8 @@ TEST_P(MoveTest, MovesOldestFirstWithContentAndExactTime) {
   EXPECT_TRUE(spool.List("c/in").empty());
   EXPECT_THAT(spool.List(target().host),
               ElementsAre("0000000A.MSG", "0000000B.MSG", "0000000C.MSG"));
-  EXPECT_EQ(spool.Read(target().host + "/0000000A.MSG"), Content(70000, 2));
-  EXPECT_EQ(spool.Read(target().host + "/0000000B.MSG"), Content(300, 1));
+  EXPECT_TRUE(SameBytes(spool.Read(target().host + "/0000000A.MSG"), Content(70000, 2)));
+  EXPECT_TRUE(SameBytes(spool.Read(target().host + "/0000000B.MSG"), Content(300, 1)));
   const timespec t = spool.MTime(target().host + "/0000000A.MSG");
   EXPECT_EQ(t.tv_sec, kBase + kDay);
   EXPECT_EQ(t.tv_nsec, 222222222);
@@ -193,7 +193,7 @@ TEST_P(SameDriveTest, ChoosesRenameOrCopy) {
   const std::vector<std::string> status = StatusLines(r.out);
   ASSERT_EQ(status.size(), 1u) << r.out;
   EXPECT_EQ(status[0].starts_with("Moveing "), c.rename) << status[0];
-  EXPECT_EQ(spool.Read(std::string(c.to_host) + "/0000012A.MSG"), Content(100));
+  EXPECT_TRUE(SameBytes(spool.Read(std::string(c.to_host) + "/0000012A.MSG"), Content(100)));
   EXPECT_TRUE(spool.List(c.from_host).empty());
 }
 

@@ -39,7 +39,7 @@ TEST_P(NameTest, ArrivesUnderTheFirstFreeName) {
 
   const Result r = spool.Run({"C:\\IN", out_dos});
   ASSERT_EQ(r.exit_status, 0) << r.out;
-  EXPECT_EQ(spool.Read(out_host + "/" + c.arrives), Content(20000, 7));
+  EXPECT_TRUE(SameBytes(spool.Read(out_host + "/" + c.arrives), Content(20000, 7)));
   for (const auto& t : c.taken) EXPECT_EQ(spool.Read(out_host + "/" + t), "old " + t);
   EXPECT_FALSE(spool.Exists("c/in/" + c.listed));
 

@@ -133,6 +133,14 @@ std::vector<std::string> StatusLines(const std::string& out) {
   return status;
 }
 
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  size_t i = 0;
+  while (i < actual.size() && i < expected.size() && actual[i] == expected[i]) ++i;
+  return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                       << " were expected; first difference at offset " << i;
+}
+
 bool HasLine(const std::string& out, const std::string& text) {
   const std::vector<std::string> lines = Lines(out);
   return std::find(lines.begin(), lines.end(), text) != lines.end();

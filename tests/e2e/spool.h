@@ -3,6 +3,7 @@
 // times, and the program's environment mapping the drives.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -56,6 +57,10 @@ std::vector<std::string> Lines(const std::string& out);
 // The status lines among them: "Moveing ...", "Atempting to move ...",
 // "Moving ...".
 std::vector<std::string> StatusLines(const std::string& out);
+
+// Byte-for-byte equality that reports sizes and the first difference, not
+// the bytes.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
 
 // Whether a line of the output is exactly `text`.
 bool HasLine(const std::string& out, const std::string& text);

@@ -44,7 +44,8 @@ class Recorder : public tw_test::ForwardingDos {
  public:
   using ForwardingDos::ForwardingDos;
   dos::Status write(dos::Handle h, const void* b, size_t n, size_t& done) override {
-    if (++writes == fail_write) {
+    // Writes to standard output are the console's.
+    if (h != dos::kStdOut && ++writes == fail_write) {
       done = 0;
       return dos::Status::Critical(dos::kCritWriteFault);
     }
@@ -82,7 +83,7 @@ class BlockCopyTest : public ::testing::Test {
     parts->console.OPENCONSOLE();
   }
   void ExpectSourceWholeAndNoCopy() const {
-    EXPECT_EQ(tree.Read("c/SRC.MSG"), Bytes(kSize));
+    EXPECT_TRUE(tree.Read("c/SRC.MSG") == Bytes(kSize));
     EXPECT_EQ(tree.Count("d"), 0u);
   }
 
@@ -106,7 +107,7 @@ TEST_F(BlockCopyTest, BreakAtAnyStepLeavesTheSourceWholeAndNoCopy) {
     BreakAt never(-1);
     FILECOPY(p.files, p.console, h, never, "C:\\SRC.MSG", "D:\\DST.MSG");
     total = never.count();
-    EXPECT_EQ(t.Read("d/DST.MSG"), Bytes(kSize));
+    EXPECT_TRUE(t.Read("d/DST.MSG") == Bytes(kSize));
     EXPECT_FALSE(t.Exists("c/SRC.MSG"));
   }
   ASSERT_GT(total, 10);
@@ -125,7 +126,7 @@ TEST_F(BlockCopyTest, BreakAtAnyStepLeavesTheSourceWholeAndNoCopy) {
     } catch (const fail::Stop& stop) {
       EXPECT_EQ(stop.reason, fail::kBreakCode);
     }
-    EXPECT_EQ(t.Read("c/SRC.MSG"), Bytes(kSize));
+    EXPECT_TRUE(t.Read("c/SRC.MSG") == Bytes(kSize));
     EXPECT_EQ(t.Count("d"), 0u);
     EXPECT_EQ(p.files.CloseAll(), 0);
   }
@@ -147,7 +148,7 @@ TEST_F(BlockCopyTest, CopyIsMadeDurableBeforeTheSourceIsDeleted) {
   ASSERT_GE(dos->log.size(), 2u);
   EXPECT_EQ(dos->log[dos->log.size() - 2], "commit");
   EXPECT_EQ(dos->log.back(), "remove C:\\SRC.MSG");
-  EXPECT_EQ(tree.Read("d/DST.MSG"), Bytes(kSize));
+  EXPECT_TRUE(tree.Read("d/DST.MSG") == Bytes(kSize));
 }
 
 TEST_F(BlockCopyTest, FailingFlushStopsAndRemovesTheCopy) {
@@ -164,7 +165,7 @@ TEST_F(BlockCopyTest, FailingFlushStopsAndRemovesTheCopy) {
 TEST_F(BlockCopyTest, FailingDateAndTimeCallIsIgnored) {
   dos->fail_time = true;
   FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
-  EXPECT_EQ(tree.Read("d/DST.MSG"), Bytes(kSize));
+  EXPECT_TRUE(tree.Read("d/DST.MSG") == Bytes(kSize));
   EXPECT_FALSE(tree.Exists("c/SRC.MSG"));
 }
 

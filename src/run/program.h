@@ -1,0 +1,18 @@
+// The program as the entry runs it: the run driver, and the stop that ends
+// the run when a step raises.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "dos/dos.h"
+#include "fail/step_check.h"
+#include "files/file_layer.h"
+
+namespace run {
+
+// Returns the exit status of the process.
+uint8_t RunProgram(dos::Dos& dos, files::FileLayer& files, console::Console& console,
+                   fail::StepCheck& check);
+
+}  // namespace run
