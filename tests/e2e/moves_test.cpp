@@ -7,8 +7,7 @@
 namespace e2e {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
+using Names = std::vector<std::string>;
 
 constexpr int64_t kDay = 86400;
 constexpr int64_t kBase = 1700000000;  // a Tuesday in November 2023
@@ -57,11 +56,10 @@ TEST_P(MoveTest, MovesOldestFirstWithContentAndExactTime) {
       names.push_back(line.substr(line.find("C:\\IN\\") + 6, 12));
     }
   }
-  EXPECT_THAT(names, ElementsAre("0000000A.MSG", "0000000C.MSG", "0000000B.MSG"));
+  EXPECT_EQ(names, (Names{"0000000A.MSG", "0000000C.MSG", "0000000B.MSG"}));
 
   EXPECT_TRUE(spool.List("c/in").empty());
-  EXPECT_THAT(spool.List(target().host),
-              ElementsAre("0000000A.MSG", "0000000B.MSG", "0000000C.MSG"));
+  EXPECT_EQ(spool.List(target().host), (Names{"0000000A.MSG", "0000000B.MSG", "0000000C.MSG"}));
   EXPECT_TRUE(SameBytes(spool.Read(target().host + "/0000000A.MSG"), Content(70000, 2)));
   EXPECT_TRUE(SameBytes(spool.Read(target().host + "/0000000B.MSG"), Content(300, 1)));
   const timespec t = spool.MTime(target().host + "/0000000A.MSG");
@@ -74,11 +72,10 @@ TEST_P(MoveTest, StatusLinesOfOneFile) {
   const Result r = spool.Run({"C:\\IN", target().dos, "0"});
   ExpectNormalEnd(r);
   if (GetParam() == Way::kRename) {
-    EXPECT_THAT(StatusLines(r.out),
-                ElementsAre("Moveing C:\\IN\\0000012A.MSG to C:\\OUT\\0000012A.MSG"));
+    EXPECT_EQ(StatusLines(r.out), (Names{"Moveing C:\\IN\\0000012A.MSG to C:\\OUT\\0000012A.MSG"}));
   } else {
     // A file shorter than a block has no progress line.
-    EXPECT_THAT(StatusLines(r.out), ElementsAre("Atempting to move C:\\IN\\0000012A.MSG"));
+    EXPECT_EQ(StatusLines(r.out), (Names{"Atempting to move C:\\IN\\0000012A.MSG"}));
   }
 }
 
@@ -87,7 +84,7 @@ TEST_P(MoveTest, EmptyListingEndsAtOnceAndLogsTheEnd) {
   const Result r = spool.Run({"C:\\IN", target().dos, "9", "YES"});
   ExpectNormalEnd(r);
   EXPECT_TRUE(StatusLines(r.out).empty());
-  EXPECT_THAT(spool.List("c/in"), ElementsAre("0000012A.MSG"));
+  EXPECT_EQ(spool.List("c/in"), (Names{"0000012A.MSG"}));
   const std::vector<std::string> log = Lines(spool.Read("c/TARNWICK.LOG"));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0].ends_with(" Nothing left to move")) << log[0];
@@ -112,7 +109,7 @@ TEST_P(MoveTest, ExtraArgumentsAreIgnoredAndNoSwitchMeansNoLog) {
   const Result r = spool.Run({"C:\\IN", target().dos, "0", "NO", "E5", "E6", "E7", "E8", "E9",
                               "E10", "E11", "E12"});
   ExpectNormalEnd(r);
-  EXPECT_THAT(spool.List(target().host), ElementsAre("0000012A.MSG"));
+  EXPECT_EQ(spool.List(target().host), (Names{"0000012A.MSG"}));
   EXPECT_FALSE(spool.Exists("c/TARNWICK.LOG"));
 }
 
@@ -123,9 +120,9 @@ TEST_P(MoveTest, SmallLetterNamesArriveInCapitalsAndNamesWithoutDosFormStay) {
   spool.Write("c/in/x+y", "plus", kBase + 4);
   const Result r = spool.Run({"C:\\IN", target().dos});
   ExpectNormalEnd(r);
-  EXPECT_THAT(spool.List(target().host), ElementsAre("0000012A.MSG"));
+  EXPECT_EQ(spool.List(target().host), (Names{"0000012A.MSG"}));
   EXPECT_EQ(spool.Read(target().host + "/0000012A.MSG"), "small");
-  EXPECT_THAT(spool.List("c/in"), ElementsAre(".hidden", "a.b.c", "x+y"));
+  EXPECT_EQ(spool.List("c/in"), (Names{".hidden", "a.b.c", "x+y"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, MoveTest, ::testing::Values(Way::kRename, Way::kCopy),
@@ -206,17 +203,25 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"TwoDrives", "C:\\IN", "d:\\out", "c/in", "d/out", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PathText, RootSourceGivesDoubledBackslashAndStillMoves) {
+// A directory text with a trailing backslash is joined unchanged, so the
+// paths hold a doubled backslash, which names no folder: the listing command
+// finds nothing and leaves its error text in the list file, which the run
+// takes as a name. The copy then stops with "File not found" without
+// delivering anything, and the spool stays as it was.
+TEST(PathText, TrailingBackslashIsJoinedUnchanged) {
   Spool spool;
   spool.Dir("e");
   spool.Map('E', "e");
   spool.Dir("d/out");
   spool.Write("e/0000012A.MSG", "mail", kBase);
   const Result r = spool.Run({"E:\\", "D:\\OUT", "0"});
-  EXPECT_EQ(r.exit_status, 0) << r.out;
-  EXPECT_THAT(StatusLines(r.out), ElementsAre("Atempting to move E:\\\\0000012A.MSG"));
-  EXPECT_EQ(spool.Read("d/out/0000012A.MSG"), "mail");
-  EXPECT_FALSE(spool.Exists("e/0000012A.MSG"));
+  EXPECT_EQ(r.exit_status, 255) << r.out;
+  const std::vector<std::string> status = StatusLines(r.out);
+  ASSERT_EQ(status.size(), 1u) << r.out;
+  EXPECT_TRUE(status[0].starts_with("Atempting to move E:\\\\")) << status[0];
+  EXPECT_TRUE(HasLine(r.out, "File not found")) << r.out;
+  EXPECT_TRUE(spool.List("d/out").empty());
+  EXPECT_EQ(spool.Read("e/0000012A.MSG"), "mail");
 }
 
 }  // namespace
