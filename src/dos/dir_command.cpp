@@ -193,6 +193,9 @@ bool CompleteDirName(std::string_view name, char current_drive, std::string_view
     if (k) directory += '\\';
     directory += parts[k];
   }
+  // A trailing empty component (from "C:\\0*") keeps its separator, so the
+  // text still names no folder.
+  if (!parts.empty() && parts.back().empty()) directory += '\\';
   out.directory = directory;
 
   if (last.empty()) {

@@ -1,9 +1,15 @@
 // The host machine's file services on temporary drives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <string>
 
+#include "dos/dos_time.h"
 #include "dos/host/host_dos.h"
 #include "support/temp_drives.h"
 
@@ -22,7 +28,9 @@ class HostFiles : public ::testing::Test {
   }
   std::string Read(const std::string& path) {
     Handle h = 0;
-    EXPECT_TRUE(dos_->open(path, dos::kRead, h).ok()) << path;
+    Status s = dos_->open(path, dos::kRead, h);
+    EXPECT_TRUE(s.ok()) << path << " code " << s.code;
+    if (!s.ok()) return "<missing>";
     std::string out(4096, '\0');
     size_t done = 0;
     EXPECT_TRUE(dos_->read(h, out.data(), out.size(), done).ok());
@@ -30,13 +38,18 @@ class HostFiles : public ::testing::Test {
     dos_->close(h);
     return out;
   }
+  Handle Open(const std::string& path, uint8_t access) {
+    Handle h = 0;
+    EXPECT_TRUE(dos_->open(path, access, h).ok()) << path;
+    return h;
+  }
 
   TempDrives drives_;
   std::string c_, d_;
   std::unique_ptr<dos::host::HostDos> dos_;
 };
 
-TEST_F(HostFiles, CreateWritesCapitalHostNameAndOpenFindsIt) {
+TEST_F(HostFiles, CreateGivesCapitalHostNameAndBothSeparatorsWork) {
   Handle h = 0;
   ASSERT_TRUE(dos_->create("C:\\NEW.TXT", 0, h).ok());
   EXPECT_GE(h, 5);
@@ -44,26 +57,54 @@ TEST_F(HostFiles, CreateWritesCapitalHostNameAndOpenFindsIt) {
   ASSERT_TRUE(dos_->write(h, "hello", 5, done).ok());
   EXPECT_EQ(done, 5u);
   ASSERT_TRUE(dos_->close(h).ok());
-  EXPECT_EQ(TempDrives::ReadFile(c_ + "/NEW.TXT"), "hello");
+  EXPECT_EQ(TempDrives::List(c_), std::vector<std::string>{"NEW.TXT"});
   EXPECT_EQ(Read("C:\\NEW.TXT"), "hello");
   EXPECT_EQ(Read("C:/NEW.TXT"), "hello");
+  // Create of an existing file empties it, under its own host name.
+  TempDrives::WriteFile(c_ + "/old.txt", "data");
+  ASSERT_TRUE(dos_->create("C:\\OLD.TXT", 0, h).ok());
+  dos_->close(h);
+  EXPECT_EQ(TempDrives::ReadFile(c_ + "/old.txt"), "");
+  EXPECT_FALSE(TempDrives::Exists(c_ + "/OLD.TXT"));
 }
 
-TEST_F(HostFiles, SmallLetterHostNamesAreFoundThroughTheirDosForm) {
+TEST_F(HostFiles, SmallLetterNamesAreFoundAndMissingPathsGiveTheirCodes) {
   drives_.MakeDir("c/spool/in");
   TempDrives::WriteFile(c_ + "/spool/in/0000012a.msg", "mail");
   TempDrives::WriteFile(c_ + "/spool/in/alexander", "long");
+  TempDrives::WriteFile(c_ + "/spool/in/.hidden", "x");
   EXPECT_EQ(Read("C:\\SPOOL\\IN\\0000012A.MSG"), "mail");
   EXPECT_EQ(Read("C:\\SPOOL\\IN\\ALEXANDE.R"), "long");
   Handle h = 0;
+  EXPECT_EQ(dos_->open("C:\\SPOOL\\IN\\NOPE", dos::kRead, h).code, dos::kFileNotFound);
   EXPECT_EQ(dos_->open("C:\\SPOOL\\OUT\\X", dos::kRead, h).code, dos::kPathNotFound);
   EXPECT_EQ(dos_->open("C:\\SPOOL\\\\IN\\0000012A.MSG", dos::kRead, h).code, dos::kPathNotFound);
+  EXPECT_EQ(dos_->open("C:\\SPOOL\\IN\\0000012A.MSG\\X", dos::kRead, h).code, dos::kPathNotFound);
+  EXPECT_EQ(dos_->open("Q:\\X", dos::kRead, h).code, dos::kPathNotFound);
+  EXPECT_EQ(dos_->extended_error(), dos::kPathNotFound);
+}
+
+TEST_F(HostFiles, TwoHostNamesOfOneFormExactMatchFirstElseFirstInByteOrder) {
+  TempDrives::WriteFile(c_ + "/abc.txt", "small");
+  TempDrives::WriteFile(c_ + "/Abc.txt", "mixed");
+  EXPECT_EQ(Read("C:\\ABC.TXT"), "mixed");  // "Abc.txt" < "abc.txt"
+  TempDrives::WriteFile(c_ + "/ABC.TXT", "exact");
+  EXPECT_EQ(Read("C:\\ABC.TXT"), "exact");
+}
+
+TEST_F(HostFiles, ListingFollowsChangesByAnotherProcess) {
+  Handle h = 0;
+  EXPECT_EQ(dos_->open("C:\\LATE.TXT", dos::kRead, h).code, dos::kFileNotFound);
+  TempDrives::WriteFile(c_ + "/late.txt", "came later");
+  EXPECT_EQ(Read("C:\\LATE.TXT"), "came later");
+  ::unlink((c_ + "/late.txt").c_str());
+  TempDrives::WriteFile(c_ + "/Late.txt", "other");
+  EXPECT_EQ(Read("C:\\LATE.TXT"), "other");
 }
 
 TEST_F(HostFiles, WriteAtPointerAndZeroByteWriteCuts) {
   TempDrives::WriteFile(c_ + "/F.BIN", "0123456789");
-  Handle h = 0;
-  ASSERT_TRUE(dos_->open("C:\\F.BIN", dos::kReadWrite, h).ok());
+  Handle h = Open("C:\\F.BIN", dos::kReadWrite);
   size_t done = 0;
   ASSERT_TRUE(dos_->write(h, "abc", 3, done).ok());
   uint32_t pos = 0;
@@ -73,6 +114,282 @@ TEST_F(HostFiles, WriteAtPointerAndZeroByteWriteCuts) {
   ASSERT_TRUE(dos_->write(h, "", 0, done).ok());
   dos_->close(h);
   EXPECT_EQ(TempDrives::ReadFile(c_ + "/F.BIN"), "abc34");
+  EXPECT_EQ(dos_->close(h).code, dos::kInvalidHandle);
+}
+
+TEST_F(HostFiles, ReadOnlyIsKeptByTheMachineEvenForRoot) {
+  TempDrives::WriteFile(c_ + "/ro.txt", "keep");
+  TempDrives::SetReadOnly(c_ + "/ro.txt", true);
+  Handle h = 0;
+  EXPECT_EQ(dos_->open("C:\\RO.TXT", dos::kWrite, h).code, dos::kAccessDenied);
+  EXPECT_EQ(dos_->open("C:\\RO.TXT", dos::kReadWrite, h).code, dos::kAccessDenied);
+  EXPECT_EQ(dos_->create("C:\\RO.TXT", 0, h).code, dos::kAccessDenied);
+  EXPECT_EQ(dos_->remove("C:\\RO.TXT").code, dos::kAccessDenied);
+  EXPECT_EQ(Read("C:\\RO.TXT"), "keep");
+  h = Open("C:\\RO.TXT", dos::kRead);
+  size_t done = 0;
+  EXPECT_EQ(dos_->write(h, "x", 1, done).code, dos::kAccessDenied);
+  dos_->close(h);
+  dos::FindArea area;
+  ASSERT_TRUE(dos_->find_first("C:\\RO.TXT", 0, area).ok());
+  EXPECT_TRUE(area.attribute & dos::kAttrReadOnly);
+}
+
+TEST_F(HostFiles, RenameNeverReplaces) {
+  TempDrives::WriteFile(c_ + "/A.TXT", "a");
+  TempDrives::WriteFile(c_ + "/b.txt", "b");
+  EXPECT_EQ(dos_->rename("C:\\A.TXT", "C:\\B.TXT").code, dos::kAccessDenied);
+  EXPECT_EQ(TempDrives::ReadFile(c_ + "/A.TXT"), "a");
+  EXPECT_EQ(TempDrives::ReadFile(c_ + "/b.txt"), "b");
+  EXPECT_EQ(dos_->rename("C:\\NONE.TXT", "C:\\X.TXT").code, dos::kFileNotFound);
+  EXPECT_EQ(dos_->rename("C:\\A.TXT", "C:\\NODIR\\X.TXT").code, dos::kPathNotFound);
+  EXPECT_EQ(dos_->rename("C:\\A.TXT", "D:\\A.TXT").code, dos::kNotSameDevice);
+  drives_.MakeDir("c/out");
+  ASSERT_TRUE(dos_->rename("C:\\A.TXT", "C:\\OUT\\NEW.TXT").ok());
+  EXPECT_EQ(TempDrives::ReadFile(c_ + "/out/NEW.TXT"), "a");
+  EXPECT_EQ(Read("C:\\OUT\\NEW.TXT"), "a");
+  Handle h = 0;
+  EXPECT_EQ(dos_->open("C:\\A.TXT", dos::kRead, h).code, dos::kFileNotFound);
+}
+
+TEST_F(HostFiles, TwoLettersOnOneFolderAreTwoDrives) {
+  drives_.MapTo('E', c_);
+  auto dos = drives_.MakeDos(c_);
+  TempDrives::WriteFile(c_ + "/A.TXT", "a");
+  EXPECT_EQ(dos->rename("C:\\A.TXT", "E:\\B.TXT").code, dos::kNotSameDevice);
+  bool same = false;
+  ASSERT_TRUE(dos->same_folder("C:\\", "E:\\", same).ok());
+  EXPECT_TRUE(same);
+  ASSERT_TRUE(dos->same_folder("C:\\", "D:\\", same).ok());
+  EXPECT_FALSE(same);
+  EXPECT_EQ(dos->same_folder("C:\\NONE", "D:\\", same).code, dos::kPathNotFound);
+}
+
+TEST_F(HostFiles, CurrentDriveAndDirectory) {
+  drives_.MakeDir("c/spool/in");
+  drives_.MakeDir("c/two.dots.dir");
+  drives_.MakeDir("elsewhere");
+  struct Case {
+    std::string cwd;
+    bool ok;
+    uint8_t drive;
+    std::string dir;
+  };
+  const Case cases[] = {
+      {c_, true, 2, ""},
+      {c_ + "/spool/in", true, 2, "SPOOL\\IN"},
+      {d_, true, 3, ""},
+      {drives_.root() + "/elsewhere", false, 0, ""},
+      {c_ + "/two.dots.dir", false, 2, ""},  // no DOS form
+  };
+  for (const Case& c : cases) {
+    auto dos = drives_.MakeDos(c.cwd);
+    std::string dir = "junk";
+    Status s = dos->current_directory(0, dir);
+    EXPECT_EQ(s.ok(), c.ok) << c.cwd;
+    if (c.ok) {
+      EXPECT_EQ(dos->current_drive(), c.drive) << c.cwd;
+      EXPECT_EQ(dir, c.dir) << c.cwd;
+    } else {
+      EXPECT_EQ(s.code, dos::kInvalidDrive) << c.cwd;
+    }
+  }
+  // Another drive's current directory is its root; an unmapped one fails.
+  auto dos = drives_.MakeDos(c_ + "/spool/in");
+  std::string dir = "junk";
+  EXPECT_TRUE(dos->current_directory(4, dir).ok());
+  EXPECT_EQ(dir, "");
+  EXPECT_EQ(dos->current_directory(17, dir).code, dos::kInvalidDrive);
+  // Relative names resolve against the working directory.
+  TempDrives::WriteFile(c_ + "/spool/in/rel.txt", "rel");
+  Handle h = 0;
+  ASSERT_TRUE(dos->open("REL.TXT", dos::kRead, h).ok());
+  dos->close(h);
+}
+
+TEST_F(HostFiles, CurrentDirectoryThroughALink) {
+  drives_.MakeDir("c/real");
+  ASSERT_EQ(::symlink((c_ + "/real").c_str(), (drives_.root() + "/link").c_str()), 0);
+  auto dos = drives_.MakeDos(drives_.root() + "/link");
+  std::string dir;
+  ASSERT_TRUE(dos->current_directory(0, dir).ok());
+  EXPECT_EQ(dir, "REAL");
+}
+
+TEST_F(HostFiles, FreeSpaceTellsMappedFromMissingDrives) {
+  EXPECT_NE(dos_->free_space(0).sectors_per_cluster, 0xFFFF);
+  EXPECT_NE(dos_->free_space(4).sectors_per_cluster, 0xFFFF);   // D:
+  EXPECT_EQ(dos_->free_space(17).sectors_per_cluster, 0xFFFF);  // Q: unmapped
+}
+
+TEST_F(HostFiles, FileTimeRoundTripAndCarryOver) {
+  TempDrives::WriteFile(c_ + "/SRC.TXT", "s");
+  TempDrives::WriteFile(c_ + "/DST.TXT", "d");
+  TempDrives::WriteFile(c_ + "/OTHER.TXT", "o");
+  TempDrives::SetMtime(c_ + "/SRC.TXT", 1700000001, 123456789);
+  Handle src = Open("C:\\SRC.TXT", dos::kRead);
+  Handle dst = Open("C:\\DST.TXT", dos::kReadWrite);
+  uint16_t t = 0, d = 0;
+  ASSERT_TRUE(dos_->get_file_time(src, t, d).ok());
+  time_t secs = 1700000001;
+  struct tm tm{};
+  localtime_r(&secs, &tm);
+  EXPECT_EQ(t, dos::PackTime(tm.tm_hour, tm.tm_min, tm.tm_sec));
+  EXPECT_EQ(d, dos::PackDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
+  // The words just read for another handle: the exact stamp goes over.
+  ASSERT_TRUE(dos_->set_file_time(dst, t, d).ok());
+  dos_->close(dst);
+  dos_->close(src);
+  struct stat st;
+  ASSERT_EQ(::stat((c_ + "/DST.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1700000001);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+  // Other words: their own time, to the second.
+  Handle other = Open("C:\\OTHER.TXT", dos::kReadWrite);
+  uint16_t t2 = dos::PackTime(10, 20, 30), d2 = dos::PackDate(2001, 2, 3);
+  ASSERT_TRUE(dos_->set_file_time(other, t2, d2).ok());
+  dos_->close(other);
+  other = Open("C:\\OTHER.TXT", dos::kRead);
+  uint16_t t3 = 0, d3 = 0;
+  ASSERT_TRUE(dos_->get_file_time(other, t3, d3).ok());
+  EXPECT_EQ(t3, t2);
+  EXPECT_EQ(d3, d2);
+  dos_->close(other);
+  ASSERT_EQ(::stat((c_ + "/OTHER.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+}
+
+TEST_F(HostFiles, FindFirstAndNextInNameOrder) {
+  drives_.MakeDir("c/in/sub.dir");
+  for (const char* n : {"b.txt", "A.TXT", "c.msg", "ab.txt", ".hidden", "x.y.z"})
+    TempDrives::WriteFile(c_ + "/in/" + n, n);
+  ASSERT_EQ(::symlink("b.txt", (c_ + "/in/link.txt").c_str()), 0);
+  std::vector<std::string> names;
+  dos::FindArea area;
+  Status s = dos_->find_first("C:\\IN\\*.*", 0, area);
+  while (s.ok()) {
+    names.push_back(area.name);
+    s = dos_->find_next(area);
+  }
+  EXPECT_EQ(s.code, dos::kNoMoreFiles);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "AB.TXT", "B.TXT", "C.MSG"}));
+  ASSERT_TRUE(dos_->find_first("C:\\IN\\A?.TXT", 0, area).ok());
+  EXPECT_EQ(area.name, "A.TXT");
+  EXPECT_EQ(area.size, 5u);
+  ASSERT_TRUE(dos_->find_next(area).ok());
+  EXPECT_EQ(area.name, "AB.TXT");
+  EXPECT_EQ(dos_->find_first("C:\\IN\\Z*", 0, area).code, dos::kFileNotFound);
+  EXPECT_EQ(dos_->find_first("C:\\NODIR\\*.*", 0, area).code, dos::kPathNotFound);
+}
+
+TEST_F(HostFiles, DeletingWhileSearchingGoesOn) {
+  for (const char* n : {"A1", "A2", "A3"}) TempDrives::WriteFile(c_ + "/" + n, n);
+  dos::FindArea area;
+  std::vector<std::string> seen;
+  Status s = dos_->find_first("C:\\A*", 0, area);
+  while (s.ok()) {
+    seen.push_back(area.name);
+    ASSERT_TRUE(dos_->remove("C:\\" + area.name).ok());
+    s = dos_->find_next(area);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"A1", "A2", "A3"}));
+  EXPECT_TRUE(TempDrives::List(c_).empty());
+}
+
+TEST_F(HostFiles, DeviceInformation) {
+  TempDrives::WriteFile(d_ + "/F.TXT", "x");
+  Handle h = 0;
+  ASSERT_TRUE(dos_->open("D:\\F.TXT", dos::kRead, h).ok());
+  uint16_t info = 0;
+  ASSERT_TRUE(dos_->device_info(h, info).ok());
+  EXPECT_EQ(info & 0x80, 0);
+  EXPECT_EQ(info & 0x3F, 3);  // D:
+  dos_->close(h);
+  struct Dev : dos::CharDevice {
+    std::string got;
+    size_t Write(const char* b, size_t n) override {
+      got.append(b, n);
+      return n;
+    }
+  } console, printer;
+  size_t none = 0;
+  EXPECT_EQ(dos_->write(dos::kStdPrn, "p", 1, none).code, dos::kInvalidHandle);
+  dos_->AttachConsole(&console);
+  dos_->AttachPrinter(&printer);
+  ASSERT_TRUE(dos_->device_info(dos::kStdOut, info).ok());
+  EXPECT_EQ(info, 0x82);
+  size_t done = 0;
+  ASSERT_TRUE(dos_->write(dos::kStdOut, "hi", 2, done).ok());
+  ASSERT_TRUE(dos_->write(dos::kStdPrn, "pr", 2, done).ok());
+  EXPECT_EQ(console.got, "hi");
+  EXPECT_EQ(printer.got, "pr");
+}
+
+// Standard handles redirected in a child: a pipe and /dev/null.
+TEST(HostDevices, PipeAndNullAreDevicesButNotTheConsole) {
+  TempDrives drives;
+  std::string c = drives.Map('C', "c");
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(p[0], 0);
+    int null_fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_fd, 1);
+    auto dos = drives.MakeDos(c);
+    uint16_t in = 0, out = 0;
+    bool ok = dos->device_info(dos::kStdIn, in).ok() && dos->device_info(dos::kStdOut, out).ok();
+    ::_exit(ok && in == 0x80 && out == 0x84 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(p[0]);
+  ::close(p[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A file-size limit: the write comes back short, the process lives on.
+TEST(HostDevices, FileSizeLimitGivesAShortWrite) {
+  TempDrives drives;
+  std::string c = drives.Map('C', "c");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    auto dos = drives.MakeDos(c);
+    struct rlimit lim{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    Handle h = 0;
+    if (!dos->create("C:\\BIG.BIN", 0, h).ok()) ::_exit(2);
+    std::string block(300, 'x');
+    size_t done = 0;
+    Status s = dos->write(h, block.data(), block.size(), done);
+    size_t again = 1;
+    Status s2 = dos->write(h, block.data(), block.size(), again);
+    ::_exit(s.ok() && done == 100 && s2.ok() && again == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(TempDrives::ReadFile(c + "/BIG.BIN").size(), 100u);
+}
+
+TEST_F(HostFiles, CommitAndAccessCodes) {
+  Handle h = 0;
+  ASSERT_TRUE(dos_->create("D:\\C.TXT", 0, h).ok());
+  size_t done = 0;
+  dos_->write(h, "abc", 3, done);
+  EXPECT_TRUE(dos_->commit(h).ok());
+  dos_->close(h);
+  EXPECT_EQ(dos_->open("D:\\C.TXT", 3, h).code, dos::kInvalidAccessCode);
+  h = Open("D:\\C.TXT", dos::kWrite);
+  char buf[4];
+  EXPECT_EQ(dos_->read(h, buf, 4, done).code, dos::kAccessDenied);
+  dos_->close(h);
+  drives_.MakeDir("d/sub");
+  EXPECT_EQ(dos_->open("D:\\SUB", dos::kRead, h).code, dos::kAccessDenied);
+  EXPECT_EQ(dos_->remove("D:\\SUB").code, dos::kAccessDenied);
+  EXPECT_EQ(dos_->remove("D:\\NONE").code, dos::kFileNotFound);
 }
 
 }  // namespace
