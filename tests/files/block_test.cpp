@@ -37,14 +37,14 @@ TEST_F(FilesTest, ShortReadFillsWithZerosAndPositionGrowsByWhatCame) {
 TEST_F(FilesTest, OneCallPerTransferAndOneSeekBeforeTheFirst) {
   Put("SPOOL/F.DAT", std::string(100, 'f'));
   files_->OPENBINARY("F.DAT", 1);
-  const int seeks = faulty_->Count("seek");
+  const int seeks = log_->Count("seek");
   std::string buffer(30, '\0');
   files_->READBLOCK(1, buffer);
   files_->WRITEBLOCK(1, std::string(30, 'w'));
   files_->READBLOCK(1, buffer);
-  EXPECT_EQ(faulty_->Count("seek"), seeks + 1);
-  EXPECT_EQ(faulty_->Count("read 30"), 2);
-  EXPECT_EQ(faulty_->Count("write 30"), 1);
+  EXPECT_EQ(log_->Count("seek"), seeks + 1);
+  EXPECT_EQ(log_->Count("read 30"), 2);
+  EXPECT_EQ(log_->Count("write 30"), 1);
   files_->CLOSEFILES({1});
   EXPECT_EQ(Get("SPOOL/F.DAT"), std::string(30, 'f') + std::string(30, 'w') + std::string(40, 'f'));
 }
@@ -55,8 +55,8 @@ TEST_F(FilesTest, EmptyBuffersMoveNothing) {
   std::string empty;
   files_->READBLOCK(1, empty);
   files_->WRITEBLOCK(1, empty);  // a write of 0 bytes would cut the file
-  EXPECT_EQ(faulty_->Count("read"), 0);
-  EXPECT_EQ(faulty_->Count("write"), 0);
+  EXPECT_EQ(log_->Count("read"), 0);
+  EXPECT_EQ(log_->Count("write"), 0);
   files_->CLOSEFILES({1});
   EXPECT_EQ(Get("SPOOL/F.DAT"), "abc");
 }
@@ -66,10 +66,10 @@ TEST_F(FilesTest, FileLengthByThreeSeeksLeavesThePositionAlone) {
   files_->OPENBINARY("F.DAT", 1);
   std::string buffer(3, '\0');
   files_->READBLOCK(1, buffer);
-  const int seeks = faulty_->Count("seek");
+  const int seeks = log_->Count("seek");
   EXPECT_EQ(files_->FILELENGTH(1), 10);
-  EXPECT_EQ(faulty_->Count("seek"), seeks + 3);
-  EXPECT_EQ(faulty_->Count("read"), 1);
+  EXPECT_EQ(log_->Count("seek"), seeks + 3);
+  EXPECT_EQ(log_->Count("read"), 1);
   files_->READBLOCK(1, buffer);
   EXPECT_EQ(buffer, "345");
 }
@@ -77,9 +77,9 @@ TEST_F(FilesTest, FileLengthByThreeSeeksLeavesThePositionAlone) {
 TEST_F(FilesTest, FailingSeekIsBadRecordNumber) {
   Put("SPOOL/F.DAT", "0123456789");
   files_->OPENBINARY("F.DAT", 1);
-  faulty_->faults["seek"] = {dos::Status::Fail(1)};
+  Fail("seek", dos::Status::Fail(1));
   EXPECT_EQ(StopOf([&] { files_->FILELENGTH(1); }), E(63));
-  faulty_->faults["seek"] = {dos::Status::Fail(1)};
+  Fail("seek", dos::Status::Fail(1));
   std::string buffer(3, '\0');
   EXPECT_EQ(StopOf([&] { files_->READBLOCK(1, buffer); }), E(63));
   // The file stays open.
@@ -90,18 +90,18 @@ TEST_F(FilesTest, RefusedTransfers) {
   Put("SPOOL/F.DAT", "0123456789");
   files_->OPENBINARY("F.DAT", 1);
   std::string buffer(3, '\0');
-  faulty_->faults["read"] = {dos::Status::Fail(5), dos::kExtLockViolation};
+  Fail("read", dos::Status::Fail(5), dos::kExtLockViolation);
   EXPECT_EQ(StopOf([&] { files_->READBLOCK(1, buffer); }), E(70));
-  faulty_->faults["write"] = {dos::Status::Fail(5), 5};
+  Fail("write", dos::Status::Fail(5), 5);
   EXPECT_EQ(StopOf([&] { files_->WRITEBLOCK(1, buffer); }), E(75));
-  faulty_->faults["write"] = {dos::Status::Fail(5), dos::kExtSharingViolation};
+  Fail("write", dos::Status::Fail(5), dos::kExtSharingViolation);
   EXPECT_EQ(StopOf([&] { files_->WRITEBLOCK(1, buffer); }), E(70));
   EXPECT_EQ(files_->NEXTFREE(), 2);
 }
 
 TEST_F(FilesTest, ShortWriteClosesTheFileAndIsDiskFull) {
   files_->OPENBINARY("F.DAT", 1);
-  faulty_->write_limit = 4;
+  ShortWrites(4, 3);
   EXPECT_EQ(StopOf([&] { files_->WRITEBLOCK(1, "0123456789"); }), E(61));
   EXPECT_EQ(files_->NEXTFREE(), 1);
   EXPECT_EQ(StopOf([&] { files_->FILELENGTH(1); }), E(52));

@@ -11,13 +11,13 @@ TEST_F(FilesTest, CloseSkipsFreeNumbersAndClosesLastNamedFirst) {
   files_->OPENBINARY("B.DAT", 2);
   const dos::Handle a = files_->FILEHANDLE(1);
   const dos::Handle b = files_->FILEHANDLE(2);
-  faulty_->calls.clear();
+  log_->calls.clear();
   files_->CLOSEFILES({1, 7, 2});
-  EXPECT_EQ(faulty_->calls,
+  EXPECT_EQ(log_->calls,
             (std::vector<std::string>{"close " + std::to_string(b), "close " + std::to_string(a)}));
   files_->CLOSEFILES({1});
   files_->CLOSEFILES({1});
-  EXPECT_EQ(faulty_->calls.size(), 2u);
+  EXPECT_EQ(log_->calls.size(), 2u);
 }
 
 TEST_F(FilesTest, NextFree) {
@@ -41,14 +41,14 @@ TEST_F(FilesTest, ManyOpenFilesAtOnce) {
 TEST_F(FilesTest, FailingCloseLeavesTheNumberFree) {
   files_->OPENAPPEND("A.LOG", 3);
   files_->WRITELINE(3, "kept");
-  faulty_->faults["close"] = {dos::Status::Fail(dos::kInvalidHandle), 5};
+  Fail("close", dos::Status::Fail(dos::kInvalidHandle), 5);
   EXPECT_EQ(StopOf([&] { files_->CLOSEFILES({3}); }), E(75));
   EXPECT_EQ(files_->NEXTFREE(), 1);
   EXPECT_EQ(Get("SPOOL/A.LOG"), "kept\r\n");
   // A refused write of the pending output: reported, and the number is free.
   files_->OPENAPPEND("A.LOG", 3);
   files_->WRITELINE(3, "lost");
-  faulty_->faults["write"] = {dos::Status::Fail(5), dos::kExtLockViolation};
+  Fail("write", dos::Status::Fail(5), dos::kExtLockViolation);
   EXPECT_EQ(StopOf([&] { files_->CLOSEFILES({3}); }), E(70));
   EXPECT_EQ(files_->NEXTFREE(), 1);
 }
@@ -56,18 +56,18 @@ TEST_F(FilesTest, FailingCloseLeavesTheNumberFree) {
 TEST_F(FilesTest, HardwareErrorOnCloseClosesAgain) {
   files_->OPENBINARY("A.DAT", 1);
   const dos::Handle h = files_->FILEHANDLE(1);
-  faulty_->calls.clear();
-  faulty_->faults["close"] = {dos::Status::Critical(dos::kCritNotReady)};
+  log_->calls.clear();
+  Fail("close", dos::Status::Critical(dos::kCritNotReady));
   EXPECT_EQ(StopOf([&] { files_->CLOSEFILES({1}); }), E(71));
-  EXPECT_EQ(faulty_->Count("close " + std::to_string(h)), 2);
+  EXPECT_EQ(log_->Count("close " + std::to_string(h)), 2);
   EXPECT_EQ(files_->NEXTFREE(), 1);
 }
 
 TEST_F(FilesTest, HardwareErrorOnTheCloseAfterCreate) {
-  faulty_->faults["close"] = {dos::Status::Critical(dos::kCritWriteFault)};
+  Fail("close", dos::Status::Critical(dos::kCritWriteFault));
   EXPECT_EQ(StopOf([&] { files_->OPENBINARY("NEW.DAT", 1); }), E(25));
-  EXPECT_EQ(faulty_->Count("close"), 2);
-  EXPECT_EQ(faulty_->Count("open"), 1);
+  EXPECT_EQ(log_->Count("close"), 2);
+  EXPECT_EQ(log_->Count("open"), 1);
   EXPECT_EQ(files_->NEXTFREE(), 1);
 }
 
@@ -77,7 +77,7 @@ TEST_F(FilesTest, CloseAllWritesPendingOutputAndGivesTheFirstError) {
   files_->OPENBINARY("C.DAT", 9);
   files_->WRITELINE(3, "a");
   files_->WRITELINE(4, "b");
-  faulty_->faults["write"] = {dos::Status::Critical(dos::kCritWriteFault), 0, 1};
+  Fail("write", dos::Status::Critical(dos::kCritWriteFault), 0, 1, 1);
   EXPECT_EQ(files_->CloseAll(), 25);
   EXPECT_EQ(files_->NEXTFREE(), 1);
   EXPECT_EQ(Get("SPOOL/A.LOG"), "a\r\n");

@@ -1,21 +1,22 @@
-// A temporary drive C: with the current directory \SPOOL, the host machine
-// on it behind a fault-injecting wrapper, and the file layer on top.
+// Temporary drives C: (current directory \SPOOL) and D:, the host machine on
+// them behind the fault-injecting machine and a call log, and the file layer
+// on top.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "call_log.h"
+#include "dos/faulty_dos.h"
 #include "dos/host/host_dos.h"
 #include "fail/raise.h"
 #include "files/file_layer.h"
-#include "fault_dos.h"
+#include "support/temp_drives.h"
 
 namespace tw_files_test {
 
@@ -36,49 +37,69 @@ inline uint16_t E(uint8_t number) { return fail::ErrorCode(number); }
 class FilesTest : public ::testing::Test {
  protected:
   FilesTest() {
-    std::string pattern = (fs::temp_directory_path() / "twfiles.XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
-    fs::create_directory(root_ / "SPOOL");
-    fs::create_directory(root_ / "OTHER");
-    host_ = std::make_unique<dos::host::HostDos>(Config());
-    faulty_ = std::make_unique<FaultDos>(*host_);
-    files_ = std::make_unique<files::FileLayer>(*faulty_);
+    drives_.Map('C', "c");
+    drives_.MakeDir("c/SPOOL");
+    drives_.MakeDir("c/OTHER");
+    drives_.Map('D', "d");
+    host_ = drives_.MakeDos(drives_.Folder('C') + "/SPOOL");
+    faulty_ = std::make_unique<dos::FaultyDos>(*host_);
+    log_ = std::make_unique<CallLog>(*faulty_);
+    files_ = std::make_unique<files::FileLayer>(*log_);
   }
-  ~FilesTest() override {
-    files_->CloseAll();
-    files_.reset();
-    faulty_.reset();
-    host_.reset();
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
+  ~FilesTest() override { files_->CloseAll(); }
+
+  // The next `times` calls of a service, after `skip` more, fail with
+  // `status` (a DOS code or a critical error), 59h answering `extended`.
+  void Fail(const std::string& service, dos::Status status, uint16_t extended = 0, int times = 1,
+            int skip = 0) {
+    static const std::map<std::string, dos::CallKind> kinds = {
+        {"open", dos::CallKind::kOpen},         {"create", dos::CallKind::kCreate},
+        {"close", dos::CallKind::kClose},       {"read", dos::CallKind::kRead},
+        {"write", dos::CallKind::kWrite},       {"seek", dos::CallKind::kSeek},
+        {"remove", dos::CallKind::kRemove},     {"rename", dos::CallKind::kRename},
+        {"find", dos::CallKind::kFind},         {"device_info", dos::CallKind::kDeviceInfo},
+        {"time", dos::CallKind::kTime},
+    };
+    const dos::CallKind kind = kinds.at(service);
+    for (int i = 0; i < times; ++i) {
+      dos::Fault f;
+      f.kind = kind;
+      f.nth = faulty_->calls(kind) + 1 + static_cast<uint32_t>(skip + i);
+      f.action = status.critical ? dos::Fault::Action::kCritical : dos::Fault::Action::kCode;
+      f.code = status.code;
+      f.extended = extended;
+      f.critical_code = status.critical_code;
+      f.device = status.device;
+      faulty_->Add(f);
+    }
+  }
+  // The next `times` writes move only `bytes` bytes.
+  void ShortWrites(size_t bytes, int times) {
+    for (int i = 0; i < times; ++i) {
+      dos::Fault f;
+      f.kind = dos::CallKind::kWrite;
+      f.nth = faulty_->calls(dos::CallKind::kWrite) + 1 + static_cast<uint32_t>(i);
+      f.action = dos::Fault::Action::kShortWrite;
+      f.short_bytes = bytes;
+      faulty_->Add(f);
+    }
   }
 
-  virtual dos::host::HostConfig Config() {
-    dos::host::HostConfig config;
-    config.drives['C'] = root_.string();
-    config.drives['D'] = (root_ / "OTHER").string();
-    config.working_directory = (root_ / "SPOOL").string();
-    return config;
-  }
-
-  // Host files by their path under the drive's folder, e.g. "SPOOL/A.TXT".
-  fs::path Host(const std::string& rel) const { return root_ / rel; }
+  // Host files by their path under drive C:'s folder, e.g. "SPOOL/A.TXT".
+  std::string Host(const std::string& rel) const { return drives_.Folder('C') + "/" + rel; }
   void Put(const std::string& rel, const std::string& bytes) const {
-    std::ofstream(Host(rel), std::ios::binary) << bytes;
+    tw_test::TempDrives::WriteFile(Host(rel), bytes);
   }
-  std::string Get(const std::string& rel) const {
-    std::ifstream in(Host(rel), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  bool Exists(const std::string& rel) const { return fs::exists(Host(rel)); }
+  std::string Get(const std::string& rel) const { return tw_test::TempDrives::ReadFile(Host(rel)); }
+  bool Exists(const std::string& rel) const { return tw_test::TempDrives::Exists(Host(rel)); }
   size_t Entries(const std::string& rel) const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(Host(rel)), {}));
+    return tw_test::TempDrives::List(rel.empty() ? drives_.Folder('C') : Host(rel)).size();
   }
 
-  fs::path root_;
+  tw_test::TempDrives drives_;
   std::unique_ptr<dos::host::HostDos> host_;
-  std::unique_ptr<FaultDos> faulty_;
+  std::unique_ptr<dos::FaultyDos> faulty_;
+  std::unique_ptr<CallLog> log_;
   std::unique_ptr<files::FileLayer> files_;
 };
 

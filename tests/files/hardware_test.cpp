@@ -30,7 +30,7 @@ TEST_F(FilesTest, HardwareErrorsOfEachOperation) {
       {"seek", Status::Critical(dos::kCritSeekError), 57, [&] { files_->FILELENGTH(1); }},
       {"rename", Status::Critical(dos::kCritUnknownUnit), 68,
        [&] { files_->RENAMEFILE("NEW.DAT", "C.DAT"); }},
-      {"find_first", Status::Critical(dos::kCritNotReady), 71, [&] { files_->DELETEFILE("*.X"); }},
+      {"find", Status::Critical(dos::kCritNotReady), 71, [&] { files_->DELETEFILE("*.X"); }},
       {"remove", Status::Critical(dos::kCritWriteProtect), 70, [&] { files_->DELETEFILE("NEW.DAT"); }},
   };
   for (const auto& c : cases) {
@@ -39,11 +39,11 @@ TEST_F(FilesTest, HardwareErrorsOfEachOperation) {
     Put("SPOOL/NEW.DAT", "");
     files_->OPENBINARY("B.DAT", 1);
     files_->OPENLINES("L.DAT", 2);
-    const int resets = faulty_->resets;
-    faulty_->faults[c.service] = {c.status};
+    const int resets = log_->resets;
+    Fail(c.service, c.status);
     EXPECT_EQ(StopOf(c.step), E(c.error));
-    faulty_->faults.clear();
-    EXPECT_EQ(faulty_->resets - resets, c.status.critical_code == dos::kCritWriteProtect ? 1 : 0);
+    faulty_->Clear();
+    EXPECT_EQ(log_->resets - resets, c.status.critical_code == dos::kCritWriteProtect ? 1 : 0);
     EXPECT_EQ(files_->NEXTFREE(), 3);
   }
 }
@@ -52,24 +52,24 @@ TEST_F(FilesTest, SharingViolationOverridesTheCriticalCode) {
   Put("SPOOL/B.DAT", "0123456789");
   files_->OPENBINARY("B.DAT", 1);
   std::string buffer(4, '\0');
-  faulty_->faults["read"] = {Status::Critical(dos::kCritGeneralFailure), dos::kExtSharingViolation};
+  Fail("read", Status::Critical(dos::kCritGeneralFailure), dos::kExtSharingViolation);
   EXPECT_EQ(StopOf([&] { files_->READBLOCK(1, buffer); }), E(70));
-  faulty_->faults["write"] = {Status::Critical(dos::kCritWriteProtect), dos::kExtLockViolation};
+  Fail("write", Status::Critical(dos::kCritWriteProtect), dos::kExtLockViolation);
   EXPECT_EQ(StopOf([&] { files_->WRITEBLOCK(1, buffer); }), E(70));
 }
 
 TEST_F(FilesTest, HardwareErrorDuringAppendOpenClosesTheHandle) {
   Put("SPOOL/A.LOG", "old\r\n");
-  faulty_->faults["read"] = {Status::Critical(dos::kCritNotReady)};
+  Fail("read", Status::Critical(dos::kCritNotReady));
   EXPECT_EQ(StopOf([&] { files_->OPENAPPEND("A.LOG", 3); }), E(71));
-  EXPECT_EQ(faulty_->Count("close"), 1);
+  EXPECT_EQ(log_->Count("close"), 1);
   EXPECT_EQ(files_->NEXTFREE(), 1);
   files_->OPENAPPEND("A.LOG", 3);  // nothing left open under the path
 }
 
 TEST_F(FilesTest, NoHandleLeft) {
   Put("SPOOL/A.DAT", "a");
-  faulty_->faults["open"] = {Status::Fail(dos::kTooManyOpenFiles), 4};
+  Fail("open", Status::Fail(dos::kTooManyOpenFiles), 4);
   EXPECT_EQ(StopOf([&] { files_->OPENBINARY("A.DAT", 1); }), E(67));
 }
 

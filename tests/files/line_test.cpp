@@ -49,7 +49,7 @@ TEST_F(FilesTest, LongLinesAcrossBufferFills) {
   EXPECT_EQ(files_->READLINE(2), "z");
   EXPECT_EQ(files_->ATEND(2), kTrue);
   // One read per 512 bytes, and the one that finds the end.
-  EXPECT_EQ(faulty_->Count("read 512"), 4);
+  EXPECT_EQ(log_->Count("read 512"), 4);
 }
 
 TEST_F(FilesTest, EndOfDataStaysSetWhenTheFileGrows) {
@@ -57,11 +57,11 @@ TEST_F(FilesTest, EndOfDataStaysSetWhenTheFileGrows) {
   files_->OPENLINES("L.DAT", 2);
   EXPECT_EQ(files_->READLINE(2), "A");
   EXPECT_EQ(files_->ATEND(2), kTrue);
-  const int reads = faulty_->Count("read");
+  const int reads = log_->Count("read");
   Put("SPOOL/L.DAT", "A\r\nB\r\n");
   EXPECT_EQ(files_->ATEND(2), kTrue);
   EXPECT_EQ(StopOf([&] { files_->READLINE(2); }), E(62));
-  EXPECT_EQ(faulty_->Count("read"), reads);
+  EXPECT_EQ(log_->Count("read"), reads);
 }
 
 TEST_F(FilesTest, ModeAndNumberErrors) {
@@ -91,7 +91,7 @@ TEST_F(FilesTest, ModeAndNumberErrors) {
 TEST_F(FilesTest, WriteLineBytesAndBuffering) {
   files_->OPENAPPEND("A.LOG", 3);
   files_->WRITELINE(3, "X");
-  EXPECT_EQ(faulty_->Count("write"), 0);  // held in the buffer
+  EXPECT_EQ(log_->Count("write"), 0);  // held in the buffer
   EXPECT_EQ(files_->FILELENGTH(3), 3);   // written before the length is taken
   EXPECT_EQ(Get("SPOOL/A.LOG"), "X\r\n");
   const std::string text600(600, 'q');
@@ -105,15 +105,15 @@ TEST_F(FilesTest, WriteLineFlushesAFullBufferAndWritesALongRestDirectly) {
   files_->OPENAPPEND("A.LOG", 3);
   const std::string first(510, 'a');  // with CR LF: exactly one full buffer
   files_->WRITELINE(3, first);
-  EXPECT_EQ(faulty_->Count("write"), 0);
+  EXPECT_EQ(log_->Count("write"), 0);
   const std::string second(1200, 'b');
   files_->WRITELINE(3, second);
   // The full buffer, then the whole rest of 1202 bytes in one write.
-  EXPECT_EQ(faulty_->Count("write 512"), 1);
-  EXPECT_EQ(faulty_->Count("write 1202"), 1);
+  EXPECT_EQ(log_->Count("write 512"), 1);
+  EXPECT_EQ(log_->Count("write 1202"), 1);
   files_->WRITELINE(3, "c");
   files_->CLOSEFILES({3});
-  EXPECT_EQ(faulty_->Count("write 3"), 1);
+  EXPECT_EQ(log_->Count("write 3"), 1);
   EXPECT_EQ(Get("SPOOL/A.LOG"), first + "\r\n" + second + "\r\nc\r\n");
 }
 
@@ -127,7 +127,7 @@ TEST_F(FilesTest, WriteLineSplitsAcrossTheBufferWithoutSplittingTheLine) {
   }
   files_->CLOSEFILES({3});
   EXPECT_EQ(Get("SPOOL/A.LOG"), expected);
-  EXPECT_EQ(faulty_->Count("write 512"), static_cast<int>(expected.size() / 512));
+  EXPECT_EQ(log_->Count("write 512"), static_cast<int>(expected.size() / 512));
 }
 
 struct AppendCase {
@@ -163,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FilesTest, AppendReadsAtMostTheLast128Bytes) {
   Put("SPOOL/A.LOG", std::string(5000, 'x'));
   files_->OPENAPPEND("A.LOG", 3);
-  EXPECT_EQ(faulty_->Count("read 128"), 1);
-  EXPECT_EQ(faulty_->Count("read"), 1);
+  EXPECT_EQ(log_->Count("read 128"), 1);
+  EXPECT_EQ(log_->Count("read"), 1);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST_F(FilesTest, RenameRefusals) {
   EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("?.MSG", "C.MSG"); }), E(64));
   EXPECT_EQ(Get("SPOOL/A.MSG"), "a");
   EXPECT_EQ(Get("SPOOL/B.MSG"), "b");
-  faulty_->faults["rename"] = {dos::Status::Fail(dos::kInvalidFunction)};
+  Fail("rename", dos::Status::Fail(dos::kInvalidFunction));
   EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("A.MSG", "C.MSG"); }), E(5));
 }
 
@@ -34,7 +34,7 @@ TEST_F(FilesTest, RenameTestsTheNewNameFirst) {
   EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("A.MSG", "Q:X"); }), E(68));
   EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("*.X", "A.MSG"); }), E(55));
   EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("A.MSG", "B.MSG"); }), E(55));
-  EXPECT_EQ(faulty_->Count("rename"), 0);
+  EXPECT_EQ(log_->Count("rename"), 0);
 }
 
 TEST_F(FilesTest, DeleteWithWildcards) {
@@ -61,9 +61,9 @@ TEST_F(FilesTest, DeleteRefusals) {
   Put("SPOOL/A.MSG", "a");
   Put("SPOOL/B.MSG", "b");
   Put("SPOOL/C.MSG", "c");
-  faulty_->faults["remove"] = {dos::Status::Fail(5), 5};
+  Fail("remove", dos::Status::Fail(5), 5);
   EXPECT_EQ(StopOf([&] { files_->DELETEFILE("A.MSG"); }), E(75));
-  faulty_->faults["remove"] = {dos::Status::Fail(2), 2};
+  Fail("remove", dos::Status::Fail(2), 2);
   EXPECT_EQ(StopOf([&] { files_->DELETEFILE("A.MSG"); }), E(53));
   EXPECT_TRUE(Exists("SPOOL/A.MSG"));
   // A match that is open stops the delete; matches before it stay deleted.

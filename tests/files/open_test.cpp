@@ -10,7 +10,7 @@ using files::FileLayer;
 TEST_F(FilesTest, OpenLinesOfMissingFileFailsAndCreatesNothing) {
   EXPECT_EQ(StopOf([&] { files_->OPENLINES("NONE.DAT", 2); }), E(53));
   EXPECT_EQ(Entries("SPOOL"), 0u);
-  EXPECT_EQ(faulty_->Count("create"), 0);
+  EXPECT_EQ(log_->Count("create"), 0);
   EXPECT_EQ(files_->NEXTFREE(), 1);
 }
 
@@ -23,7 +23,7 @@ TEST_F(FilesTest, OpenBinaryAndAppendCreateMissingFileEmpty) {
   EXPECT_EQ(fs::file_size(Host("SPOOL/NEW.BIN")), 0u);
   EXPECT_EQ(fs::file_size(Host("SPOOL/NEW.LOG")), 0u);
   // Create, close, then open again with read and write access.
-  const auto& c = faulty_->calls;
+  const auto& c = log_->calls;
   auto at = std::find(c.begin(), c.end(), "create C:\\SPOOL\\NEW.BIN");
   ASSERT_NE(at, c.end());
   EXPECT_EQ(at[1].rfind("close ", 0), 0u);
@@ -80,8 +80,8 @@ TEST_F(FilesTest, BadNamesCreateNothing) {
   }
   EXPECT_EQ(Entries("SPOOL"), 0u);
   EXPECT_EQ(Entries(""), 2u);
-  EXPECT_EQ(faulty_->Count("create"), 0);
-  EXPECT_EQ(faulty_->Count("open"), 0);
+  EXPECT_EQ(log_->Count("create"), 0);
+  EXPECT_EQ(log_->Count("open"), 0);
 }
 
 TEST_F(FilesTest, NumberInUseFailsEvenWithTheSameName) {
@@ -116,28 +116,31 @@ TEST_F(FilesTest, AlreadyOpenTestByMode) {
 
 TEST_F(FilesTest, ReadOnlyFile) {
   Put("SPOOL/RO.DAT", "0123456789");
-  faulty_->read_only.insert("C:\\SPOOL\\RO.DAT");
+  tw_test::TempDrives::SetReadOnly(Host("SPOOL/RO.DAT"), true);
   // Binary: access 2 refused, then 1 refused, then 0 stays in use.
   files_->OPENBINARY("RO.DAT", 1);
-  EXPECT_EQ(faulty_->Count("open C:\\SPOOL\\RO.DAT 2"), 1);
-  EXPECT_EQ(faulty_->Count("open C:\\SPOOL\\RO.DAT 1"), 1);
-  EXPECT_EQ(faulty_->Count("open C:\\SPOOL\\RO.DAT 0"), 1);
+  EXPECT_EQ(log_->Count("open C:\\SPOOL\\RO.DAT 2"), 1);
+  EXPECT_EQ(log_->Count("open C:\\SPOOL\\RO.DAT 1"), 1);
+  EXPECT_EQ(log_->Count("open C:\\SPOOL\\RO.DAT 0"), 1);
   std::string buffer(4, '\0');
   files_->READBLOCK(1, buffer);
   EXPECT_EQ(buffer, "0123");
   EXPECT_EQ(StopOf([&] { files_->WRITEBLOCK(1, "xyz"); }), E(75));
   EXPECT_EQ(Get("SPOOL/RO.DAT"), "0123456789");
   // Appending: access 2 refused, access 1 refused: 75.
+  files_->CLOSEFILES({1});
   EXPECT_EQ(StopOf([&] { files_->OPENAPPEND("RO.DAT", 2); }), E(75));
-  EXPECT_EQ(files_->NEXTFREE(), 2);
+  EXPECT_EQ(files_->NEXTFREE(), 1);
+  EXPECT_EQ(StopOf([&] { files_->DELETEFILE("RO.DAT"); }), E(75));
+  EXPECT_EQ(Get("SPOOL/RO.DAT"), "0123456789");
 }
 
 TEST_F(FilesTest, AppendRefusesWriteOnlyAccessAndClosesTheHandle) {
   Put("SPOOL/WO.DAT", "abc");
-  faulty_->faults["open"] = {dos::Status::Fail(5), 5};
+  Fail("open", dos::Status::Fail(5), 5);
   EXPECT_EQ(StopOf([&] { files_->OPENAPPEND("WO.DAT", 3); }), E(75));
-  EXPECT_EQ(faulty_->Count("open C:\\SPOOL\\WO.DAT 1"), 1);
-  EXPECT_EQ(faulty_->Count("close"), 1);
+  EXPECT_EQ(log_->Count("open C:\\SPOOL\\WO.DAT 1"), 1);
+  EXPECT_EQ(log_->Count("close"), 1);
   EXPECT_EQ(files_->NEXTFREE(), 1);
 }
 
@@ -149,9 +152,11 @@ TEST_F(FilesTest, SharingViolationOnOpenIsPermissionDenied) {
       [&] { files_->OPENBINARY("S.DAT", 1); },
   };
   for (const auto& open : opens) {
-    faulty_->faults["open"] = {dos::Status::Fail(5), dos::kExtSharingViolation, 0, -1};
+    faulty_->Clear();
+    Fail("open", dos::Status::Fail(5), dos::kExtSharingViolation, 3);
     EXPECT_EQ(StopOf(open), E(70));
-    faulty_->faults["open"] = {dos::Status::Fail(5), dos::kExtLockViolation, 0, -1};
+    faulty_->Clear();
+    Fail("open", dos::Status::Fail(5), dos::kExtLockViolation, 3);
     EXPECT_EQ(StopOf(open), E(70));
   }
 }
@@ -166,12 +171,12 @@ TEST_F(FilesTest, SystemOpenReplies) {
   Put("SPOOL/T.DAT", "abc");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    faulty_->faults["open"] = {dos::Status::Fail(c.code), 0, 0, -1};
+    Fail("open", dos::Status::Fail(c.code), 0, 3);
     EXPECT_EQ(StopOf([&] { files_->OPENLINES("T.DAT", 1); }), E(c.lines));
     EXPECT_EQ(StopOf([&] { files_->OPENAPPEND("T.DAT", 1); }), E(c.append));
     EXPECT_EQ(StopOf([&] { files_->OPENBINARY("T.DAT", 1); }), E(c.binary));
   }
-  faulty_->faults.clear();
+  faulty_->Clear();
   // A real missing directory.
   EXPECT_EQ(StopOf([&] { files_->OPENLINES("NODIR\\T.DAT", 1); }), E(76));
   EXPECT_EQ(StopOf([&] { files_->OPENBINARY("NODIR\\T.DAT", 1); }), E(76));
@@ -186,7 +191,7 @@ TEST_F(FilesTest, CreateRefusals) {
   const Case cases[] = {{5, dos::kExtCannotMake, 67}, {5, 5, 75}, {2, 2, 53}, {3, 3, 75}, {4, 4, 75}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    faulty_->faults["create"] = {dos::Status::Fail(c.code), c.extended};
+    Fail("create", dos::Status::Fail(c.code), c.extended);
     EXPECT_EQ(StopOf([&] { files_->OPENBINARY("NEW.DAT", 1); }), E(c.error));
   }
   EXPECT_EQ(Entries("SPOOL"), 0u);
@@ -201,7 +206,7 @@ TEST_F(FilesTest, OpenAfterCreateWithOtherCodes) {
   for (const Fire f : {Fire{4, 75}, Fire{3, 75}, Fire{2, 53}}) {
     SCOPED_TRACE(f.second);
     // The first open finds nothing for real; the second is refused.
-    faulty_->faults["open"] = {dos::Status::Fail(f.second), f.second, 1, 1};
+    Fail("open", dos::Status::Fail(f.second), f.second, 1, 1);
     std::string name(1, 'N');
     name += std::to_string(f.second);
     name += ".DAT";
@@ -212,11 +217,11 @@ TEST_F(FilesTest, OpenAfterCreateWithOtherCodes) {
 
 TEST_F(FilesTest, DeviceInformationAfterTheOpen) {
   files_->OPENBINARY("D.DAT", 1);
-  EXPECT_EQ(faulty_->Count("device_info"), 1);
-  faulty_->faults["device_info"] = {dos::Status::Critical(dos::kCritGeneralFailure)};
-  const int closes = faulty_->Count("close");
+  EXPECT_EQ(log_->Count("device_info"), 1);
+  Fail("device_info", dos::Status::Critical(dos::kCritGeneralFailure));
+  const int closes = log_->Count("close");
   EXPECT_EQ(StopOf([&] { files_->OPENBINARY("D.DAT", 2); }), E(57));
-  EXPECT_EQ(faulty_->Count("close"), closes + 1);
+  EXPECT_EQ(log_->Count("close"), closes + 1);
   EXPECT_EQ(files_->NEXTFREE(), 2);
 }
 

@@ -124,7 +124,7 @@ TEST(PathCompletionLayer, CompletePathRaisesAtTheCallersPlace) {
   bool wildcard = false;
   EXPECT_EQ(layer.CompletePath("in\\*.msg", &wildcard), "C:\\SPOOL\\IN\\*.MSG");
   EXPECT_TRUE(wildcard);
-  const auto here = std::source_location::current();
+  const auto here = fail::Where::current();
   try {
     layer.CompletePath("Q:X");
     FAIL();
