@@ -87,3 +87,36 @@ TEST_F(FilesTest, CloseAllWritesPendingOutputAndGivesTheFirstError) {
 
 }  // namespace
 }  // namespace tw_files_test
+
+namespace tw_files_test {
+namespace {
+
+// A failure is reported at the caller's line, whichever operation fails.
+TEST_F(FilesTest, FailingPlaceIsTheCallersLine) {
+  const std::function<void(fail::Where)> steps[] = {
+      [&](fail::Where w) { files_->OPENLINES("NONE.DAT", 2, w); },
+      [&](fail::Where w) { files_->READLINE(9, w); },
+      [&](fail::Where w) { files_->DELETEFILE("NONE.*", w); },
+      [&](fail::Where w) { files_->RENAMEFILE("NONE.DAT", "X.DAT", w); },
+  };
+  for (const auto& step : steps) {
+    const fail::Where here = fail::Where::current();
+    try {
+      step(here);
+      ADD_FAILURE() << "no stop";
+    } catch (const fail::Stop& stop) {
+      EXPECT_EQ(stop.where.line(), here.line());
+      EXPECT_STREQ(stop.where.file_name(), here.file_name());
+    }
+  }
+  // With the default argument the place is the line of the call itself.
+  const uint32_t line = fail::Where::current().line() + 2;
+  try {
+    files_->FILELENGTH(42);
+  } catch (const fail::Stop& stop) {
+    EXPECT_EQ(stop.where.line(), line);
+  }
+}
+
+}  // namespace
+}  // namespace tw_files_test
