@@ -44,6 +44,8 @@ constexpr int kSgrColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
+// Cells written over in place of a cursor jump (which costs 8 bytes).
+constexpr int kShortGap = 4;
 
 }  // namespace
 
@@ -203,6 +205,20 @@ void HostDisplay::Draw() {
     if (shown_[i] == key) continue;
     const int row = static_cast<int>(i) / columns;
     const int column = static_cast<int>(i) % columns;
+    // A short gap of unchanged cells in the terminal's colours is cheaper
+    // written over than jumped.
+    const int gap = column - term_column_;
+    if (row == term_row_ && gap > 0 && gap <= kShortGap) {
+      bool same_colours = true;
+      for (size_t j = i - gap; j < i; ++j) {
+        same_colours = same_colours &&
+                       (!options_.colour || cells[j].attribute == term_attribute_);
+      }
+      if (same_colours) {
+        for (size_t j = i - gap; j < i; ++j) Glyph(cells[j].character);
+        term_column_ = column;
+      }
+    }
     MoveTo(row, column);
     Attribute(cells[i].attribute);
     Glyph(cells[i].character);
