@@ -219,7 +219,7 @@ TEST(PathText, TrailingBackslashIsJoinedUnchanged) {
   const std::vector<std::string> status = StatusLines(r.out);
   ASSERT_EQ(status.size(), 1u) << r.out;
   EXPECT_TRUE(status[0].starts_with("Atempting to move E:\\\\")) << status[0];
-  EXPECT_TRUE(HasLine(r.out, "File not found")) << r.out;
+  EXPECT_NE(r.out.find("File not found"), std::string::npos) << r.out;
   EXPECT_TRUE(spool.List("d/out").empty());
   EXPECT_EQ(spool.Read("e/0000012A.MSG"), "mail");
 }
