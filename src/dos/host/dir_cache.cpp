@@ -84,7 +84,10 @@ DirCache::Entry* DirCache::Fresh(const std::string& folder, bool force) {
   ::closedir(d);
   for (auto& [f, hosts] : entry.listing) std::sort(hosts.begin(), hosts.end());
   int64_t n = Nanos(now);
-  entry.racy = n - Nanos(stamp.mtime) < kRacyNanos || n - Nanos(stamp.ctime) < kRacyNanos;
+  // A second look is taken once; after it the folder's own stamp is
+  // trusted, so that a run of the machine's own changes (each of which
+  // leaves a fresh stamp) does not read the folder again every time.
+  entry.racy = !force && (n - Nanos(stamp.mtime) < kRacyNanos || n - Nanos(stamp.ctime) < kRacyNanos);
   Entry& slot = folders_[folder];
   slot = std::move(entry);
   return &slot;

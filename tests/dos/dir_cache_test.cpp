@@ -1,0 +1,94 @@
+// The per-folder listing of DOS forms: read once, kept across the machine's
+// own changes, read again when another process changes the folder.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "dos/host/dir_cache.h"
+#include "support/temp_drives.h"
+
+namespace {
+
+using dos::host::DirCache;
+using tw_test::TempDrives;
+
+std::string N(const char* prefix, int i, const char* suffix) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s%d%s", prefix, i, suffix);
+  return buf;
+}
+
+class DirCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = drives_.MakeDir("f");
+    for (int i = 0; i < 100; ++i) TempDrives::WriteFile(dir_ + N("/f", i, ".msg"), "");
+    Age();
+  }
+  // Lets the folder's stamp age past the clock tick: its listing is then
+  // not racy. (The change time cannot be set back, so this waits.)
+  void Age() { ::usleep(30'000); }
+
+  TempDrives drives_;
+  std::string dir_;
+  DirCache cache_;
+};
+
+TEST_F(DirCacheTest, LookupsReadTheFolderOnce) {
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(cache_.Lookup(dir_, N("F", i, ".MSG"), nullptr), N("f", i, ".msg"));
+  }
+  EXPECT_EQ(cache_.Lookup(dir_, "NONE.MSG", nullptr), "");
+  EXPECT_EQ(cache_.reads(), 1u);
+}
+
+TEST_F(DirCacheTest, OwnChangesKeepTheListing) {
+  EXPECT_EQ(cache_.Lookup(dir_, "F1.MSG", nullptr), "f1.msg");
+  for (int i = 0; i < 50; ++i) {
+    std::string name = N("f", i, ".msg");
+    std::string moved = N("G", i, ".MSG");
+    ASSERT_EQ(::rename((dir_ + "/" + name).c_str(), (dir_ + "/" + moved).c_str()), 0);
+    cache_.Removed(dir_, name);
+    cache_.Added(dir_, moved);
+    EXPECT_EQ(cache_.Lookup(dir_, N("F", i, ".MSG"), nullptr), "");
+    EXPECT_EQ(cache_.Lookup(dir_, N("F", i + 50, ".MSG"), nullptr),
+              N("f", i + 50, ".msg"));
+  }
+  EXPECT_EQ(cache_.reads(), 1u);
+}
+
+TEST_F(DirCacheTest, ChangesByAnotherProcessAreSeen) {
+  EXPECT_EQ(cache_.Lookup(dir_, "NEW.MSG", nullptr), "");
+  TempDrives::WriteFile(dir_ + "/new.msg", "");
+  EXPECT_EQ(cache_.Lookup(dir_, "NEW.MSG", nullptr), "new.msg");
+  ::unlink((dir_ + "/f7.msg").c_str());
+  EXPECT_EQ(cache_.Lookup(dir_, "F7.MSG", nullptr), "");
+  // A name gone behind a stamp put back: the hit is checked.
+  Age();
+  EXPECT_EQ(cache_.Lookup(dir_, "F8.MSG", nullptr), "f8.msg");
+  struct stat before;
+  ASSERT_EQ(::stat(dir_.c_str(), &before), 0);
+  ::unlink((dir_ + "/f8.msg").c_str());
+  TempDrives::SetMtime(dir_, before.st_mtim.tv_sec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(cache_.Lookup(dir_, "F8.MSG", nullptr), "");
+}
+
+TEST_F(DirCacheTest, AFreshFolderIsLookedAtAgainOnceOnAMiss) {
+  TempDrives::WriteFile(dir_ + "/touch", "");  // the stamp is now
+  EXPECT_EQ(cache_.Lookup(dir_, "NONE1", nullptr), "");
+  EXPECT_EQ(cache_.reads(), 2u);
+  EXPECT_EQ(cache_.Lookup(dir_, "NONE2", nullptr), "");
+  EXPECT_EQ(cache_.reads(), 2u);
+}
+
+TEST_F(DirCacheTest, MissingFolderReportsErrno) {
+  int err = 0;
+  EXPECT_EQ(cache_.Lookup(dir_ + "/nope", "X", &err), "");
+  EXPECT_EQ(err, ENOENT);
+}
+
+}  // namespace
