@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -93,24 +94,36 @@ void HostDisplay::set_cursor_shape(uint16_t shape) {
 
 void HostDisplay::scroll_up(Band band, uint8_t lines, uint8_t attribute) {
   memory_.scroll_up(band, lines, attribute);
+  const size_t columns = memory_.column_count();
+  Touch(band.top * columns, (size_t{band.bottom} + 1) * columns);
   Changed();
 }
 
 void HostDisplay::write_repeated(uint8_t page, uint8_t character, uint8_t attribute,
                                  uint16_t count) {
+  const Position at = memory_.cursor(page).position;
+  const size_t first = size_t{at.row} * memory_.column_count() + at.column;
   memory_.write_repeated(page, character, attribute, count);
+  Touch(first, first + count);
   Changed();
 }
 
 void HostDisplay::set_mode(uint8_t mode) {
   memory_.set_mode(mode);
+  Touch(0, memory_.cells().size());
   Changed();
 }
 
 void HostDisplay::store(uint16_t index, const char* characters, size_t count,
                         uint8_t attribute) {
   memory_.store(index, characters, count, attribute);
+  Touch(index, index + count);
   Changed();
+}
+
+void HostDisplay::Touch(size_t first, size_t end) {
+  touched_first_ = std::min(touched_first_, first);
+  touched_end_ = std::max(touched_end_, end);
 }
 
 void HostDisplay::Changed() {
@@ -134,6 +147,7 @@ void HostDisplay::Resync() {
   term_attribute_ = -1;
   cursor_shown_ = -1;
   dirty_ = true;
+  Touch(0, memory_.cells().size());
 }
 
 uint32_t HostDisplay::Key(const Cell& cell) const {
@@ -193,14 +207,21 @@ void HostDisplay::Draw() {
   }
   const std::vector<Cell>& cells = memory_.cells();
   const int columns = memory_.column_count();
+  // Only the cells changed since the last draw can differ from the terminal.
+  size_t first = touched_first_;
+  size_t end = std::min(touched_end_, cells.size());
+  touched_first_ = SIZE_MAX;
+  touched_end_ = 0;
   if (shown_.size() != cells.size()) {
+    first = 0;
+    end = cells.size();
     // Nothing known of the terminal: blank it and draw every cell.
     out_ += "\x1b[0m\x1b[H\x1b[2J";
     shown_.assign(cells.size(), UINT32_MAX);
     term_row_ = term_column_ = -1;
     term_attribute_ = -1;
   }
-  for (size_t i = 0; i < cells.size(); ++i) {
+  for (size_t i = first; i < end; ++i) {
     const uint32_t key = Key(cells[i]);
     if (shown_[i] == key) continue;
     const int row = static_cast<int>(i) / columns;

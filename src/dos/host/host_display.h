@@ -68,6 +68,7 @@ class HostDisplay final : public Video {
 
  private:
   void Changed();
+  void Touch(size_t first, size_t end);
   void Draw();
   void Emit(const std::string& bytes);
   void Glyph(uint8_t character);
@@ -84,6 +85,8 @@ class HostDisplay final : public Video {
   int term_attribute_ = -1;
   int cursor_shown_ = -1;        // the terminal's cursor visibility; -1: unknown
   bool dirty_ = false;
+  size_t touched_first_ = SIZE_MAX;  // cells changed since the last draw
+  size_t touched_end_ = 0;
   bool failed_ = false;
   bool touched_ = false;
   int64_t last_draw_ns_ = 0;
