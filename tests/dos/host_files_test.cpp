@@ -390,6 +390,10 @@ TEST_F(HostFiles, CommitAndAccessCodes) {
   EXPECT_EQ(dos_->open("D:\\SUB", dos::kRead, h).code, dos::kAccessDenied);
   EXPECT_EQ(dos_->remove("D:\\SUB").code, dos::kAccessDenied);
   EXPECT_EQ(dos_->remove("D:\\NONE").code, dos::kFileNotFound);
+  // A fifo under a file's name is refused, not waited on.
+  ASSERT_EQ(::mkfifo((d_ + "/PIPE.MSG").c_str(), 0600), 0);
+  EXPECT_EQ(dos_->open("D:\\PIPE.MSG", dos::kRead, h).code, dos::kAccessDenied);
+  EXPECT_EQ(dos_->create("D:\\PIPE.MSG", 0, h).code, dos::kAccessDenied);
 }
 
 }  // namespace

@@ -55,6 +55,30 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// Opens a regular file only: a fifo, socket or device under a file's name
+// is refused (access denied) instead of blocking the run or truncating a
+// device. The open does not wait; waiting is put back afterwards.
+int OpenRegular(const std::string& host, int flags) {
+  if (flags & O_TRUNC) {
+    struct stat st;
+    if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      errno = EACCES;
+      return -1;
+    }
+  }
+  int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
 HostDos::HostDos(HostConfig config) : impl_(std::make_unique<Impl>()) {
@@ -270,7 +294,7 @@ Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handl
       if (S_ISDIR(st.st_mode)) return m.Fail(kAccessDenied);
       if (ReadOnlyMode(st.st_mode)) return m.Fail(kAccessDenied);
     }
-    fd = ::open(host.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    fd = OpenRegular(host, O_RDWR | O_TRUNC);
     if (fd < 0 && errno != ENOENT) return m.FailErrno(errno);
   }
   if (fd < 0) {
@@ -282,7 +306,7 @@ Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handl
       struct stat st;
       if (::lstat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnlyMode(st.st_mode)))
         return m.Fail(kAccessDenied);
-      fd = ::open(host.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+      fd = OpenRegular(host, O_RDWR | O_TRUNC);
     }
     if (fd < 0) return m.FailErrno(errno);
     m.cache.Added(r.folder, name);
@@ -308,7 +332,7 @@ Status HostDos::open(const std::string& path, uint8_t access, Handle& handle) {
   // permission bits.
   if (access != kRead && ReadOnlyMode(st.st_mode)) return m.Fail(kAccessDenied);
   int flags = access == kRead ? O_RDONLY : access == kWrite ? O_WRONLY : O_RDWR;
-  int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+  int fd = OpenRegular(host, flags);
   if (fd < 0) return m.FailErrno(errno);
   handle = m.NextHandle();
   m.files[handle] = OpenFile{fd, access, r.drive};
