@@ -132,8 +132,8 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
     // 10.
     check.BeforeStep();
     files.DELETEFILE(SOURCE);
-  } catch (const fail::Stop&) {
-    // The source is whole (its delete is the last step and either happened
+  } catch (...) {
+    // A stop, or memory running out for a buffer. The source is whole (its delete is the last step and either happened
     // or not): the destination goes, so the next run moves the file afresh
     // under its own name and nothing is delivered half or twice.
     Abandon(files, num(S), num(D), DEST);
