@@ -1,6 +1,8 @@
 # Front door for building, testing and trying TARNWICK.
 #   make demo   build, then move a sample spool that the demo makes itself
 #   make test   build and run every test
+#   make fuzz   build the fuzz targets with clang in build-fuzz/ and run each
+#               for FUZZ_SECONDS (default 60)
 # SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Debug) in build-asan/ instead of the Release build in build/.
 
@@ -13,7 +15,7 @@ BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all build test demo bench install clean
+.PHONY: all build test demo bench install clean fuzz
 
 all: build
 
@@ -32,9 +34,17 @@ demo: build
 bench: build
 	sh scripts/bench.sh $(BUILD)
 
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF -DTARNWICK_WERROR=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf build build-asan demo
+	rm -rf build build-asan build-fuzz demo
