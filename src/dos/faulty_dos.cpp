@@ -1,6 +1,7 @@
 #include "dos/faulty_dos.h"
 
 #include <charconv>
+#include <cstdlib>
 
 namespace dos {
 namespace {
@@ -65,6 +66,10 @@ bool FaultyDos::ParseFault(std::string_view item, Fault& f, std::string* error) 
   if (!Number(item.substr(hash + 1, eq - hash - 1), f.nth, 10) || f.nth == 0)
     return Fail(error, "bad call number: " + std::string(item));
   std::string_view action = item.substr(eq + 1);
+  if (action == "kill") {
+    f.action = Fault::Action::kKill;
+    return true;
+  }
   if (action == "short" || action.substr(0, 6) == "short:") {
     if (f.kind != CallKind::kWrite && f.kind != CallKind::kAny)
       return Fail(error, "a short transfer is a write fault: " + std::string(item));
@@ -128,6 +133,11 @@ const Fault* FaultyDos::Hit(CallKind kind) {
       // A short write only makes sense on a write.
       if (f.action == Fault::Action::kShortWrite && kind != CallKind::kWrite) continue;
       ++fired_;
+      if (f.action == Fault::Action::kKill) {
+        // The call is never made: the process ends here.
+        if (kill_) kill_();
+        std::abort();
+      }
       return &f;
     }
   }

@@ -4,7 +4,9 @@
 // from code or as text, e.g. "write#3=short", "open#2=crit:02",
 // "read#1=code:5", "remove#1=code:5/32" (code 5 with extended error 32),
 // "close#1=crit:0A/char" (a character device), "call#7=code:1" (the 7th call
-// of any kind), "write#2=short:10" (10 bytes go), separated by ',' or ';'.
+// of any kind), "write#2=short:10" (10 bytes go), "any#9=kill" (the process
+// ends abruptly before the 9th call, as a power cut would end it), separated
+// by ',' or ';'.
 #pragma once
 
 #include <array>
@@ -40,7 +42,7 @@ enum class CallKind : uint8_t {
 };
 
 struct Fault {
-  enum class Action : uint8_t { kCode, kCritical, kShortWrite };
+  enum class Action : uint8_t { kCode, kCritical, kShortWrite, kKill };
   CallKind kind = CallKind::kAny;
   uint32_t nth = 1;  // 1 = the first call of that kind
   Action action = Action::kCode;
@@ -60,6 +62,10 @@ class FaultyDos : public Dos {
   // text cannot be read; nothing is added then.
   bool Configure(std::string_view text, std::string* error = nullptr);
   void Clear() { faults_.clear(); }
+  // What a kill fault calls: it must end the process without any clean-up
+  // (the host build raises SIGKILL). Unset, the process aborts.
+  using KillFunction = void (*)();
+  void set_kill(KillFunction kill) { kill_ = kill; }
 
   uint32_t calls(CallKind kind) const { return counts_[static_cast<size_t>(kind)]; }
   uint32_t faults_fired() const { return fired_; }
@@ -103,6 +109,7 @@ class FaultyDos : public Dos {
   std::vector<Fault> faults_;
   std::array<uint32_t, static_cast<size_t>(CallKind::kCount_)> counts_{};
   uint32_t fired_ = 0;
+  KillFunction kill_ = nullptr;
   bool have_extended_ = false;  // the last failure was ours
   uint16_t extended_ = 0;
 };
