@@ -1,0 +1,216 @@
+#include "reliability/sweep_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace reliability {
+namespace {
+
+constexpr int64_t kBase = 1700000000;
+
+std::string Bytes(size_t size, uint32_t seed) {
+  std::string s(size, '\0');
+  uint32_t x = seed * 2654435761u + 7u;
+  for (size_t i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    s[i] = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+}  // namespace
+
+const char* WayName(Way way) { return way == Way::kRename ? "Rename" : "Copy"; }
+
+Tree::Tree() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/tw_sweep.XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  root_ = std::filesystem::canonical(tmpl).string();
+}
+
+Tree::~Tree() {
+  // Folders a test made unreadable must not stop the clean-up.
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           root_, std::filesystem::directory_options::skip_permission_denied, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0755);
+  }
+  chmod(root_.c_str(), 0755);
+  std::filesystem::remove_all(root_, ec);
+}
+
+void Tree::Dir(const std::string& rel) const { std::filesystem::create_directories(Path(rel)); }
+
+void Tree::Write(const std::string& rel, const std::string& bytes, int64_t sec, long nsec) const {
+  {
+    std::ofstream f(Path(rel), std::ios::binary | std::ios::trunc);
+    if (!f) throw std::runtime_error("cannot write " + rel);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const timespec times[2] = {{static_cast<time_t>(sec), nsec}, {static_cast<time_t>(sec), nsec}};
+  if (utimensat(AT_FDCWD, Path(rel).c_str(), times, 0) != 0) throw std::runtime_error("utimensat");
+}
+
+std::string Tree::Read(const std::string& rel) const {
+  std::ifstream f(Path(rel), std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool Tree::Exists(const std::string& rel) const {
+  struct stat st;
+  return lstat(Path(rel).c_str(), &st) == 0;
+}
+
+Folder Tree::Snapshot(const std::string& rel, std::vector<std::string>* others) const {
+  Folder folder;
+  DIR* d = opendir(Path(rel).c_str());
+  if (d == nullptr) return folder;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    const std::string path = Path(rel) + "/" + name;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (others) others->push_back(name);
+      continue;
+    }
+    Entry entry;
+    entry.bytes = Read(rel + "/" + name);
+    entry.sec = st.st_mtim.tv_sec;
+    entry.nsec = st.st_mtim.tv_nsec;
+    folder.emplace(name, std::move(entry));
+  }
+  closedir(d);
+  return folder;
+}
+
+void Tree::Clear() const {
+  for (const auto& e : std::filesystem::directory_iterator(root_)) {
+    std::filesystem::remove_all(e.path());
+  }
+}
+
+std::vector<std::string> Tree::Env(const std::vector<std::string>& extra) const {
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=dumb",
+                                  "TARNWICK_DRIVE_C=" + Path("c"), "TARNWICK_DRIVE_D=" + Path("d")};
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+Outcome Tree::Run(const Launch& launch) const {
+  const std::string out_path = root_ + "/.out";
+  std::vector<std::string> argv_text = {launch.binary};
+  argv_text.insert(argv_text.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text = Env(launch.extra_env);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string cwd = launch.cwd;
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0) _exit(125);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    if (launch.uid >= 0 && (setgid(launch.uid) != 0 || setuid(launch.uid) != 0)) _exit(124);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    alarm(launch.timeout_seconds);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  Outcome o;
+  if (WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+  o.out = Read(".out");
+  unlink(out_path.c_str());
+  return o;
+}
+
+void Spool::Build(const Tree& tree) {
+  tree.Clear();
+  tree.Dir(kSource);
+  tree.Dir(kWork);
+  tree.Dir(dest());
+  struct File {
+    const char* name;
+    size_t size;
+    int64_t age;  // order of the listing: the oldest moves first
+  };
+  static constexpr File kFiles[] = {
+      {"0000000A.MSG", 11767, 3}, {"0000000B.MSG", 0, 5},      {"0000000C.MSG", 1, 1},
+      {"0000000D.MSG", 100000, 2}, {"0000000E.MSG", 11766, 4},
+  };
+  originals.clear();
+  uint32_t seed = 1;
+  for (const File& f : kFiles) {
+    Entry e{Bytes(f.size, seed++), kBase + f.age * 3600, 100000000L + f.age * 1234567L};
+    tree.Write(std::string(kSource) + "/" + f.name, e.bytes, e.sec, e.nsec);
+    originals.emplace(f.name, std::move(e));
+  }
+  // The destination already holds a file under one of the names.
+  taken.clear();
+  Entry t{Bytes(300, 99), kBase - 86400, 5};
+  tree.Write(dest() + "/0000000D.MSG", t.bytes, t.sec, t.nsec);
+  taken.emplace("0000000D.MSG", std::move(t));
+  old_log = "01-02-2023 10:00:00 Moved C:\\IN\\00000000.MSG to " + dest_dos() + "\r\n";
+  tree.Write(kLog, old_log, kBase, 0);
+}
+
+Outcome Spool::Run(const Tree& tree, const std::string& binary,
+                   const std::vector<std::string>& extra_env) const {
+  Launch l;
+  l.binary = binary;
+  l.args = args();
+  l.cwd = tree.Path(kWork);
+  l.extra_env = extra_env;
+  return tree.Run(l);
+}
+
+std::map<std::string, uint32_t> ReadCounts(const std::string& path) {
+  std::map<std::string, uint32_t> counts;
+  std::ifstream f(path);
+  std::string word;
+  while (f >> word) {
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos) continue;
+    counts[word.substr(0, eq)] = static_cast<uint32_t>(std::stoul(word.substr(eq + 1)));
+  }
+  return counts;
+}
+
+std::string ProgramBinary() { return TARNWICK_BINARY; }
+
+std::string FaultsBinary() {
+#ifdef TARNWICK_FAULTS_BINARY
+  return TARNWICK_FAULTS_BINARY;
+#else
+  const char* path = std::getenv("TARNWICK_FAULTS_BINARY");
+  return path ? path : "";
+#endif
+}
+
+}  // namespace reliability
