@@ -36,6 +36,19 @@ void Abandon(files::FileLayer& files, int32_t s, int32_t d, const std::string& D
   }
 }
 
+// Whether the source is still to be found, asked after its delete broke
+// off. Only a clear "not there" counts as gone; any other answer keeps the
+// copy, since a file twice is better than a file lost.
+bool SourceStillThere(files::FileLayer& files, dos::Dos& dos, const std::string& SOURCE) {
+  try {
+    dos::FindArea area;
+    const dos::Status st = dos.find_first(files.CompletePath(SOURCE), 0, area);
+    return st.ok() || st.critical || (st.code != dos::kFileNotFound && st.code != dos::kNoMoreFiles);
+  } catch (const fail::Stop&) {
+    return true;
+  }
+}
+
 }  // namespace
 
 void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
@@ -46,6 +59,7 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   float D = 0;
   int32_t A = 0;
   int32_t B = 0;
+  bool deleting = false;  // the source's delete has begun
   files::REGTYPE REGS;
   const auto num = [](float f) { return static_cast<int32_t>(f); };
 
@@ -131,12 +145,17 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
 
     // 10.
     check.BeforeStep();
+    deleting = true;
     files.DELETEFILE(SOURCE);
   } catch (...) {
-    // A stop, or memory running out for a buffer. The source is whole (its delete is the last step and either happened
-    // or not): the destination goes, so the next run moves the file afresh
-    // under its own name and nothing is delivered half or twice.
-    Abandon(files, num(S), num(D), DEST);
+    // A stop, or memory running out for a buffer. Before its delete the
+    // source is whole: the destination goes, so the next run moves the file
+    // afresh under its own name and nothing is delivered half or twice. A
+    // delete that broke off after the source went (a failing search for
+    // further matches) leaves the copy, whole and on disk, as the file.
+    if (!deleting || SourceStillThere(files, dos, SOURCE)) {
+      Abandon(files, num(S), num(D), DEST);
+    }
     throw;
   }
 }

@@ -61,6 +61,10 @@ class Recorder : public tw_test::ForwardingDos {
     log.push_back("remove " + path);
     return ForwardingDos::remove(path);
   }
+  dos::Status find_next(dos::FindArea& area) override {
+    if (fail_find_next) return dos::Status::Critical(dos::kCritNotReady);
+    return ForwardingDos::find_next(area);
+  }
   dos::Status get_file_time(dos::Handle h, uint16_t& t, uint16_t& d) override {
     if (fail_time) return dos::Status::Fail(dos::kInvalidHandle);
     return ForwardingDos::get_file_time(h, t, d);
@@ -69,6 +73,7 @@ class Recorder : public tw_test::ForwardingDos {
   int fail_write = 0;
   bool fail_commit = false;
   bool fail_time = false;
+  bool fail_find_next = false;
   dos::Handle committed = 0;
   std::vector<std::string> log;
 };
@@ -160,6 +165,20 @@ TEST_F(BlockCopyTest, FailingFlushStopsAndRemovesTheCopy) {
     EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kDeviceIOError));
   }
   ExpectSourceWholeAndNoCopy();
+}
+
+// The delete of the source looks for further matches after the remove; when
+// that search fails the source is gone already, so the copy must stay.
+TEST_F(BlockCopyTest, DeleteBrokenOffAfterTheSourceWentKeepsTheCopy) {
+  dos->fail_find_next = true;
+  try {
+    FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
+    ADD_FAILURE() << "no stop";
+  } catch (const fail::Stop& stop) {
+    EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kDiskNotReady));
+  }
+  EXPECT_FALSE(tree.Exists("c/SRC.MSG"));
+  EXPECT_TRUE(tree.Read("d/DST.MSG") == Bytes(kSize));
 }
 
 TEST_F(BlockCopyTest, FailingDateAndTimeCallIsIgnored) {
