@@ -49,6 +49,12 @@ bool SourceStillThere(files::FileLayer& files, dos::Dos& dos, const std::string&
   }
 }
 
+// The carry flag of a date and time call: set, the call failed with the
+// code in AX.
+void TimeCallMustSucceed(dos::Dos& dos, const files::REGTYPE& REGS) {
+  if ((REGS.FLAGS & 0x0001) != 0) fail::Raise(files::AccessError(dos, dos::Status::Fail(REGS.AX)));
+}
+
 }  // namespace
 
 void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
@@ -124,14 +130,18 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
     }
 
     // 8. Date and time through one register block: what 5700h returns in CX
-    // and DX goes straight into 5701h. The results are not examined.
+    // and DX goes straight into 5701h. A call that fails (carry set) stops
+    // the copy: a copy with the wrong date would break the oldest-first
+    // order of whoever takes the files on.
     check.BeforeStep();
     REGS.AX = 0x5700;
     REGS.BX = files.FILEHANDLE(num(S));
     files.SYSCALL(0x21, REGS, REGS);
+    TimeCallMustSucceed(dos, REGS);
     REGS.AX = 0x5701;
     REGS.BX = files.FILEHANDLE(num(D));
     files.SYSCALL(0x21, REGS, REGS);
+    TimeCallMustSucceed(dos, REGS);
 
     // The copy reaches stable storage, data and directory entry, before its
     // source may go.

@@ -1,7 +1,7 @@
 // FILECOPY on the host machine: a stop at any step after the destination is
 // opened (a break, a failing write, a failing flush) removes the destination
 // and leaves the source whole; the copy is made durable before the source
-// goes; a failing date and time call changes nothing.
+// goes; a failing date and time call stops the copy and removes it.
 #include "transfer/block_copy.h"
 
 #include <gtest/gtest.h>
@@ -181,11 +181,17 @@ TEST_F(BlockCopyTest, DeleteBrokenOffAfterTheSourceWentKeepsTheCopy) {
   EXPECT_TRUE(tree.Read("d/DST.MSG") == Bytes(kSize));
 }
 
-TEST_F(BlockCopyTest, FailingDateAndTimeCallIsIgnored) {
+// A copy whose date and time could not be carried over is not delivered:
+// the source stays for the next run.
+TEST_F(BlockCopyTest, FailingDateAndTimeCallStopsAndRemovesTheCopy) {
   dos->fail_time = true;
-  FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
-  EXPECT_TRUE(tree.Read("d/DST.MSG") == Bytes(kSize));
-  EXPECT_FALSE(tree.Exists("c/SRC.MSG"));
+  try {
+    FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
+    ADD_FAILURE() << "no stop";
+  } catch (const fail::Stop& stop) {
+    EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kPathFileAccessError));
+  }
+  ExpectSourceWholeAndNoCopy();
 }
 
 }  // namespace
