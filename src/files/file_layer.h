@@ -64,6 +64,11 @@ class FileLayer {
   // is returned as an error number, 0 when all went well.
   uint8_t CloseAll();
 
+  // Clean-up on a way out that is already failing: removes the named file
+  // when it is there, empty and not open. Raises nothing; a file with
+  // content is never touched.
+  void RemoveIfEmpty(const std::string& name) noexcept;
+
   // Path completion on its own: the completed path, or a raise of 64 or 68.
   // `wildcard` tells whether the last component holds * or ?.
   std::string CompletePath(const std::string& name, bool* wildcard = nullptr,

@@ -1,4 +1,5 @@
-// Files by name: rename, and delete with wildcards.
+// Files by name: rename, delete with wildcards, and the removal of an empty
+// file left behind by a failing step.
 #include "fail/errors.h"
 #include "files/error_map.h"
 #include "files/file_layer_impl.h"
@@ -43,6 +44,19 @@ void FileLayer::DELETEFILE(const std::string& name, Where where) {
     st = m.dos.find_next(area);
     if (st.critical) fail::Raise(CriticalError(m.dos, st), where);
     if (!st.ok()) return;
+  }
+}
+
+void FileLayer::RemoveIfEmpty(const std::string& name) noexcept {
+  Impl& m = *impl_;
+  try {
+    const Completed c = Complete(m.dos, name);
+    if (c.error != 0 || c.wildcard || m.IsOpen(c.path, false)) return;
+    dos::FindArea area;
+    if (!m.dos.find_first(c.path, 0, area).ok() || area.size != 0) return;
+    (void)m.dos.remove(c.path);
+  } catch (...) {
+    // Nothing more can be done on this way out.
   }
 }
 

@@ -85,8 +85,21 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   // leave its old bytes behind the new ones.
   check.BeforeStep();
   D = files.NEXTFREE();
-  files.OPENBINARY(DEST, num(D));
-  if (files.FILELENGTH(num(D)) > 0) {
+  bool taken = false;
+  try {
+    files.OPENBINARY(DEST, num(D));
+    taken = files.FILELENGTH(num(D)) > 0;
+  } catch (...) {
+    // The open may have created the destination before it failed: an empty
+    // file under the name would look delivered.
+    try {
+      files.CLOSEFILES({num(S), num(D)});
+    } catch (const fail::Stop&) {
+    }
+    files.RemoveIfEmpty(DEST);
+    throw;
+  }
+  if (taken) {
     files.CLOSEFILES({num(S), num(D)});
     fail::Raise(fail::kFileAlreadyExists);
   }

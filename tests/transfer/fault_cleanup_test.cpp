@@ -1,0 +1,79 @@
+// The name probe and the block copy with any one machine call failing: no
+// empty file is left under a mail's name, a taken file keeps its content,
+// and the file is whole in the source or in the destination.
+#include <gtest/gtest.h>
+
+#include "dos/faulty_dos.h"
+#include "transfer/block_copy.h"
+#include "transfer/findout.h"
+#include "transfer/machine.h"
+
+namespace tw_transfer_test {
+namespace {
+
+// Runs `body` on a fresh tree with the k-th call failing, for every k until
+// a run passes without its fault firing. `check` looks at the tree after a
+// stop.
+template <typename Setup, typename Body, typename Check>
+void EveryCallFailing(const char* action, Setup setup, Body body, Check check) {
+  for (uint32_t k = 1;; ++k) {
+    SCOPED_TRACE(std::string("call ") + std::to_string(k) + " " + action);
+    TempTree tree;
+    setup(tree);
+    dos::host::HostDos host(tree.Config());
+    dos::FaultyDos faulty(host);
+    ASSERT_TRUE(faulty.Configure("any#" + std::to_string(k) + "=" + action));
+    MachineParts m(faulty);
+    m.console.OPENCONSOLE();
+    bool stopped = false;
+    try {
+      body(m, faulty);
+    } catch (const fail::Stop&) {
+      stopped = true;
+    }
+    (void)m.files.CloseAll();
+    if (faulty.faults_fired() == 0) break;
+    if (stopped) check(tree);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(FaultCleanup, ProbeLeavesNoEmptyCandidateAndKeepsTheTakenFile) {
+  for (const char* action : {"code:5", "crit:02"}) {
+    EveryCallFailing(
+        action, [](TempTree& t) { t.Write("d/0000012A.MSG", "content"); },
+        [](MachineParts& m, dos::Dos&) {
+          fail::NoStepCheck step;
+          std::string D = "D:\\0000012A.MSG";
+          int16_t TEMP = 0;
+          transfer::FINDOUT(m.files, step, "D:", "0000012A.MSG", D, TEMP);
+        },
+        [](TempTree& t) {
+          EXPECT_EQ(t.Count("d"), 1u);
+          EXPECT_EQ(t.Read("d/0000012A.MSG"), "content");
+        });
+  }
+}
+
+TEST(FaultCleanup, CopyLeavesTheFileWholeInOnePlaceAndNothingEmpty) {
+  const std::string bytes(transfer::kBlockSize + 5, 'x');
+  for (const char* action : {"code:5", "crit:02"}) {
+    EveryCallFailing(
+        action, [&](TempTree& t) { t.Write("c/SRC.MSG", bytes); },
+        [](MachineParts& m, dos::Dos& dos) {
+          fail::NoStepCheck step;
+          transfer::FILECOPY(m.files, m.console, dos, step, "C:\\SRC.MSG", "D:\\DST.MSG");
+        },
+        [&](TempTree& t) {
+          if (t.Exists("c/SRC.MSG")) {
+            EXPECT_TRUE(t.Read("c/SRC.MSG") == bytes);
+            EXPECT_EQ(t.Count("d"), 0u);
+          } else {
+            EXPECT_TRUE(t.Read("d/DST.MSG") == bytes);
+          }
+        });
+  }
+}
+
+}  // namespace
+}  // namespace tw_transfer_test
