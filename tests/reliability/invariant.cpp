@@ -16,14 +16,17 @@ bool IsOriginal(const Spool& spool, const Entry& e) {
 }
 
 // A file begun but not finished: the first bytes of an original (all of
-// them, perhaps, without its time yet).
-const std::string* PartialOf(const Spool& spool, const Entry& e) {
+// them, perhaps, without its time yet) that the source still holds whole.
+// An empty one may also be a candidate of the name probe.
+bool PartialOfOneInSource(const Spool& spool, const Folder& source, const Entry& e) {
   for (const auto& [name, o] : spool.originals) {
-    if (o.bytes.compare(0, e.bytes.size(), e.bytes) == 0 && e.bytes.size() <= o.bytes.size()) {
-      return &name;
+    auto it = source.find(name);
+    if (it == source.end() || !(it->second == o)) continue;
+    if (e.bytes.size() <= o.bytes.size() && o.bytes.compare(0, e.bytes.size(), e.bytes) == 0) {
+      return true;
     }
   }
-  return nullptr;
+  return false;
 }
 
 bool Delivered(const Folder& dest, const Entry& o) {
@@ -95,9 +98,7 @@ std::vector<std::string> Check(const Spool& spool, const State& before, const St
     auto it = before.dest.find(name);
     if (it != before.dest.end() && it->second == e) continue;
     if (IsOriginal(spool, e)) continue;
-    const std::string* of = PartialOf(spool, e);
-    if (end == End::kKilled && of != nullptr && after.source.count(*of) != 0 &&
-        after.source.at(*of) == spool.originals.at(*of) && ++partials == 1) {
+    if (end == End::kKilled && PartialOfOneInSource(spool, after.source, e) && ++partials == 1) {
       continue;
     }
     problem("partial or foreign file in the destination: " + name + " (" +
