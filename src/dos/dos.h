@@ -198,6 +198,16 @@ class Dos {
   // link, a detour). The run refuses to move a folder onto itself.
   virtual Status same_folder(const std::string& a, const std::string& b, bool& same) = 0;
 
+  // Not a DOS call: takes an exclusive hold on a completed directory path
+  // for the rest of the process, so that two runs never work on one folder
+  // at once (the name probe counts an empty file free, and another run's
+  // copy begins as one). Code 5 with extended error 33 (lock violation) when
+  // another process holds it. A machine without such holds answers Ok.
+  virtual Status hold_folder(const std::string& dir) {
+    (void)dir;
+    return Status::Ok();
+  }
+
   // 2Ah / 2Ch
   virtual Date get_date() = 0;
   virtual Time get_time() = 0;

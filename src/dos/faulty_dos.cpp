@@ -21,7 +21,7 @@ constexpr KindName kKinds[] = {
     {"exec", CallKind::kExec},         {"time", CallKind::kTime},
     {"devinfo", CallKind::kDeviceInfo}, {"commit", CallKind::kCommit},
     {"freespace", CallKind::kFreeSpace}, {"curdir", CallKind::kCurrentDir},
-    {"samefolder", CallKind::kSameFolder},
+    {"samefolder", CallKind::kSameFolder}, {"holdfolder", CallKind::kHoldFolder},
 };
 
 template <typename T>
@@ -262,6 +262,11 @@ Status FaultyDos::commit(Handle handle) {
 Status FaultyDos::same_folder(const std::string& a, const std::string& b, bool& same) {
   TW_FAULT(kSameFolder);
   return inner_.same_folder(a, b, same);
+}
+
+Status FaultyDos::hold_folder(const std::string& dir) {
+  TW_FAULT(kHoldFolder);
+  return inner_.hold_folder(dir);
 }
 
 Status FaultyDos::exec(const std::string& program, const std::string& tail) {

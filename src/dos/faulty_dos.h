@@ -38,6 +38,7 @@ enum class CallKind : uint8_t {
   kFreeSpace,   // the fault makes the drive one that does not exist
   kCurrentDir,
   kSameFolder,
+  kHoldFolder,
   kCount_,
 };
 
@@ -94,6 +95,7 @@ class FaultyDos : public Dos {
   void reset_disk() override { inner_.reset_disk(); }
   Status commit(Handle handle) override;
   Status same_folder(const std::string& a, const std::string& b, bool& same) override;
+  Status hold_folder(const std::string& dir) override;
   Date get_date() override { return inner_.get_date(); }
   Time get_time() override { return inner_.get_time(); }
   std::vector<std::string> environment() override { return inner_.environment(); }

@@ -50,7 +50,7 @@ class FaultEntry {
     static const char* const kNames[] = {"any",    "open",    "create",  "read",       "write",
                                          "close",  "seek",    "remove",  "rename",     "find",
                                          "exec",   "time",    "devinfo", "commit",     "freespace",
-                                         "curdir", "samefolder"};
+                                         "curdir", "samefolder", "holdfolder"};
     static_assert(sizeof kNames / sizeof kNames[0] == static_cast<size_t>(dos::CallKind::kCount_));
     for (size_t i = 0; i < static_cast<size_t>(dos::CallKind::kCount_); ++i) {
       std::fprintf(f, "%s=%u ", kNames[i], machine_.calls(static_cast<dos::CallKind>(i)));

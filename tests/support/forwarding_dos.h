@@ -61,6 +61,7 @@ class ForwardingDos : public dos::Dos {
   dos::Status same_folder(const std::string& a, const std::string& b, bool& same) override {
     return inner_.same_folder(a, b, same);
   }
+  dos::Status hold_folder(const std::string& dir) override { return inner_.hold_folder(dir); }
   dos::Date get_date() override { return inner_.get_date(); }
   dos::Time get_time() override { return inner_.get_time(); }
   std::vector<std::string> environment() override { return inner_.environment(); }

@@ -115,6 +115,7 @@ HostDos::HostDos(HostConfig config) : impl_(std::make_unique<Impl>()) {
 
 HostDos::~HostDos() {
   for (auto& [h, f] : impl_->files) ::close(f.fd);
+  for (auto& [id, fd] : impl_->held) ::close(fd);
 }
 
 void HostDos::AttachConsole(CharDevice* console) { impl_->console = console; }
@@ -501,8 +502,13 @@ namespace {
 bool NextMatch(DirCache& cache, Search& s, FindArea& area) {
   const DirCache::Listing* listing = cache.Get(s.folder);
   if (!listing) return false;
-  auto it = s.last.empty() ? listing->begin() : listing->upper_bound(s.last);
-  for (; it != listing->end(); ++it) {
+  // Every match begins with the pattern's text before its first wildcard or
+  // dot, so only that stretch of the sorted listing is looked at: a search
+  // for one name in a folder of 100,000 costs a lookup, not a scan.
+  const std::string prefix = s.pattern.substr(0, s.pattern.find_first_of("*?."));
+  auto it = s.last.empty() || s.last < prefix ? listing->lower_bound(prefix)
+                                               : listing->upper_bound(s.last);
+  for (; it != listing->end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
     const std::string& form = it->first;
     if (!MatchDosPattern(s.pattern, form)) continue;
     const std::string& host = DirCache::Chosen(form, it->second);

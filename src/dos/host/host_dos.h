@@ -59,6 +59,7 @@ class HostDos final : public Dos {
   void reset_disk() override;
   Status commit(Handle handle) override;
   Status same_folder(const std::string& a, const std::string& b, bool& same) override;
+  Status hold_folder(const std::string& dir) override;
   Date get_date() override;
   Time get_time() override;
   std::vector<std::string> environment() override;

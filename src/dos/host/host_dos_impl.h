@@ -51,6 +51,9 @@ struct HostDos::Impl {
   DirCache cache;
   uint16_t last_error = 0;
 
+  // Folders held for the run (hold_folder): open descriptors with a lock.
+  std::map<std::pair<dev_t, ino_t>, int> held;
+
   std::map<uint64_t, Search> searches;
   uint64_t next_search = 1;
 
