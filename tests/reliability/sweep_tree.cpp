@@ -111,8 +111,10 @@ std::vector<std::string> Tree::Env(const std::vector<std::string>& extra) const 
   return env;
 }
 
-Outcome Tree::Run(const Launch& launch) const {
-  const std::string out_path = root_ + "/.out";
+Outcome Tree::Run(const Launch& launch) const { return Wait(Start(launch, ".out"), ".out"); }
+
+int Tree::Start(const Launch& launch, const std::string& tag) const {
+  const std::string out_path = root_ + "/" + tag;
   std::vector<std::string> argv_text = {launch.binary};
   argv_text.insert(argv_text.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
@@ -139,13 +141,18 @@ Outcome Tree::Run(const Launch& launch) const {
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  return pid;
+}
+
+Outcome Tree::Wait(int pid, const std::string& tag) const {
+  const std::string out_path = root_ + "/" + tag;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   Outcome o;
   if (WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
-  o.out = Read(".out");
+  o.out = Read(tag);
   unlink(out_path.c_str());
   return o;
 }

@@ -60,6 +60,10 @@ class Tree {
 
   std::vector<std::string> Env(const std::vector<std::string>& extra) const;
   Outcome Run(const Launch& launch) const;
+  // The same in two halves, for runs side by side: the output goes to a
+  // file named by `tag` in the root.
+  int Start(const Launch& launch, const std::string& tag) const;
+  Outcome Wait(int pid, const std::string& tag) const;
 
  private:
   std::string root_;
