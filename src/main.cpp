@@ -1,19 +1,29 @@
 // TARNWICK: moves the files of one directory into another, oldest first.
 // The entry builds the machine (the host's drives, display and console
-// device), the file layer and the console, and runs the program on them.
+// device, keyboard, printer), the file layer and the console, and runs the
+// program on them; every way out puts the terminal back.
 #include <memory>
 
 #include "console/console.h"
 #include "dos/host/host_display.h"
 #include "dos/host/host_dos.h"
+#include "dos/host/host_keyboard.h"
+#include "dos/host/host_printer.h"
+#include "dos/host/host_signals.h"
+#include "dos/host/host_terminal.h"
 #include "dos/video_memory.h"
 #include "dos/video_teletype.h"
+#include "fail/fatal_stop.h"
+#include "fail/key_check.h"
 #include "fail/startup.h"
-#include "fail/step_check.h"
 #include "files/file_layer.h"
 #include "run/program.h"
 
 int main(int argc, char** argv, char** envp) {
+  // A crash or an uncaught exception still gives the terminal back.
+  dos::host::AddCrashRestore(&dos::host::RestoreTerminalDisplay);
+  dos::host::InstallCrashHandlers();
+
   dos::host::HostDos machine(dos::host::HostConfig::FromProcess(argc, argv, envp));
   if (const auto refusal = fail::StartupRefusal(machine)) return *refusal;
 
@@ -25,8 +35,19 @@ int main(int argc, char** argv, char** envp) {
   dos::VideoTeletype teletype(video);
   if (display) machine.AttachConsole(&teletype);
 
+  // The printer for Ctrl+P, where TARNWICK_PRINTER names one.
+  std::unique_ptr<dos::host::HostPrinter> printer = dos::host::HostPrinter::FromEnvironment();
+  if (printer) machine.AttachPrinter(printer.get());
+
+  // The interrupt signals are the break key from here on; the keys of the
+  // terminal once the first check puts the hook in place.
+  dos::host::HostKeyboard keyboard(0, printer != nullptr);
+  keyboard.before_wait = [&video] { video.Flush(); };
+  keyboard.Start();
+
   files::FileLayer files(machine);
   console::Console console(machine, video);
-  fail::NoStepCheck check;
-  return run::RunProgram(machine, files, console, check);
+  fail::KeyCheck check(keyboard, [&console] { console.SWITCHECHO(); });
+  fail::FatalStop stop(machine, console, files, keyboard, &check);
+  return run::RunProgram(machine, files, console, check, stop);
 }

@@ -86,9 +86,9 @@ uint8_t Driver::Run() {
   // 17. - 20.
   FINISHEDTHISONE();
 
-  // 21.
+  // 21. End of program: every file still open closed, the console given
+  // back; the entry makes this end of the process once the run returns.
   check_.BeforeStep();
-  EndOfProgram();
   return 0;
 }
 
@@ -169,18 +169,10 @@ void Driver::FINISHEDTHISONE() {
 }
 
 // The refusals before the start screen: the text on lines of their own,
-// then the end of the program with exit status 255.
+// then the end of the program (at the entry) with exit status 255.
 uint8_t Driver::Refuse(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) console_.SHOWLINE(line);
-  EndOfProgram();
   return 255;
-}
-
-// Every file still open closed, the screen left as the run left it with the
-// cursor shown again.
-void Driver::EndOfProgram() {
-  (void)files_.CloseAll();
-  console_.CLOSECONSOLE();
 }
 
 }  // namespace run

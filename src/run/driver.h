@@ -23,7 +23,8 @@ class Driver {
          fail::StepCheck& check);
 
   // The whole run. Returns the exit status: 0 after a normal end, 255 when
-  // the run is refused before the start screen.
+  // the run is refused before the start screen. The end of the process
+  // (files closed, console given back) is the caller's: fail::FatalStop.
   uint8_t Run();
 
   const RunState& state() const { return st_; }
@@ -36,7 +37,6 @@ class Driver {
   void DONEALREADY();
   void FINISHEDTHISONE();
   uint8_t Refuse(const std::vector<std::string>& lines);
-  void EndOfProgram();
 
   dos::Dos& dos_;
   files::FileLayer& files_;

@@ -1,11 +1,12 @@
-// The program as the entry runs it: the run driver, and the stop that ends
-// the run when a step raises.
+// The program as the entry runs it: the run driver, then the end of the
+// process through the fatal stop, which also ends the run when a step raises.
 #pragma once
 
 #include <cstdint>
 
 #include "console/console.h"
 #include "dos/dos.h"
+#include "fail/fatal_stop.h"
 #include "fail/step_check.h"
 #include "files/file_layer.h"
 
@@ -13,6 +14,6 @@ namespace run {
 
 // Returns the exit status of the process.
 uint8_t RunProgram(dos::Dos& dos, files::FileLayer& files, console::Console& console,
-                   fail::StepCheck& check);
+                   fail::StepCheck& check, fail::FatalStop& stop);
 
 }  // namespace run

@@ -1,0 +1,77 @@
+// Running the built binary for the end-to-end tests of the stop: temporary
+// spool folders, a child with its own working directory, environment,
+// standard input and file-size limit, its standard output read through a pipe;
+// and a tmux session at 80x25 for the console and the key wait.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace stop_e2e {
+
+// A temporary folder removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+void MakeDir(const std::string& path);
+// Names in a folder, sorted.
+std::vector<std::string> List(const std::string& dir);
+// Bytes 0..n-1 of a pattern that differs by `seed`.
+std::string Pattern(size_t n, unsigned seed);
+
+struct Child {
+  std::vector<std::string> args;         // after the program's name
+  std::map<std::string, std::string> env;  // added to a clean environment
+  std::string cwd;
+  std::string stdin_path = "/dev/null";
+  long fsize_limit = 0;  // RLIMIT_FSIZE in bytes; 0 for none
+  // Called as output arrives with all output so far; return true once, to
+  // be told nothing more. The child's pid is given for signals.
+  std::function<bool(pid_t, const std::string&)> on_output;
+};
+
+struct Result {
+  int exit_status = -1;  // -1 when killed by a signal
+  int signal = 0;
+  std::string out;
+};
+
+Result RunBinary(const Child& run);
+
+// A tmux server of its own with one 80x25 window running `command` (a shell
+// command line).
+class Tmux {
+ public:
+  explicit Tmux(const std::string& command);
+  ~Tmux();
+  // The screen's text, rows joined by '\n'.
+  std::string Screen() const;
+  void SendKeys(const std::vector<std::string>& keys) const;
+  // Polls the screen until `text` shows (true) or `seconds` pass (false).
+  bool WaitFor(const std::string& text, double seconds) const;
+  bool Alive() const;
+  // A tmux format of the window, e.g. "#{cursor_flag}".
+  std::string Format(const std::string& format) const;
+
+ private:
+  std::string socket_;
+};
+
+}  // namespace stop_e2e

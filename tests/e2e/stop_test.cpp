@@ -1,0 +1,288 @@
+// The fatal stop and the break stop, end to end with the built binary.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "stop_support.h"
+
+namespace stop_e2e {
+namespace {
+
+const std::regex kAddressAtEnd(" at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
+
+// A spool with a source and a destination folder, a working folder, and the
+// drives S: (both folders, same drive) and D: (a second drive).
+class StopTest : public testing::Test {
+ protected:
+  StopTest() {
+    MakeDir(tmp / "s/IN");
+    MakeDir(tmp / "s/OUT");
+    MakeDir(tmp / "d/OUT");
+    MakeDir(tmp / "work");
+  }
+  Child Base(std::vector<std::string> args) const {
+    Child r;
+    r.args = std::move(args);
+    r.env = {{"TARNWICK_DRIVE_S", tmp / "s"}, {"TARNWICK_DRIVE_D", tmp / "d"}};
+    r.cwd = tmp / "work";
+    return r;
+  }
+  std::string Command(const std::string& args, const std::string& redirect = "",
+                      const std::string& env = "") const {
+    // The shell in the window ignores the interrupt key, so that it lives
+    // on to write the status; the program puts its own handler in place.
+    return "trap '' INT; cd " + tmp / "work" + " && env TARNWICK_DRIVE_S=" + tmp / "s" +
+           " TARNWICK_DRIVE_D=" + tmp / "d" + " " + env + " " + TARNWICK_BINARY + " " + args + redirect +
+           "; echo status=$? > " + tmp / "status";
+  }
+  bool WaitForStatus(double seconds) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (ReadFile(tmp / "status").find('\n') != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  TempDir tmp;
+};
+
+TEST_F(StopTest, RenameOntoATakenNameReportsLineOneAndLeavesTheListFile) {
+  WriteFile(tmp / "s/IN/0000012A.MSG", "new mail");
+  const std::string taken[] = {"0000012A.MSG", "1000012A.MSG", "2000012A.MSG",
+                               "3000012A.MSG", "4000012A.MSG", "5000012A.MSG"};
+  for (const auto& name : taken) WriteFile(tmp / ("s/OUT/" + name), "old " + name);
+
+  const Result first = RunBinary(Base({"S:\\IN", "S:\\OUT"}));
+  EXPECT_EQ(first.exit_status, 255);
+  const std::string report = "\r\nFile already exists in line 1 of module TARNWICK at address ";
+  ASSERT_NE(first.out.rfind(report), std::string::npos) << first.out;
+  const std::string tail = first.out.substr(first.out.rfind(report));
+  EXPECT_TRUE(std::regex_search(tail, kAddressAtEnd)) << tail;
+  EXPECT_EQ(tail.size(), report.size() + 11);  // SSSS:OOOO and the closing line end
+  EXPECT_EQ(first.out.find("Hit any key"), std::string::npos);  // output is not the console
+
+  EXPECT_TRUE(Exists(tmp / "work/BROSKETT.DAT"));
+  EXPECT_EQ(ReadFile(tmp / "s/IN/0000012A.MSG"), "new mail");
+  for (const auto& name : taken) EXPECT_EQ(ReadFile(tmp / ("s/OUT/" + name)), "old " + name);
+
+  // The same failing place gives the same address on the next run.
+  const Result second = RunBinary(Base({"S:\\IN", "S:\\OUT"}));
+  EXPECT_EQ(second.out.substr(second.out.rfind(report)), tail);
+}
+
+TEST_F(StopTest, MissingDestinationDirectoryStopsInTheProbe) {
+  WriteFile(tmp / "s/IN/0000012A.MSG", "mail");
+  for (const char* dest : {"S:\\NOPE", "D:\\NOPE"}) {
+    const Result r = RunBinary(Base({"S:\\IN", dest}));
+    EXPECT_EQ(r.exit_status, 255) << dest;
+    const std::string report = "\r\nPath not found in line 1 of module TARNWICK at address ";
+    EXPECT_NE(r.out.find(report), std::string::npos) << dest << ": " << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, kAddressAtEnd)) << r.out;
+    EXPECT_EQ(ReadFile(tmp / "s/IN/0000012A.MSG"), "mail");
+  }
+}
+
+TEST_F(StopTest, FullDiskDuringACopyReportsLine283AndKeepsTheSourceWhole) {
+  const std::string mail = Pattern(200000, 7);
+  WriteFile(tmp / "s/IN/0000012A.MSG", mail);
+  Child run = Base({"S:\\IN", "D:\\OUT"});
+  run.fsize_limit = 100000;
+  const Result r = RunBinary(run);
+  EXPECT_EQ(r.exit_status, 255);
+  EXPECT_NE(r.out.find("\r\nDisk full in line 283 of module TARNWICK at address "),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, kAddressAtEnd)) << r.out;
+  EXPECT_EQ(ReadFile(tmp / "s/IN/0000012A.MSG"), mail);
+  EXPECT_TRUE(List(tmp / "d/OUT").empty());  // no partial copy under a delivered name
+  EXPECT_TRUE(Exists(tmp / "work/BROSKETT.DAT"));
+}
+
+TEST_F(StopTest, InterruptDuringManyFilesStopsBetweenStepsWithNothingHalfMoved) {
+  constexpr int kFiles = 150;
+  std::vector<std::string> names;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "%08X.MSG", i);
+    names.push_back(name);
+    WriteFile(tmp / ("s/IN/" + names.back()), Pattern(40000, i));
+  }
+  Child run = Base({"S:\\IN", "D:\\OUT"});
+  run.on_output = [](pid_t pid, const std::string& out) {
+    size_t moving = 0;
+    for (size_t at = 0; (at = out.find("Moving ", at)) != std::string::npos; ++at) ++moving;
+    if (moving < 10) return false;
+    kill(pid, SIGINT);
+    return true;
+  };
+  const Result r = RunBinary(run);
+  EXPECT_EQ(r.exit_status, 0) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+  ASSERT_GE(r.out.size(), 7u);
+  EXPECT_EQ(r.out.substr(r.out.size() - 7), "*Break*");  // at the cursor, no line end
+  int moved = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string want = Pattern(40000, i);
+    const bool in_source = Exists(tmp / ("s/IN/" + names[i]));
+    const bool in_dest = Exists(tmp / ("d/OUT/" + names[i]));
+    EXPECT_NE(in_source, in_dest) << names[i];
+    if (in_source) {
+      EXPECT_EQ(ReadFile(tmp / ("s/IN/" + names[i])), want) << names[i];
+    }
+    if (in_dest) {
+      EXPECT_EQ(ReadFile(tmp / ("d/OUT/" + names[i])), want) << names[i];
+      ++moved;
+    }
+  }
+  EXPECT_GT(moved, 0);
+  EXPECT_LT(moved, kFiles);
+  EXPECT_EQ(List(tmp / "d/OUT").size(), static_cast<size_t>(moved));
+}
+
+TEST_F(StopTest, KeyWaitAtTheConsoleIgnoresTypedAheadKeys) {
+  WriteFile(tmp / "s/IN/0000012A.MSG", "mail");
+  // Keys typed while the shell sleeps reach the program as typed ahead.
+  Tmux tmux("sleep 1; " + Command("S:\\\\IN S:\\\\NOPE"));
+  tmux.SendKeys({"abc"});
+  ASSERT_TRUE(tmux.WaitFor("Hit any key to return to system", 10)) << tmux.Screen();
+  const std::string screen = tmux.Screen();
+  const size_t report = screen.find("Path not found in line 1 of module TARNWICK at address ");
+  ASSERT_NE(report, std::string::npos) << screen;
+  // The report's line, an empty line, then the prompt.
+  const size_t prompt = screen.find("Hit any key to return to system");
+  const size_t report_end = screen.find('\n', report);
+  EXPECT_EQ(screen.substr(report_end, prompt - report_end), "\n\n") << screen;
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_FALSE(WaitForStatus(0.1)) << "the typed-ahead keys ended the wait";
+  tmux.SendKeys({"q"});
+  ASSERT_TRUE(WaitForStatus(5)) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmp / "status"), "status=255\n");
+}
+
+TEST_F(StopTest, NoKeyWaitWhenStandardInputIsNotTheConsole) {
+  WriteFile(tmp / "s/IN/0000012A.MSG", "mail");
+  Tmux tmux(Command("S:\\\\IN S:\\\\NOPE", " </dev/null"));
+  ASSERT_TRUE(WaitForStatus(10)) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmp / "status"), "status=255\n");
+  // (The terminal may still be taking in the program's last output.)
+  EXPECT_TRUE(tmux.WaitFor("Path not found in line 1 of module TARNWICK at address ", 5))
+      << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("Hit any key"), std::string::npos) << tmux.Screen();
+}
+
+TEST_F(StopTest, PauseHoldsTheRunAndBreakAtTheConsoleWaitsForAKey) {
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "%08X.MSG", i);
+    WriteFile(tmp / "s/IN/" + std::string(name), Pattern(12000, i));
+  }
+  Tmux tmux(Command("S:\\\\IN D:\\\\OUT"));
+  // A status line of the loop is on the screen: the run is under way.
+  ASSERT_TRUE(tmux.WaitFor("S:\\IN\\", 10)) << tmux.Screen();
+  tmux.SendKeys({"C-s"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const size_t paused_at = List(tmp / "d/OUT").size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(List(tmp / "d/OUT").size(), paused_at) << "the run went on while paused";
+  ASSERT_LT(paused_at, static_cast<size_t>(kFiles)) << "the run ended before the pause";
+
+  // A break while paused resumes the run; the next one stops it.
+  tmux.SendKeys({"C-c"});
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (List(tmp / "d/OUT").size() < paused_at + 3 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  tmux.SendKeys({"C-c"});
+  ASSERT_TRUE(tmux.WaitFor("Hit any key to return to system", 10)) << tmux.Screen();
+  const size_t moved = List(tmp / "d/OUT").size();
+  EXPECT_GT(moved, paused_at);
+  EXPECT_LT(moved, static_cast<size_t>(kFiles));
+  const std::string screen = tmux.Screen();
+  const size_t brk = screen.find("*Break*");
+  ASSERT_NE(brk, std::string::npos) << screen;
+  EXPECT_EQ(screen.substr(screen.find('\n', brk), 2), "\nH") << screen;
+  EXPECT_FALSE(WaitForStatus(0.3)) << "the break ended without the key wait";
+  tmux.SendKeys({"x"});
+  ASSERT_TRUE(WaitForStatus(5)) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmp / "status"), "status=0\n");
+}
+
+TEST_F(StopTest, ACrashStillGivesTheTerminalBack) {
+  for (int i = 0; i < 3000; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "%08X.MSG", i);
+    WriteFile(tmp / "s/IN/" + std::string(name), Pattern(12000, i));
+  }
+  // The program runs as a child of the window's shell, on its terminal, so
+  // the test can kill it; the terminal's modes are read before and after.
+  const std::string script = "exec 3<&0; stty -a > " + tmp / "before" + "; (cd " + tmp / "work" +
+                             " && exec env TARNWICK_DRIVE_S=" + tmp / "s" + " TARNWICK_DRIVE_D=" +
+                             tmp / "d" + " " + TARNWICK_BINARY + " S:\\\\IN D:\\\\OUT) 0<&3 & echo $! > " +
+                             tmp / "pid" + "; wait $!; echo status=$? > " + tmp / "status" +
+                             "; stty -a > " + tmp / "after" + "; sleep 30";
+  Tmux tmux(script);
+  ASSERT_TRUE(tmux.WaitFor("S:\\IN\\", 10)) << tmux.Screen();
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "0");  // hidden while the run goes on
+  const pid_t pid = std::stoi(ReadFile(tmp / "pid"));
+  ASSERT_EQ(kill(pid, SIGSEGV), 0);
+  ASSERT_TRUE(WaitForStatus(10)) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmp / "status"), "status=139\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(ReadFile(tmp / "after"), ReadFile(tmp / "before"));
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
+}
+
+// The run paused at its first status line, then Ctrl+P: printer echo on and
+// the run resumed.
+class PrinterEchoTest : public StopTest {
+ protected:
+  void Spool(int files) {
+    for (int i = 0; i < files; ++i) {
+      char name[16];
+      snprintf(name, sizeof name, "%08X.MSG", i);
+      WriteFile(tmp / "s/IN/" + std::string(name), Pattern(12000, i));
+    }
+  }
+  void EchoOn(const Tmux& tmux) {
+    ASSERT_TRUE(tmux.WaitFor("S:\\IN\\", 10)) << tmux.Screen();
+    tmux.SendKeys({"C-s"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    tmux.SendKeys({"C-p"});
+  }
+};
+
+TEST_F(PrinterEchoTest, EchoesTheConsoleOutputToThePrinterFile) {
+  Spool(600);
+  Tmux tmux(Command("S:\\\\IN D:\\\\OUT", "", "TARNWICK_PRINTER=" + tmp / "lpt1"));
+  EchoOn(tmux);
+  ASSERT_TRUE(WaitForStatus(60)) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmp / "status"), "status=0\n");
+  EXPECT_EQ(List(tmp / "d/OUT").size(), 600u);
+  const std::string printed = ReadFile(tmp / "lpt1");
+  EXPECT_NE(printed.find("Atempting to move S:\\IN\\"), std::string::npos) << printed.substr(0, 200);
+  EXPECT_NE(printed.find("Moving S:\\IN\\"), std::string::npos);
+  EXPECT_NE(printed.find("\r\n"), std::string::npos);
+}
+
+TEST_F(PrinterEchoTest, APrinterThatFailsStopsTheRun) {
+  Spool(600);
+  Tmux tmux(Command("S:\\\\IN D:\\\\OUT", "", "TARNWICK_PRINTER=" + tmp / "no/such/lpt1"));
+  EchoOn(tmux);
+  ASSERT_TRUE(tmux.WaitFor("Hit any key to return to system", 10)) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("Device I/O error in line "), std::string::npos) << tmux.Screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // keys before the wait are dropped
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(WaitForStatus(5)) << tmux.Screen();
+  EXPECT_EQ(ReadFile(tmp / "status"), "status=255\n");
+  EXPECT_LT(List(tmp / "d/OUT").size(), 600u);
+}
+
+}  // namespace
+}  // namespace stop_e2e
