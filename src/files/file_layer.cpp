@@ -37,12 +37,21 @@ void FileLayer::Impl::Discard(int32_t number) {
   files.erase(it);
 }
 
+void FileLayer::Impl::CutBack(dos::Handle handle, size_t done) {
+  if (done == 0 || done > static_cast<size_t>(kMaxPosition)) return;
+  uint32_t at = 0;
+  if (!dos.seek(handle, -static_cast<int32_t>(done), dos::kFromCurrent, at).ok()) return;
+  size_t none = 0;
+  (void)dos.write(handle, "", 0, none);
+}
+
 uint8_t FileLayer::Impl::Flush(OpenFile& file) {
   if (file.mode != Mode::kAppend || file.pending == 0) return 0;
   size_t done = 0;
   const dos::Status st = dos.write(file.handle, file.buffer.data(), file.pending, done);
   if (!st.ok()) return AccessError(dos, st);
   if (done < file.pending) {
+    CutBack(file.handle, done);
     Discard(file.number);
     return fail::kDiskFull;
   }
@@ -62,6 +71,7 @@ uint8_t FileLayer::Impl::Close(int32_t number) {
     if (!st.ok()) {
       error = AccessError(dos, st);
     } else if (done < file.pending) {
+      CutBack(handle, done);
       error = fail::kDiskFull;
     }
   }

@@ -48,6 +48,11 @@ struct FileLayer::Impl {
   // Drops the record after a short write: the handle is closed and the
   // number is free.
   void Discard(int32_t number);
+  // After a short write of `done` bytes to an appending file: the file is
+  // cut back to where that write began, so a full disk leaves no torn line
+  // for the next append to run on from. Failures are not raised (the way
+  // out is failing already).
+  void CutBack(dos::Handle handle, size_t done);
 
   // A name for rename: completed, no wildcard, not open under any number.
   std::string RenameName(const std::string& name, Where where);

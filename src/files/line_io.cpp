@@ -94,6 +94,7 @@ void FileLayer::WRITELINE(int32_t number, const std::string& text, Where where) 
         const dos::Status st = m.dos.write(file.handle, bytes.data() + at, rest, done);
         if (!st.ok()) fail::Raise(AccessError(m.dos, st), where);
         if (done < rest) {
+          m.CutBack(file.handle, done);
           m.Discard(number);
           fail::Raise(fail::kDiskFull, where);
         }

@@ -101,22 +101,26 @@ TEST_F(FilesTest, RefusedTransfers) {
 
 TEST_F(FilesTest, ShortWriteClosesTheFileAndIsDiskFull) {
   files_->OPENBINARY("F.DAT", 1);
-  ShortWrites(4, 3);
+  ShortWrites(4, 1);
   EXPECT_EQ(StopOf([&] { files_->WRITEBLOCK(1, "0123456789"); }), E(61));
   EXPECT_EQ(files_->NEXTFREE(), 1);
   EXPECT_EQ(StopOf([&] { files_->FILELENGTH(1); }), E(52));
   EXPECT_EQ(Get("SPOOL/F.DAT"), "0123");
 
-  // A line file: when its full buffer goes out, and when it is closed.
+  // A line file: when its full buffer goes out, and when it is closed. What
+  // went out of the short write is cut back: no torn line stays.
   files_->OPENAPPEND("A.LOG", 3);
+  ShortWrites(4, 1);
   EXPECT_EQ(StopOf([&] { files_->WRITELINE(3, std::string(600, 'x')); }), E(61));
   EXPECT_EQ(files_->NEXTFREE(), 1);
   EXPECT_EQ(StopOf([&] { files_->WRITELINE(3, "y"); }), E(52));
+  EXPECT_EQ(Get("SPOOL/A.LOG"), "");
   files_->OPENAPPEND("B.LOG", 3);
   files_->WRITELINE(3, "abc");
+  ShortWrites(4, 1);
   EXPECT_EQ(StopOf([&] { files_->CLOSEFILES({3}); }), E(61));
   EXPECT_EQ(files_->NEXTFREE(), 1);
-  EXPECT_EQ(Get("SPOOL/B.LOG"), "abc\r");
+  EXPECT_EQ(Get("SPOOL/B.LOG"), "");
 }
 
 // A position that would pass 2,147,483,647: the machine is made to claim
