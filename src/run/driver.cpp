@@ -24,12 +24,14 @@ uint8_t Driver::Run() {
   check_.BeforeStep();
 
   // Before the start screen: no run without both directories, none onto
-  // itself.
+  // itself, none on folders another run holds.
   switch (CheckDirectories(files_, dos_, st_.A(1), st_.A(2))) {
     case Refusal::kUsage:
       return Refuse(UsageText());
     case Refusal::kOntoItself:
       return Refuse({OntoItselfText()});
+    case Refusal::kBusy:
+      return Refuse({BusyText()});
     case Refusal::kNone:
       break;
   }

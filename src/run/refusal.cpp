@@ -1,5 +1,7 @@
 #include "run/refusal.h"
 
+#include "fail/errors.h"
+#include "files/error_map.h"
 #include "run/run_state.h"
 
 namespace run {
@@ -38,6 +40,11 @@ const std::string& OntoItselfText() {
   return kText;
 }
 
+const std::string& BusyText() {
+  static const std::string kText = "Another run is moving files of these folders: nothing moved.";
+  return kText;
+}
+
 Refusal CheckDirectories(files::FileLayer& files, dos::Dos& dos, const std::string& from,
                          const std::string& to) {
   if (from.empty() || to.empty()) return Refusal::kUsage;
@@ -46,7 +53,14 @@ Refusal CheckDirectories(files::FileLayer& files, dos::Dos& dos, const std::stri
   if (!CompletedFolder(files, from, a) || !CompletedFolder(files, to, b)) return Refusal::kNone;
   bool same = false;
   if (!dos.same_folder(a, b, same).ok()) return Refusal::kNone;
-  return same ? Refusal::kOntoItself : Refusal::kNone;
+  if (same) return Refusal::kOntoItself;
+  for (const std::string* folder : {&a, &b}) {
+    if (!dos.hold_folder(*folder).ok() &&
+        files::AccessNumber(files::ExtendedOf(dos)) == fail::kPermissionDenied) {
+      return Refusal::kBusy;
+    }
+  }
+  return Refusal::kNone;
 }
 
 }  // namespace run
