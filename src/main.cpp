@@ -18,13 +18,24 @@
 #include "fail/startup.h"
 #include "files/file_layer.h"
 #include "run/program.h"
+#ifdef TARNWICK_FAULT_INJECTION
+#include "fault_entry.h"
+#endif
 
 int main(int argc, char** argv, char** envp) {
   // A crash or an uncaught exception still gives the terminal back.
   dos::host::AddCrashRestore(&dos::host::RestoreTerminalDisplay);
   dos::host::InstallCrashHandlers();
 
-  dos::host::HostDos machine(dos::host::HostConfig::FromProcess(argc, argv, envp));
+  dos::host::HostDos host(dos::host::HostConfig::FromProcess(argc, argv, envp));
+#ifdef TARNWICK_FAULT_INJECTION
+  // The test build: every call of the program goes through the faults.
+  tw_faults::FaultEntry faults(host);
+  if (!faults.ok()) return 2;
+  dos::Dos& machine = faults.machine();
+#else
+  dos::Dos& machine = host;
+#endif
   if (const auto refusal = fail::StartupRefusal(machine)) return *refusal;
 
   // A terminal of at least 80x25 gets the screen; otherwise the console
@@ -33,11 +44,11 @@ int main(int argc, char** argv, char** envp) {
   dos::MemoryVideo memory_only;
   dos::Video& video = display ? static_cast<dos::Video&>(*display) : memory_only;
   dos::VideoTeletype teletype(video);
-  if (display) machine.AttachConsole(&teletype);
+  if (display) host.AttachConsole(&teletype);
 
   // The printer for Ctrl+P, where TARNWICK_PRINTER names one.
   std::unique_ptr<dos::host::HostPrinter> printer = dos::host::HostPrinter::FromEnvironment();
-  if (printer) machine.AttachPrinter(printer.get());
+  if (printer) host.AttachPrinter(printer.get());
 
   // The interrupt signals are the break key from here on; the keys of the
   // terminal once the first check puts the hook in place.

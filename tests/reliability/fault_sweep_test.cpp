@@ -2,7 +2,8 @@
 // call of a clean run, with that one call failing (a DOS code, a critical
 // error, or for a write a short write). Every run must end with an error
 // stop and its report, or finish as a clean run would where the program
-// ignores that call's failure; the spool must hold everything whole; and a
+// ignores that call's failure; the spool must hold everything whole, the log
+// only whole lines of moves that happened; and a
 // following run without faults must deliver everything.
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@
 namespace reliability {
 namespace {
 
-enum class Failure { kCode, kCritical, kShortWrite };
+// A short write lets nothing through, or the first ten bytes.
+enum class Failure { kCode, kCritical, kShortWrite, kShortPart };
 
 struct Case {
   Way way;
@@ -25,7 +27,7 @@ struct Case {
 };
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  static const char* const kFailure[] = {"Code5", "Critical", "ShortWrite"};
+  static const char* const kFailure[] = {"Code5", "Critical", "ShortWrite", "ShortPart"};
   return std::string(WayName(info.param.way)) + kFailure[static_cast<int>(info.param.failure)];
 }
 
@@ -59,7 +61,8 @@ TEST_P(FaultSweep, EveryCallFailingLosesNothing) {
   std::vector<std::pair<std::string, uint32_t>> points;  // kind, n-th call of it
   for (const auto& [kind, n] : counts) {
     if (kind == "any" || kind == "fired") continue;
-    if (c.failure == Failure::kShortWrite && kind != "write") continue;
+    const bool short_write = c.failure == Failure::kShortWrite || c.failure == Failure::kShortPart;
+    if (short_write && kind != "write") continue;
     for (uint32_t j = 1; j <= n; j += SweepStride()) points.emplace_back(kind, j);
   }
 
@@ -69,9 +72,10 @@ TEST_P(FaultSweep, EveryCallFailingLosesNothing) {
   std::vector<std::string> failures;     // one line per point that went wrong
   for (const auto& [kind, j] : points) {
     std::string fault = kind + "#" + std::to_string(j) + "=";
-    fault += c.failure == Failure::kCode       ? "code:5"
-             : c.failure == Failure::kCritical ? "crit:02"
-                                               : "short";
+    fault += c.failure == Failure::kCode         ? "code:5"
+             : c.failure == Failure::kCritical   ? "crit:02"
+             : c.failure == Failure::kShortWrite ? "short"
+                                                 : "short:10";
     spool.Build(tree);
     const State before = State::Of(tree, spool);
     const Outcome o = spool.Run(tree, binary, {"TARNWICK_FAULTS=" + fault, count_env});
@@ -128,9 +132,11 @@ INSTANTIATE_TEST_SUITE_P(AllCalls, FaultSweep,
                          ::testing::Values(Case{Way::kRename, Failure::kCode},
                                            Case{Way::kRename, Failure::kCritical},
                                            Case{Way::kRename, Failure::kShortWrite},
+                                           Case{Way::kRename, Failure::kShortPart},
                                            Case{Way::kCopy, Failure::kCode},
                                            Case{Way::kCopy, Failure::kCritical},
-                                           Case{Way::kCopy, Failure::kShortWrite}),
+                                           Case{Way::kCopy, Failure::kShortWrite},
+                                           Case{Way::kCopy, Failure::kShortPart}),
                          CaseName);
 
 }  // namespace

@@ -215,8 +215,7 @@ std::string FaultsBinary() {
 #ifdef TARNWICK_FAULTS_BINARY
   return TARNWICK_FAULTS_BINARY;
 #else
-  const char* path = std::getenv("TARNWICK_FAULTS_BINARY");
-  return path ? path : "";
+  return "";
 #endif
 }
 
