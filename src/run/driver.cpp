@@ -110,8 +110,10 @@ void Driver::DOTHISONE() {
   console_.SETCOLOURS(15, 6);
 }
 
-// 13. Other drive: probe, then copy.
-void Driver::SKIPNAIMER() {
+// Both ways begin alike: the collision count cleared, the source and
+// destination paths joined from the listed name, then the name probe, which
+// may replace D.
+void Driver::ProbeDestination() {
   check_.BeforeStep();
   st_.TEMP = 0;
   st_.S = JoinPath(st_.PROCESSFROMDIR, st_.A1);
@@ -119,6 +121,11 @@ void Driver::SKIPNAIMER() {
 
   check_.BeforeStep();
   transfer::FINDOUT(files_, check_, st_.PROCESSTODIR, st_.A1, st_.D, st_.TEMP);
+}
+
+// 13. Other drive: probe, then copy.
+void Driver::SKIPNAIMER() {
+  ProbeDestination();
 
   check_.BeforeStep();
   transfer::FILECOPY(files_, console_, dos_, check_, st_.S, st_.D);
@@ -127,13 +134,7 @@ void Driver::SKIPNAIMER() {
 // 14. Same drive: probe, then rename. The message shows the listed name on
 // both sides even when the probe chose another destination name.
 void Driver::NAIMER() {
-  check_.BeforeStep();
-  st_.TEMP = 0;
-  st_.S = JoinPath(st_.PROCESSFROMDIR, st_.A1);
-  st_.D = JoinPath(st_.PROCESSTODIR, st_.A1);
-
-  check_.BeforeStep();
-  transfer::FINDOUT(files_, check_, st_.PROCESSTODIR, st_.A1, st_.D, st_.TEMP);
+  ProbeDestination();
 
   check_.BeforeStep();
   console_.PLACECURSOR(12, 14);

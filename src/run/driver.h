@@ -32,6 +32,7 @@ class Driver {
  private:
   void FIRSTLINE();
   void DOTHISONE();
+  void ProbeDestination();
   void SKIPNAIMER();
   void NAIMER();
   void DONEALREADY();
