@@ -142,6 +142,14 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
       files.WRITEBLOCK(num(D), last);
     }
 
+    // The copy must be the whole file: a source that changed its length
+    // while it was copied (a writer still appending to it, or a file cut
+    // short, whose missing bytes the reads would have filled with zeros)
+    // stops the copy here, before its source can be deleted. The copy goes,
+    // the source stays, and the next run moves it whole.
+    check.BeforeStep();
+    if (files.FILELENGTH(num(D)) != files.FILELENGTH(num(S))) fail::Raise(fail::kInputPastEnd);
+
     // 8. Date and time through one register block: what 5700h returns in CX
     // and DX goes straight into 5701h. A call that fails (carry set) stops
     // the copy: a copy with the wrong date would break the oldest-first

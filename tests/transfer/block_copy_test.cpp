@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "fail/errors.h"
@@ -49,7 +51,9 @@ class Recorder : public tw_test::ForwardingDos {
       done = 0;
       return dos::Status::Critical(dos::kCritWriteFault);
     }
-    return ForwardingDos::write(h, b, n, done);
+    const dos::Status st = ForwardingDos::write(h, b, n, done);
+    if (h != dos::kStdOut && writes == 1 && after_first_write) after_first_write();
+    return st;
   }
   dos::Status commit(dos::Handle h) override {
     log.push_back("commit");
@@ -71,6 +75,7 @@ class Recorder : public tw_test::ForwardingDos {
   }
   int writes = 0;
   int fail_write = 0;
+  std::function<void()> after_first_write;
   bool fail_commit = false;
   bool fail_time = false;
   bool fail_find_next = false;
@@ -192,6 +197,31 @@ TEST_F(BlockCopyTest, FailingDateAndTimeCallStopsAndRemovesTheCopy) {
     EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kPathFileAccessError));
   }
   ExpectSourceWholeAndNoCopy();
+}
+
+// A source that grows or shrinks while it is copied (a writer still at it,
+// a file cut short) is not delivered: the copy stops before the source's
+// delete, the copy goes and the source stays as it now is.
+TEST_F(BlockCopyTest, SourceThatChangesLengthDuringTheCopyStaysAndIsNotDelivered) {
+  struct Change {
+    const char* what;
+    size_t new_size;
+  };
+  for (const Change& c : {Change{"grows", kSize + 20000}, Change{"shrinks", 5000}}) {
+    SCOPED_TRACE(c.what);
+    tree.Write("c/SRC.MSG", Bytes(kSize));
+    dos->writes = 0;
+    dos->after_first_write = [&] { tree.Write("c/SRC.MSG", Bytes(c.new_size)); };
+    try {
+      FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
+      ADD_FAILURE() << "no stop";
+    } catch (const fail::Stop& stop) {
+      EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kInputPastEnd));
+    }
+    EXPECT_TRUE(tree.Read("c/SRC.MSG") == Bytes(c.new_size));
+    EXPECT_EQ(tree.Count("d"), 0u);
+    EXPECT_EQ(parts->files.CloseAll(), 0);
+  }
 }
 
 }  // namespace
