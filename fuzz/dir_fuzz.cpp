@@ -16,17 +16,17 @@ namespace {
 
 const char* const kDirectories[] = {"SPOOL", "", "MAIL\\IN"};
 
-void CheckSpec(const dos::DirSpec& spec, bool as_pattern) {
-  const std::string& d = spec.directory;
+void CheckSpec(const dos::DirSpec& filespec, bool as_pattern) {
+  const std::string& d = filespec.directory;
   FUZZ_CHECK(d.size() >= 3 && d[0] >= 'A' && d[0] <= 'Z' && d[1] == ':' && d[2] == '\\');
-  FUZZ_CHECK(!spec.pattern.empty());
-  const bool wild = spec.pattern.find_first_of("*?") != std::string::npos;
+  FUZZ_CHECK(!filespec.pattern.empty());
+  const bool wild = filespec.pattern.find_first_of("*?") != std::string::npos;
   if (as_pattern) {
-    FUZZ_CHECK(spec.pattern.find('.') != std::string::npos);
+    FUZZ_CHECK(filespec.pattern.find('.') != std::string::npos);
   } else {
     FUZZ_CHECK(!wild);
   }
-  for (char c : spec.pattern) FUZZ_CHECK(!(c >= 'a' && c <= 'z'));
+  for (char c : filespec.pattern) FUZZ_CHECK(!(c >= 'a' && c <= 'z'));
 }
 
 }  // namespace
@@ -40,22 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const dos::DirCommand cmd = dos::ParseDirTail(tail);
   if (!cmd.error.empty()) FUZZ_CHECK(cmd.error.find('\r') == std::string::npos);
-  FUZZ_CHECK(cmd.spec.find('\r') == std::string::npos);
+  FUZZ_CHECK(cmd.filespec.find('\r') == std::string::npos);
   FUZZ_CHECK(cmd.target.find('\r') == std::string::npos);
   if (cmd.append) FUZZ_CHECK(cmd.redirect);
 
   const std::string_view current = kDirectories[size % 3];
   const bool known = (size & 4) == 0;
-  dos::DirSpec spec;
-  const bool spec_ok = dos::CompleteDirName(cmd.spec, 'C', current, known, true, spec);
-  if (spec_ok) CheckSpec(spec, true);
+  dos::DirSpec filespec;
+  const bool spec_ok = dos::CompleteDirName(cmd.filespec, 'C', current, known, true, filespec);
+  if (spec_ok) CheckSpec(filespec, true);
   dos::DirSpec target;
   if (dos::CompleteDirName(cmd.target, 'C', current, known, false, target)) CheckSpec(target, false);
 
   std::string name;
   bool wildcard = false;
   if (!dos::FormComponent(name_text, name, &wildcard)) return 0;
-  if (spec_ok) (void)dos::MatchDosPattern(spec.pattern, name);
+  if (spec_ok) (void)dos::MatchDosPattern(filespec.pattern, name);
   (void)dos::MatchDosPattern(name, std::string(name_text));
   if (wildcard) return 0;
   FUZZ_CHECK(dos::MatchDosPattern("*.*", name));

@@ -99,11 +99,11 @@ DirCommand ParseDirTail(std::string_view tail) {
       TakeSwitches(tail.substr(start, i - start), cmd);
       continue;
     }
-    // A file specification; a slash inside it is a separator, a slash
+    // A file pattern; a slash inside it is a separator, a slash
     // after a blank starts switches.
     while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '>' && tail[i] != '<' && tail[i] != '|') {
       if (tail[i] == '/' && i + 1 < tail.size() && i > start) {
-        // "IN\0*/B": a switch glued to the specification.
+        // "IN\0*/B": a switch glued to the pattern.
         std::string next = UpperText(tail.substr(i + 1, 1));
         if (next == "B" || next == "O") break;
       }
@@ -112,7 +112,7 @@ DirCommand ParseDirTail(std::string_view tail) {
     if (have_spec) {
       if (cmd.error.empty()) cmd.error = "Too many parameters - " + std::string(tail.substr(start, i - start));
     } else {
-      cmd.spec = std::string(tail.substr(start, i - start));
+      cmd.filespec = std::string(tail.substr(start, i - start));
       have_spec = true;
     }
   }

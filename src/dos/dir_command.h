@@ -1,5 +1,5 @@
 // The one command the built-in command interpreter knows: DIR with /B and
-// /O:D, a file specification with DOS wildcards and output redirection.
+// /O:D, a file pattern with DOS wildcards and output redirection.
 // Pure text work, no I/O, so it can be fed any bytes.
 #pragma once
 
@@ -11,7 +11,7 @@ namespace dos {
 struct DirCommand {
   bool bare = false;     // /B
   bool by_date = false;  // /O:D (or /OD): oldest first
-  std::string spec;      // the file specification as given; empty: current directory
+  std::string filespec;      // the file pattern as given; empty: current directory
   bool redirect = false;
   bool append = false;   // >> rather than >
   std::string target;    // the redirection target as given
@@ -40,7 +40,7 @@ struct DirSpec {
 // directory text of that drive (no drive, no leading backslash; "" at the
 // root; `current_known` false when it cannot be read). False when the name
 // has no DOS form, or is relative to an unreadable current directory.
-// Used for the file specification (as_pattern true) and for the
+// Used for the file pattern (as_pattern true) and for the
 // redirection target (as_pattern false: no ".*" is added, no wildcard
 // allowed; pattern then holds the file name).
 bool CompleteDirName(std::string_view name, char current_drive, std::string_view current_dir,

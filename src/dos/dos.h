@@ -177,7 +177,7 @@ class Dos {
   // 56h: never replaces an existing file (code 5 then).
   virtual Status rename(const std::string& old_path, const std::string& new_path) = 0;
   // 4Eh / 4Fh on the caller's transfer area (1Ah points DOS at it).
-  virtual Status find_first(const std::string& spec, uint8_t attribute, FindArea& area) = 0;
+  virtual Status find_first(const std::string& filespec, uint8_t attribute, FindArea& area) = 0;
   virtual Status find_next(FindArea& area) = 0;
   // 4400h
   virtual Status device_info(Handle handle, uint16_t& info) = 0;

@@ -229,9 +229,9 @@ Status FaultyDos::rename(const std::string& old_path, const std::string& new_pat
   return inner_.rename(old_path, new_path);
 }
 
-Status FaultyDos::find_first(const std::string& spec, uint8_t attribute, FindArea& area) {
+Status FaultyDos::find_first(const std::string& filespec, uint8_t attribute, FindArea& area) {
   TW_FAULT(kFind);
-  return inner_.find_first(spec, attribute, area);
+  return inner_.find_first(filespec, attribute, area);
 }
 
 Status FaultyDos::find_next(FindArea& area) {

@@ -104,7 +104,7 @@ TEST(DosTime, PackAndUnpack) {
 
 struct TailCase {
   std::string tail;
-  std::string spec;
+  std::string filespec;
   std::string target;
   bool bare, by_date, redirect;
   bool error;
@@ -126,7 +126,7 @@ TEST(DirCommand, ParseTable) {
     dos::DirCommand cmd = dos::ParseDirTail(c.tail);
     EXPECT_EQ(cmd.error.empty(), !c.error) << c.tail << ": " << cmd.error;
     if (c.error) continue;
-    EXPECT_EQ(cmd.spec, c.spec) << c.tail;
+    EXPECT_EQ(cmd.filespec, c.filespec) << c.tail;
     EXPECT_EQ(cmd.target, c.target) << c.tail;
     EXPECT_EQ(cmd.bare, c.bare) << c.tail;
     EXPECT_EQ(cmd.by_date, c.by_date) << c.tail;
@@ -158,17 +158,17 @@ TEST(DirCommand, CompleteSpecTable) {
       {"C:\\A+B\\X", false, "", ""},
   };
   for (const SpecCase& c : cases) {
-    dos::DirSpec spec;
-    EXPECT_EQ(dos::CompleteDirName(c.name, 'C', "WORK", true, true, spec), c.ok) << c.name;
+    dos::DirSpec filespec;
+    EXPECT_EQ(dos::CompleteDirName(c.name, 'C', "WORK", true, true, filespec), c.ok) << c.name;
     if (!c.ok) continue;
-    EXPECT_EQ(spec.directory, c.directory) << c.name;
-    EXPECT_EQ(spec.pattern, c.pattern) << c.name;
+    EXPECT_EQ(filespec.directory, c.directory) << c.name;
+    EXPECT_EQ(filespec.pattern, c.pattern) << c.name;
   }
-  dos::DirSpec spec;
-  EXPECT_FALSE(dos::CompleteDirName("x*", 'C', "", false, true, spec));  // no current directory
-  EXPECT_TRUE(dos::CompleteDirName("broskett.dat", 'C', "WORK", true, false, spec));
-  EXPECT_EQ(spec.directory + "\\" + spec.pattern, "C:\\WORK\\BROSKETT.DAT");
-  EXPECT_FALSE(dos::CompleteDirName("b*.dat", 'C', "WORK", true, false, spec));
+  dos::DirSpec filespec;
+  EXPECT_FALSE(dos::CompleteDirName("x*", 'C', "", false, true, filespec));  // no current directory
+  EXPECT_TRUE(dos::CompleteDirName("broskett.dat", 'C', "WORK", true, false, filespec));
+  EXPECT_EQ(filespec.directory + "\\" + filespec.pattern, "C:\\WORK\\BROSKETT.DAT");
+  EXPECT_FALSE(dos::CompleteDirName("b*.dat", 'C', "WORK", true, false, filespec));
 }
 
 }  // namespace

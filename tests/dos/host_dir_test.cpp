@@ -26,8 +26,8 @@ class HostDir : public ::testing::Test {
     TempDrives::WriteFile(in_ + "/" + name, name);
     TempDrives::SetMtime(in_ + "/" + name, sec, nsec);
   }
-  std::string List(const std::string& spec) {
-    Status s = dos_->exec("C:\\COMMAND.COM", "/C DIR /B/O:D " + spec + " > BROSKETT.DAT");
+  std::string List(const std::string& filespec) {
+    Status s = dos_->exec("C:\\COMMAND.COM", "/C DIR /B/O:D " + filespec + " > BROSKETT.DAT");
     EXPECT_TRUE(s.ok());
     return TempDrives::ReadFile(work_ + "/BROSKETT.DAT");
   }
@@ -55,7 +55,7 @@ TEST_F(HostDir, SpecificationsAsDosTakesThem) {
   Put("noext", 4);
   Put("b.msg", 5);
   struct Case {
-    std::string spec;
+    std::string filespec;
     std::string out;
   };
   const Case cases[] = {
@@ -72,7 +72,7 @@ TEST_F(HostDir, SpecificationsAsDosTakesThem) {
       {"C:\\SPOOL\\NONE\\*", "File not found\r\n"},    // a missing folder
       {"C:\\SPOOL\\\\IN\\*", "File not found\r\n"},    // a doubled backslash resolves nowhere
   };
-  for (const Case& c : cases) EXPECT_EQ(List(c.spec), c.out) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(List(c.filespec), c.out) << c.filespec;
 }
 
 TEST_F(HostDir, OnlyOrdinaryFilesWithDosNames) {

@@ -57,10 +57,10 @@ class CallLog : public tw_test::ForwardingDos {
     calls.push_back("rename " + a + " " + b);
     return ForwardingDos::rename(a, b);
   }
-  dos::Status find_first(const std::string& spec, uint8_t attribute,
+  dos::Status find_first(const std::string& filespec, uint8_t attribute,
                          dos::FindArea& area) override {
-    calls.push_back("find_first " + spec);
-    return ForwardingDos::find_first(spec, attribute, area);
+    calls.push_back("find_first " + filespec);
+    return ForwardingDos::find_first(filespec, attribute, area);
   }
   dos::Status find_next(dos::FindArea& area) override {
     calls.push_back("find_next");

@@ -41,9 +41,9 @@ class ForwardingDos : public dos::Dos {
   dos::Status rename(const std::string& old_path, const std::string& new_path) override {
     return inner_.rename(old_path, new_path);
   }
-  dos::Status find_first(const std::string& spec, uint8_t attribute,
+  dos::Status find_first(const std::string& filespec, uint8_t attribute,
                          dos::FindArea& area) override {
-    return inner_.find_first(spec, attribute, area);
+    return inner_.find_first(filespec, attribute, area);
   }
   dos::Status find_next(dos::FindArea& area) override { return inner_.find_next(area); }
   dos::Status device_info(dos::Handle handle, uint16_t& info) override {

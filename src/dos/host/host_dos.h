@@ -50,7 +50,7 @@ class HostDos final : public Dos {
   Status seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& position) override;
   Status remove(const std::string& path) override;
   Status rename(const std::string& old_path, const std::string& new_path) override;
-  Status find_first(const std::string& spec, uint8_t attribute, FindArea& area) override;
+  Status find_first(const std::string& filespec, uint8_t attribute, FindArea& area) override;
   Status find_next(FindArea& area) override;
   Status device_info(Handle handle, uint16_t& info) override;
   uint16_t extended_error() override;

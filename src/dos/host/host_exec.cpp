@@ -153,23 +153,23 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
     return finish();
   }
 
-  DirSpec spec;
+  DirSpec filespec;
   std::string folder;
   char drive = 0;
-  if (!CompleteDirName(cmd.spec, current, cur, known, true, spec) ||
-      !ResolveFolder(spec.directory, folder, drive).ok()) {
+  if (!CompleteDirName(cmd.filespec, current, cur, known, true, filespec) ||
+      !ResolveFolder(filespec.directory, folder, drive).ok()) {
     write_all(out, "File not found\r\n");
     return finish();
   }
   // A plain name that is a folder lists that folder.
-  if (!spec.pattern_has_wildcard) {
-    std::string plain = spec.pattern;
+  if (!filespec.pattern_has_wildcard) {
+    std::string plain = filespec.pattern;
     if (plain.size() > 2 && plain.compare(plain.size() - 2, 2, ".*") == 0) plain.resize(plain.size() - 2);
     std::string host = cache.Lookup(folder, plain, nullptr);
     struct stat st;
     if (!host.empty() && ::stat(JoinHost(folder, host).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       folder = JoinHost(folder, host);
-      spec.pattern = "*.*";
+      filespec.pattern = "*.*";
     }
   }
 
@@ -180,7 +180,7 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
   std::vector<Found> found;
   if (const DirCache::Listing* listing = cache.Get(folder)) {
     for (const auto& [form, hosts] : *listing) {
-      if (!MatchDosPattern(spec.pattern, form)) continue;
+      if (!MatchDosPattern(filespec.pattern, form)) continue;
       const std::string& host = DirCache::Chosen(form, hosts);
       struct stat st;
       if (::lstat(JoinHost(folder, host).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
