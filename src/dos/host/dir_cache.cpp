@@ -23,19 +23,57 @@ bool StatStamp(const std::string& folder, DirStamp& stamp) {
     errno = ENOTDIR;
     return false;
   }
+  stamp = DirStamp::Of(st);
+  return true;
+}
+
+bool Exists(const std::string& path, struct stat* entry) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (entry) *entry = st;
+  return true;
+}
+
+// A directory under a path, links followed: its stamp.
+bool StatFolder(const std::string& path, DirStamp& stamp) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  stamp = DirStamp::Of(st);
+  return true;
+}
+
+bool HasExact(const DirCache::Listing& listing, const std::string& form) {
+  auto it = listing.find(form);
+  return it != listing.end() && std::find(it->second.begin(), it->second.end(), form) != it->second.end();
+}
+
+}  // namespace
+
+DirStamp DirStamp::Of(const struct stat& st) {
+  DirStamp stamp;
   stamp.mtime = st.st_mtim;
   stamp.ctime = st.st_ctim;
   stamp.dev = st.st_dev;
   stamp.ino = st.st_ino;
-  return true;
+  return stamp;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+std::optional<DirStamp> CallStamps::Find(const std::string& folder) const {
+  for (const auto& [f, stamp] : seen_) {
+    if (f == folder) return stamp;
+  }
+  return std::nullopt;
 }
 
-}  // namespace
+void CallStamps::Put(const std::string& folder, const DirStamp& stamp) {
+  for (auto& [f, s] : seen_) {
+    if (f == folder) {
+      s = stamp;
+      return;
+    }
+  }
+  seen_.emplace_back(folder, stamp);
+}
 
 bool DirStamp::operator==(const DirStamp& o) const {
   return mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
@@ -55,9 +93,11 @@ const std::string& DirCache::Chosen(const std::string& form, const std::vector<s
   return hosts.front();
 }
 
-DirCache::Entry* DirCache::Fresh(const std::string& folder, bool force) {
+DirCache::Entry* DirCache::Fresh(const std::string& folder, bool force, const DirStamp* known) {
   DirStamp stamp;
-  if (!StatStamp(folder, stamp)) {
+  if (known && !force) {
+    stamp = *known;
+  } else if (!StatStamp(folder, stamp)) {
     folders_.erase(folder);
     return nullptr;
   }
@@ -93,18 +133,19 @@ DirCache::Entry* DirCache::Fresh(const std::string& folder, bool force) {
   return &slot;
 }
 
-const DirCache::Listing* DirCache::Get(const std::string& folder) {
-  Entry* e = Fresh(folder, false);
+const DirCache::Listing* DirCache::Get(const std::string& folder, const DirStamp* stamp) {
+  Entry* e = Fresh(folder, false, stamp);
   if (e && e->racy) e = Fresh(folder, true);
   return e ? &e->listing : nullptr;
 }
 
-std::string DirCache::Lookup(const std::string& folder, const std::string& form, int* err) {
+std::string DirCache::Lookup(const std::string& folder, const std::string& form, int* err,
+                             const DirStamp* stamp, struct stat* entry) {
   if (err) *err = 0;
   // The exact name needs no listing.
-  if (Exists(JoinHost(folder, form))) return form;
+  if (Exists(JoinHost(folder, form), entry)) return form;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    Entry* e = Fresh(folder, attempt > 0);
+    Entry* e = Fresh(folder, attempt > 0, stamp);
     if (!e) {
       if (err) *err = errno ? errno : ENOENT;
       return {};
@@ -115,10 +156,40 @@ std::string DirCache::Lookup(const std::string& folder, const std::string& form,
       return {};
     }
     const std::string& chosen = Chosen(form, it->second);
-    if (Exists(JoinHost(folder, chosen))) return chosen;
+    if (Exists(JoinHost(folder, chosen), entry)) return chosen;
     // Gone behind the listing's back: read the folder again.
   }
   return {};
+}
+
+std::string DirCache::LookupFolder(const std::string& folder, const std::string& form,
+                                   std::optional<DirStamp>& parent, DirStamp& child) {
+  auto it = folders_.find(folder);
+  if (it == folders_.end() || HasExact(it->second.listing, form)) {
+    // The exact name wins whatever else the folder holds; one stat both
+    // finds it and shows that it is a folder.
+    if (StatFolder(JoinHost(folder, form), child)) return form;
+  } else {
+    // A listing that is still the folder's own says which name wins; that
+    // name is then confirmed on disk by the same stat that shows it is a
+    // folder.
+    if (!parent) {
+      DirStamp s;
+      if (StatStamp(folder, s)) parent = s;
+    }
+    const Entry& e = it->second;
+    if (parent && e.stamp == *parent && !e.racy) {
+      auto f = e.listing.find(form);
+      if (f != e.listing.end()) {
+        std::string chosen = Chosen(form, f->second);
+        if (StatFolder(JoinHost(folder, chosen), child)) return chosen;
+      }
+    }
+  }
+  // Every other case the long way: the name as Lookup finds it, and a folder.
+  std::string host = Lookup(folder, form, nullptr, parent ? &*parent : nullptr);
+  if (host.empty() || !StatFolder(JoinHost(folder, host), child)) return {};
+  return host;
 }
 
 void DirCache::Touch(const std::string& folder) {

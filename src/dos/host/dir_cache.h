@@ -5,11 +5,15 @@
 // folder reads it once instead of n times.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace dos::host {
@@ -20,6 +24,18 @@ struct DirStamp {
   uint64_t dev = 0;
   uint64_t ino = 0;
   bool operator==(const DirStamp& o) const;
+  static DirStamp Of(const struct stat& st);
+};
+
+// The folder stamps read during one machine call, so that a call that
+// resolves two paths (a rename) reads the folders they share once.
+class CallStamps {
+ public:
+  std::optional<DirStamp> Find(const std::string& folder) const;
+  void Put(const std::string& folder, const DirStamp& stamp);
+
+ private:
+  std::vector<std::pair<std::string, DirStamp>> seen_;
 };
 
 class DirCache {
@@ -28,12 +44,22 @@ class DirCache {
   using Listing = std::map<std::string, std::vector<std::string>>;
 
   // The listing of a host folder, read again when the folder has changed.
-  // Null with errno set when the folder cannot be read.
-  const Listing* Get(const std::string& folder);
+  // Null with errno set when the folder cannot be read. `stamp` as for
+  // Lookup.
+  const Listing* Get(const std::string& folder, const DirStamp* stamp = nullptr);
   // The host name that a DOS form stands for in a folder: an exact byte
   // match first, otherwise the first in byte order. Empty when none;
   // *err is the errno when the folder cannot be read (0 otherwise).
-  std::string Lookup(const std::string& folder, const std::string& form, int* err);
+  // `stamp` is the folder's stamp if it was read earlier in the same
+  // machine call; `entry` gets the lstat of the name found.
+  std::string Lookup(const std::string& folder, const std::string& form, int* err,
+                     const DirStamp* stamp = nullptr, struct stat* entry = nullptr);
+  // The host name of the folder that a DOS form names inside `folder`, as
+  // Lookup finds it and a directory (links followed); its stamp goes to
+  // *child. *parent is `folder`'s stamp if read earlier in this call, and
+  // is filled in when it is read here. Empty when there is no such folder.
+  std::string LookupFolder(const std::string& folder, const std::string& form,
+                           std::optional<DirStamp>& parent, DirStamp& child);
   // After the machine's own change in a folder.
   void Added(const std::string& folder, const std::string& host_name);
   void Removed(const std::string& folder, const std::string& host_name);
@@ -55,7 +81,7 @@ class DirCache {
     // not found is looked for again.
     bool racy = false;
   };
-  Entry* Fresh(const std::string& folder, bool force);
+  Entry* Fresh(const std::string& folder, bool force, const DirStamp* stamp = nullptr);
   void Touch(const std::string& folder);
 
   std::unordered_map<std::string, Entry> folders_;

@@ -157,6 +157,11 @@ bool HostDos::Impl::CurrentDirText(std::string& text) {
 }
 
 Status HostDos::Impl::Resolve(const std::string& path, Resolved& out) {
+  CallStamps stamps;
+  return Resolve(path, out, stamps);
+}
+
+Status HostDos::Impl::Resolve(const std::string& path, Resolved& out, CallStamps& stamps) {
   out = Resolved{};
   std::string_view rest(path);
   char drive = current;
@@ -190,15 +195,16 @@ Status HostDos::Impl::Resolve(const std::string& path, Resolved& out) {
     std::string form;
     bool wild = false;
     if (comps[k].empty() || !FormComponent(comps[k], form, &wild) || wild) return Fail(kPathNotFound);
-    int err = 0;
-    std::string host = cache.Lookup(folder, form, &err);
+    std::optional<DirStamp> parent = stamps.Find(folder);
+    DirStamp child;
+    std::string host = cache.LookupFolder(folder, form, parent, child);
+    if (parent) stamps.Put(folder, *parent);
     if (host.empty()) return Fail(kPathNotFound);
-    std::string next = JoinHost(folder, host);
-    struct stat st;
-    if (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(kPathNotFound);
-    folder = next;
+    folder = JoinHost(folder, host);
+    stamps.Put(folder, child);
   }
   out.folder = folder;
+  out.stamp = stamps.Find(folder);
   std::string_view last = comps.back();
   if (last.empty()) return Status::Ok();
   if (!FormComponent(last, out.form, &out.wildcard)) {
@@ -207,7 +213,7 @@ Status HostDos::Impl::Resolve(const std::string& path, Resolved& out) {
   }
   if (!out.wildcard) {
     int err = 0;
-    out.host_name = cache.Lookup(folder, out.form, &err);
+    out.host_name = cache.Lookup(folder, out.form, &err, out.stamp ? &*out.stamp : nullptr, &out.entry);
     if (err) return Fail(kPathNotFound);
   }
   return Status::Ok();
@@ -470,9 +476,10 @@ Status HostDos::remove(const std::string& path) {
 Status HostDos::rename(const std::string& old_path, const std::string& new_path) {
   Impl& m = *impl_;
   Resolved from, to;
-  Status s = m.Resolve(old_path, from);
+  CallStamps stamps;
+  Status s = m.Resolve(old_path, from, stamps);
   if (!s.ok()) return s;
-  s = m.Resolve(new_path, to);
+  s = m.Resolve(new_path, to, stamps);
   if (!s.ok()) return s;
   if (from.drive != to.drive) return m.Fail(kNotSameDevice);
   if (from.form.empty() || from.wildcard || from.host_name.empty()) return m.Fail(kFileNotFound);

@@ -1,11 +1,13 @@
 // The state of the host machine, shared by the files that implement it.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "dos/host/dir_cache.h"
@@ -27,6 +29,8 @@ struct Resolved {
   std::string form;       // DOS form of the last component (may be empty)
   bool wildcard = false;  // the last component holds * or ?
   std::string host_name;  // the existing host entry for form, or empty
+  struct stat entry {};   // with a host_name: its lstat, taken when found
+  std::optional<DirStamp> stamp;  // folder's stamp, when read on the way
   std::string host_path() const { return JoinHost(folder, host_name.empty() ? form : host_name); }
 };
 
@@ -81,6 +85,9 @@ struct HostDos::Impl {
   // and looked up but need not exist. On failure returns a failed status
   // (code 3 for a directory that does not resolve).
   Status Resolve(const std::string& path, Resolved& out);
+  // The same, reading each folder's stamp at most once across the paths
+  // that one machine call resolves with the same `stamps`.
+  Status Resolve(const std::string& path, Resolved& out, CallStamps& stamps);
   // A completed directory path as a host folder.
   Status ResolveFolder(const std::string& path, std::string& folder, char& drive);
   // The current directory of the current drive, in DOS form.
