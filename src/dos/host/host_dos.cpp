@@ -296,11 +296,9 @@ Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handl
   std::string name = r.host_name.empty() ? r.form : r.host_name;
   std::string host = JoinHost(r.folder, name);
   if (!r.host_name.empty()) {
-    struct stat st;
-    if (::lstat(host.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return m.Fail(kAccessDenied);
-      if (ReadOnlyMode(st.st_mode)) return m.Fail(kAccessDenied);
-    }
+    const struct stat& st = r.entry;
+    if (S_ISDIR(st.st_mode)) return m.Fail(kAccessDenied);
+    if (ReadOnlyMode(st.st_mode)) return m.Fail(kAccessDenied);
     fd = OpenRegular(host, O_RDWR | O_TRUNC);
     if (fd < 0 && errno != ENOENT) return m.FailErrno(errno);
   }
@@ -332,8 +330,9 @@ Status HostDos::open(const std::string& path, uint8_t access, Handle& handle) {
   if (!s.ok()) return s;
   if (r.form.empty() || r.wildcard || r.host_name.empty()) return m.Fail(kFileNotFound);
   std::string host = r.host_path();
-  struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return m.FailErrno(errno);
+  // The lookup's own lstat serves unless the name is a link.
+  struct stat st = r.entry;
+  if (S_ISLNK(st.st_mode) && ::stat(host.c_str(), &st) != 0) return m.FailErrno(errno);
   if (S_ISDIR(st.st_mode)) return m.Fail(kAccessDenied);
   // Read-only is kept by the machine itself: root is not held back by the
   // permission bits.
@@ -464,8 +463,7 @@ Status HostDos::remove(const std::string& path) {
   if (!s.ok()) return s;
   if (r.form.empty() || r.wildcard || r.host_name.empty()) return m.Fail(kFileNotFound);
   std::string host = r.host_path();
-  struct stat st;
-  if (::lstat(host.c_str(), &st) != 0) return m.FailErrno(errno);
+  const struct stat& st = r.entry;
   if (S_ISDIR(st.st_mode)) return m.Fail(kAccessDenied);
   if (!S_ISLNK(st.st_mode) && ReadOnlyMode(st.st_mode)) return m.Fail(kAccessDenied);
   if (::unlink(host.c_str()) != 0) return m.FailErrno(errno);
@@ -505,9 +503,11 @@ Status HostDos::rename(const std::string& old_path, const std::string& new_path)
 namespace {
 
 // Fills the transfer area with the next match after `after` (empty: the
-// first). False when there is none.
-bool NextMatch(DirCache& cache, Search& s, FindArea& area) {
-  const DirCache::Listing* listing = cache.Get(s.folder);
+// first). False when there is none. `first` is the search's own path as
+// the call just resolved it, whose stamp and lstat serve again.
+bool NextMatch(DirCache& cache, Search& s, FindArea& area, const Resolved* first = nullptr) {
+  const DirStamp* stamp = first && first->stamp ? &*first->stamp : nullptr;
+  const DirCache::Listing* listing = cache.Get(s.folder, stamp);
   if (!listing) return false;
   // Every match begins with the pattern's text before its first wildcard or
   // dot, so only that stretch of the sorted listing is looked at: a search
@@ -520,7 +520,11 @@ bool NextMatch(DirCache& cache, Search& s, FindArea& area) {
     if (!MatchDosPattern(s.pattern, form)) continue;
     const std::string& host = DirCache::Chosen(form, it->second);
     struct stat st;
-    if (::lstat(JoinHost(s.folder, host).c_str(), &st) != 0) continue;
+    if (first && !first->host_name.empty() && host == first->host_name) {
+      st = first->entry;
+    } else if (::lstat(JoinHost(s.folder, host).c_str(), &st) != 0) {
+      continue;
+    }
     bool dir = S_ISDIR(st.st_mode);
     if (!S_ISREG(st.st_mode) && !(dir && (s.attribute & kAttrDirectory))) continue;
     area.name = form;
@@ -545,9 +549,10 @@ Status HostDos::find_first(const std::string& spec, uint8_t attribute, FindArea&
   if (!s.ok()) return s;
   if (r.form.empty()) return m.Fail(kFileNotFound);
   Search search{r.folder, r.form, {}, attribute};
-  if (!NextMatch(m.cache, search, area)) {
+  if (!NextMatch(m.cache, search, area, &r)) {
+    // A folder whose stamp was just read is there.
     struct stat st;
-    if (::stat(r.folder.c_str(), &st) != 0) return m.Fail(kPathNotFound);
+    if (!r.stamp && ::stat(r.folder.c_str(), &st) != 0) return m.Fail(kPathNotFound);
     return m.Fail(kFileNotFound);
   }
   if (m.searches.size() >= kMaxSearches) m.searches.erase(m.searches.begin());

@@ -1,0 +1,80 @@
+// Names that are host links: open takes what the link names, a search
+// sees ordinary files only, delete takes the link itself.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "dos/host/host_dos.h"
+#include "support/temp_drives.h"
+
+namespace {
+
+using dos::Handle;
+using tw_test::TempDrives;
+
+class HostLinks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c_ = drives_.Map('C', "c");
+    TempDrives::WriteFile(c_ + "/plain.txt", "plain");
+    TempDrives::WriteFile(c_ + "/ro.txt", "ro");
+    TempDrives::SetReadOnly(c_ + "/ro.txt", true);
+    drives_.MakeDir("c/sub");
+    Link("plain.txt", "toplain.txt");
+    Link("ro.txt", "toro.txt");
+    Link("sub", "tosub.txt");
+    Link("nowhere", "tonone.txt");
+    dos_ = drives_.MakeDos(c_);
+  }
+  void Link(const char* target, const char* name) {
+    ASSERT_EQ(::symlink(target, (c_ + "/" + name).c_str()), 0);
+  }
+  uint16_t Open(const std::string& path, uint8_t access) {
+    Handle h = 0;
+    dos::Status s = dos_->open(path, access, h);
+    if (!s.ok()) return s.code;
+    dos_->close(h);
+    return 0;
+  }
+
+  TempDrives drives_;
+  std::string c_;
+  std::unique_ptr<dos::host::HostDos> dos_;
+};
+
+TEST_F(HostLinks, OpenTakesWhatTheLinkNames) {
+  struct Case {
+    const char* path;
+    uint8_t access;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {"C:\\TOPLAIN.TXT", dos::kRead, 0},
+      {"C:\\TOPLAIN.TXT", dos::kReadWrite, 0},
+      {"C:\\TORO.TXT", dos::kRead, 0},
+      {"C:\\TORO.TXT", dos::kWrite, dos::kAccessDenied},
+      {"C:\\TOSUB.TXT", dos::kRead, dos::kAccessDenied},
+      {"C:\\TONONE.TXT", dos::kRead, dos::kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Open(c.path, c.access), c.code) << c.path << " access " << int{c.access};
+  }
+}
+
+TEST_F(HostLinks, SearchSeesNoLinkAndDeleteTakesTheLink) {
+  dos::FindArea area;
+  ASSERT_TRUE(dos_->find_first("C:\\RO.TXT", 0, area).ok());
+  EXPECT_EQ(area.size, 2u);
+  EXPECT_TRUE(area.attribute & dos::kAttrReadOnly);
+  EXPECT_EQ(dos_->find_first("C:\\TORO.TXT", 0, area).code, dos::kFileNotFound);
+  EXPECT_EQ(dos_->find_first("C:\\TOSUB.TXT", dos::kAttrDirectory, area).code, dos::kFileNotFound);
+  ASSERT_TRUE(dos_->remove("C:\\TORO.TXT").ok());
+  EXPECT_FALSE(TempDrives::Exists(c_ + "/toro.txt"));
+  EXPECT_EQ(TempDrives::ReadFile(c_ + "/ro.txt"), "ro");
+  EXPECT_EQ(dos_->remove("C:\\SUB").code, dos::kAccessDenied);
+  EXPECT_EQ(dos_->remove("C:\\RO.TXT").code, dos::kAccessDenied);
+}
+
+}  // namespace
