@@ -74,8 +74,9 @@ int OpenRegular(const std::string& host, int flags) {
     errno = EACCES;
     return -1;
   }
-  int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // The open's own status flags are known: none but the one cleared here
+  // is among those that F_SETFL sets.
+  ::fcntl(fd, F_SETFL, flags & ~(O_NONBLOCK | O_ACCMODE | O_TRUNC));
   return fd;
 }
 
