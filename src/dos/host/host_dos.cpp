@@ -591,8 +591,10 @@ Status HostDos::device_info(Handle handle, uint16_t& info) {
     }
     fd = handle;
   } else if (OpenFile* f = m.File(handle)) {
-    fd = f->fd;
-    drive = f->drive;
+    // Create and open take regular files only, and what an open handle
+    // refers to never changes: no need to look again.
+    info = static_cast<uint16_t>((f->drive - 'A') & 0x3F);
+    return Status::Ok();
   } else {
     return m.Fail(kInvalidHandle);
   }
