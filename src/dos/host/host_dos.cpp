@@ -543,10 +543,10 @@ constexpr size_t kMaxSearches = 64;
 
 }  // namespace
 
-Status HostDos::find_first(const std::string& spec, uint8_t attribute, FindArea& area) {
+Status HostDos::find_first(const std::string& filespec, uint8_t attribute, FindArea& area) {
   Impl& m = *impl_;
   Resolved r;
-  Status s = m.Resolve(spec, r);
+  Status s = m.Resolve(filespec, r);
   if (!s.ok()) return s;
   if (r.form.empty()) return m.Fail(kFileNotFound);
   Search search{r.folder, r.form, {}, attribute};
