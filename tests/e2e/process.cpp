@@ -2,13 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
+
+#include "support/child_process.h"
 
 namespace e2e {
 namespace {
@@ -42,49 +41,26 @@ void ReadBoth(int out_fd, int err_fd, std::string& out, std::string& err) {
 Result RunProgram(const std::string& binary, const Launch& launch) {
   int out_pipe[2];
   int err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
-
-  std::vector<std::string> argv_text = {binary};
-  argv_text.insert(argv_text.end(), launch.args.begin(), launch.args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text = launch.env;
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    const int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);
-    if (launch.fsize_limit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit lim{static_cast<rlim_t>(launch.fsize_limit), static_cast<rlim_t>(launch.fsize_limit)};
-      setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    alarm(launch.timeout_seconds);
-    execve(binary.c_str(), argv.data(), envp.data());
-    _exit(127);
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
   }
+  tw_test::ChildSpec spec;
+  spec.binary = binary;
+  spec.args = launch.args;
+  spec.env = launch.env;
+  spec.cwd = launch.cwd;
+  spec.stdout_fd = out_pipe[1];
+  spec.stderr_fd = err_pipe[1];
+  spec.fsize_limit = launch.fsize_limit;
+  spec.timeout_seconds = launch.timeout_seconds;
+  const pid_t pid = tw_test::StartChild(spec);
   close(out_pipe[1]);
   close(err_pipe[1]);
   Result r;
   ReadBoth(out_pipe[0], err_pipe[0], r.out, r.err);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    r.exit_status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    r.signal = WTERMSIG(status);
-  }
+  const tw_test::ChildEnd end = tw_test::WaitChild(pid);
+  r.exit_status = end.exit_status;
+  r.signal = end.signal;
   return r;
 }
 

@@ -3,10 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +15,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "support/child_process.h"
 
 namespace stop_e2e {
 
@@ -74,33 +73,17 @@ std::string Pattern(size_t n, unsigned seed) {
 Result RunBinary(const Child& run) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> argv_s = {TARNWICK_BINARY};
-  argv_s.insert(argv_s.end(), run.args.begin(), run.args.end());
-  std::vector<std::string> env_s = {"PATH=/usr/bin:/bin", "TERM=dumb"};
-  for (const auto& [k, v] : run.env) env_s.push_back(k + "=" + v);
-  std::vector<char*> argv, envp;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env_s) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork");
-  if (child == 0) {
-    const int in = open(run.stdin_path.c_str(), O_RDONLY);
-    if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(out[1], 2) < 0) _exit(126);
-    if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
-    if (run.fsize_limit > 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      struct rlimit lim = {static_cast<rlim_t>(run.fsize_limit),
-                           static_cast<rlim_t>(run.fsize_limit)};
-      setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    signal(SIGINT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
+  tw_test::ChildSpec spec;
+  spec.binary = TARNWICK_BINARY;
+  spec.args = run.args;
+  spec.env = {"PATH=/usr/bin:/bin", "TERM=dumb"};
+  for (const auto& [k, v] : run.env) spec.env.push_back(k + "=" + v);
+  spec.cwd = run.cwd;
+  spec.stdin_path = run.stdin_path;
+  spec.stdout_fd = out[1];
+  spec.stderr_fd = out[1];
+  if (run.fsize_limit > 0) spec.fsize_limit = run.fsize_limit;
+  const pid_t child = tw_test::StartChild(spec);
   close(out[1]);
   Result r;
   bool told = false;
@@ -114,10 +97,9 @@ Result RunBinary(const Child& run) {
     if (!told && run.on_output) told = run.on_output(child, r.out);
   }
   close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  const tw_test::ChildEnd end = tw_test::WaitChild(child);
+  r.exit_status = end.exit_status;
+  r.signal = end.signal;
   return r;
 }
 

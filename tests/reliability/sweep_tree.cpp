@@ -2,9 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "support/child_process.h"
 
 namespace reliability {
 namespace {
@@ -115,43 +115,28 @@ Outcome Tree::Run(const Launch& launch) const { return Wait(Start(launch, ".out"
 
 int Tree::Start(const Launch& launch, const std::string& tag) const {
   const std::string out_path = root_ + "/" + tag;
-  std::vector<std::string> argv_text = {launch.binary};
-  argv_text.insert(argv_text.end(), launch.args.begin(), launch.args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text = Env(launch.extra_env);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const std::string cwd = launch.cwd;
-
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0) _exit(125);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    if (launch.uid >= 0 && (setgid(launch.uid) != 0 || setuid(launch.uid) != 0)) _exit(124);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    alarm(launch.timeout_seconds);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
+  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) throw std::runtime_error("open " + out_path);
+  tw_test::ChildSpec spec;
+  spec.binary = launch.binary;
+  spec.args = launch.args;
+  spec.env = Env(launch.extra_env);
+  spec.cwd = launch.cwd;
+  spec.stdout_fd = out;
+  spec.stderr_fd = out;
+  spec.uid = launch.uid;
+  spec.timeout_seconds = launch.timeout_seconds;
+  const pid_t pid = tw_test::StartChild(spec);
+  close(out);
   return pid;
 }
 
 Outcome Tree::Wait(int pid, const std::string& tag) const {
   const std::string out_path = root_ + "/" + tag;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const tw_test::ChildEnd end = tw_test::WaitChild(pid);
   Outcome o;
-  if (WIFEXITED(status)) o.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+  o.exit_status = end.exit_status;
+  o.signal = end.signal;
   o.out = Read(tag);
   unlink(out_path.c_str());
   return o;
