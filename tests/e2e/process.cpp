@@ -44,16 +44,16 @@ Result RunProgram(const std::string& binary, const Launch& launch) {
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
-  tw_test::ChildSpec spec;
-  spec.binary = binary;
-  spec.args = launch.args;
-  spec.env = launch.env;
-  spec.cwd = launch.cwd;
-  spec.stdout_fd = out_pipe[1];
-  spec.stderr_fd = err_pipe[1];
-  spec.fsize_limit = launch.fsize_limit;
-  spec.timeout_seconds = launch.timeout_seconds;
-  const pid_t pid = tw_test::StartChild(spec);
+  tw_test::ChildSpec child;
+  child.binary = binary;
+  child.args = launch.args;
+  child.env = launch.env;
+  child.cwd = launch.cwd;
+  child.stdout_fd = out_pipe[1];
+  child.stderr_fd = err_pipe[1];
+  child.fsize_limit = launch.fsize_limit;
+  child.timeout_seconds = launch.timeout_seconds;
+  const pid_t pid = tw_test::StartChild(child);
   close(out_pipe[1]);
   close(err_pipe[1]);
   Result r;

@@ -73,17 +73,17 @@ std::string Pattern(size_t n, unsigned seed) {
 Result RunBinary(const Child& run) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  tw_test::ChildSpec spec;
-  spec.binary = TARNWICK_BINARY;
-  spec.args = run.args;
-  spec.env = {"PATH=/usr/bin:/bin", "TERM=dumb"};
-  for (const auto& [k, v] : run.env) spec.env.push_back(k + "=" + v);
-  spec.cwd = run.cwd;
-  spec.stdin_path = run.stdin_path;
-  spec.stdout_fd = out[1];
-  spec.stderr_fd = out[1];
-  if (run.fsize_limit > 0) spec.fsize_limit = run.fsize_limit;
-  const pid_t child = tw_test::StartChild(spec);
+  tw_test::ChildSpec child;
+  child.binary = TARNWICK_BINARY;
+  child.args = run.args;
+  child.env = {"PATH=/usr/bin:/bin", "TERM=dumb"};
+  for (const auto& [k, v] : run.env) child.env.push_back(k + "=" + v);
+  child.cwd = run.cwd;
+  child.stdin_path = run.stdin_path;
+  child.stdout_fd = out[1];
+  child.stderr_fd = out[1];
+  if (run.fsize_limit > 0) child.fsize_limit = run.fsize_limit;
+  const pid_t pid = tw_test::StartChild(child);
   close(out[1]);
   Result r;
   bool told = false;
@@ -94,10 +94,10 @@ Result RunBinary(const Child& run) {
       break;
     }
     r.out.append(buf, n);
-    if (!told && run.on_output) told = run.on_output(child, r.out);
+    if (!told && run.on_output) told = run.on_output(pid, r.out);
   }
   close(out[0]);
-  const tw_test::ChildEnd end = tw_test::WaitChild(child);
+  const tw_test::ChildEnd end = tw_test::WaitChild(pid);
   r.exit_status = end.exit_status;
   r.signal = end.signal;
   return r;

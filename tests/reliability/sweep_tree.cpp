@@ -117,16 +117,16 @@ int Tree::Start(const Launch& launch, const std::string& tag) const {
   const std::string out_path = root_ + "/" + tag;
   const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) throw std::runtime_error("open " + out_path);
-  tw_test::ChildSpec spec;
-  spec.binary = launch.binary;
-  spec.args = launch.args;
-  spec.env = Env(launch.extra_env);
-  spec.cwd = launch.cwd;
-  spec.stdout_fd = out;
-  spec.stderr_fd = out;
-  spec.uid = launch.uid;
-  spec.timeout_seconds = launch.timeout_seconds;
-  const pid_t pid = tw_test::StartChild(spec);
+  tw_test::ChildSpec child;
+  child.binary = launch.binary;
+  child.args = launch.args;
+  child.env = Env(launch.extra_env);
+  child.cwd = launch.cwd;
+  child.stdout_fd = out;
+  child.stderr_fd = out;
+  child.uid = launch.uid;
+  child.timeout_seconds = launch.timeout_seconds;
+  const pid_t pid = tw_test::StartChild(child);
   close(out);
   return pid;
 }

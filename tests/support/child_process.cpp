@@ -11,14 +11,14 @@
 
 namespace tw_test {
 
-pid_t StartChild(const ChildSpec& spec) {
+pid_t StartChild(const ChildSpec& child) {
   // Everything the child needs is made before the fork.
-  std::vector<std::string> argv_text = {spec.binary};
-  argv_text.insert(argv_text.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> argv_text = {child.binary};
+  argv_text.insert(argv_text.end(), child.args.begin(), child.args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env_text = spec.env;
+  std::vector<std::string> env_text = child.env;
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -27,20 +27,20 @@ pid_t StartChild(const ChildSpec& spec) {
   if (pid < 0) throw std::runtime_error("fork");
   if (pid != 0) return pid;
 
-  const int in = open(spec.stdin_path.c_str(), O_RDONLY);
+  const int in = open(child.stdin_path.c_str(), O_RDONLY);
   if (in < 0 || dup2(in, 0) < 0) _exit(125);
-  if (spec.stdout_fd >= 0 && dup2(spec.stdout_fd, 1) < 0) _exit(125);
-  if (spec.stderr_fd >= 0 && dup2(spec.stderr_fd, 2) < 0) _exit(125);
-  if (spec.uid >= 0 && (setgid(spec.uid) != 0 || setuid(spec.uid) != 0)) _exit(124);
-  if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
-  if (spec.fsize_limit >= 0) {
+  if (child.stdout_fd >= 0 && dup2(child.stdout_fd, 1) < 0) _exit(125);
+  if (child.stderr_fd >= 0 && dup2(child.stderr_fd, 2) < 0) _exit(125);
+  if (child.uid >= 0 && (setgid(child.uid) != 0 || setuid(child.uid) != 0)) _exit(124);
+  if (!child.cwd.empty() && chdir(child.cwd.c_str()) != 0) _exit(126);
+  if (child.fsize_limit >= 0) {
     signal(SIGXFSZ, SIG_IGN);
-    const rlimit lim{static_cast<rlim_t>(spec.fsize_limit), static_cast<rlim_t>(spec.fsize_limit)};
+    const rlimit lim{static_cast<rlim_t>(child.fsize_limit), static_cast<rlim_t>(child.fsize_limit)};
     setrlimit(RLIMIT_FSIZE, &lim);
   }
   signal(SIGINT, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
-  if (spec.timeout_seconds > 0) alarm(spec.timeout_seconds);
+  if (child.timeout_seconds > 0) alarm(child.timeout_seconds);
   execve(argv[0], argv.data(), envp.data());
   _exit(127);
 }

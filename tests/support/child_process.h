@@ -33,7 +33,7 @@ struct ChildEnd {
 
 // Starts the child and gives its pid; the caller closes its own copies of
 // the output descriptors.
-pid_t StartChild(const ChildSpec& spec);
+pid_t StartChild(const ChildSpec& child);
 // Waits for the child to end.
 ChildEnd WaitChild(pid_t pid);
 
