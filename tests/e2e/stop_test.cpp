@@ -37,9 +37,11 @@ class StopTest : public testing::Test {
                       const std::string& env = "") const {
     // The shell in the window ignores the interrupt key, so that it lives
     // on to write the status; the program puts its own handler in place.
+    // The shell then stays: a terminal whose last writer has gone may drop
+    // output it has not yet drawn.
     return "trap '' INT; cd " + tmp / "work" + " && env TARNWICK_DRIVE_S=" + tmp / "s" +
            " TARNWICK_DRIVE_D=" + tmp / "d" + " " + env + " " + TARNWICK_BINARY + " " + args + redirect +
-           "; echo status=$? > " + tmp / "status";
+           "; echo status=$? > " + tmp / "status" + "; exec sleep 60";
   }
   bool WaitForStatus(double seconds) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
