@@ -111,8 +111,15 @@ TEST(Terminal, RunScreenUnderTmux) {
     std::ifstream in(marker);
     std::getline(in, done);
   }
-  const std::string capture = Output(tmux + "capture-pane -p -e -t demo");
-  const std::string cursor = Output(tmux + "display -p -t demo '#{cursor_x},#{cursor_y},#{cursor_flag}'");
+  // The demo's output is all written; the terminal may still be drawing it.
+  // The last thing drawn is the cursor given back.
+  std::string capture, cursor;
+  for (int i = 0; i < 100; ++i) {
+    capture = Output(tmux + "capture-pane -p -e -t demo");
+    cursor = Output(tmux + "display -p -t demo '#{cursor_x},#{cursor_y},#{cursor_flag}'");
+    if (cursor.ends_with(",1\n") && capture.find("Disk full") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   (void)system((tmux + "kill-server").c_str());
   std::remove(marker.c_str());
   ASSERT_EQ(done, "done");

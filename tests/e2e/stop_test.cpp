@@ -189,8 +189,16 @@ TEST_F(StopTest, PauseHoldsTheRunAndBreakAtTheConsoleWaitsForAKey) {
   // A status line of the loop is on the screen: the run is under way.
   ASSERT_TRUE(tmux.WaitFor("S:\\IN\\", 10)) << tmux.Screen();
   tmux.SendKeys({"C-s"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const size_t paused_at = List(tmp / "d/OUT").size();
+  // The key takes effect at the next step: wait until the count has held
+  // for a while (a slow machine may take a moment), then it must hold on.
+  size_t paused_at = List(tmp / "d/OUT").size();
+  const auto settle_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int held = 0; held < 3 && std::chrono::steady_clock::now() < settle_by;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const size_t now = List(tmp / "d/OUT").size();
+    held = now == paused_at ? held + 1 : 0;
+    paused_at = now;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(List(tmp / "d/OUT").size(), paused_at) << "the run went on while paused";
   ASSERT_LT(paused_at, static_cast<size_t>(kFiles)) << "the run ended before the pause";
@@ -236,7 +244,13 @@ TEST_F(StopTest, ACrashStillGivesTheTerminalBack) {
   ASSERT_EQ(kill(pid, SIGSEGV), 0);
   ASSERT_TRUE(WaitForStatus(10)) << tmux.Screen();
   EXPECT_EQ(ReadFile(tmp / "status"), "status=139\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The shell takes the settings after the status; the terminal may still
+  // be drawing the program's last output.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((ReadFile(tmp / "after").empty() || tmux.Format("#{cursor_flag}") != "1") &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_EQ(ReadFile(tmp / "after"), ReadFile(tmp / "before"));
   EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
 }
