@@ -152,13 +152,17 @@ void Tmux::SendKeys(const std::vector<std::string>& keys) const {
   Shell(cmd + " >/dev/null 2>&1");
 }
 
-bool Tmux::WaitFor(const std::string& text, double seconds) const {
+bool WaitUntil(const std::function<bool()>& done, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
-    if (Screen().find(text) != std::string::npos) return true;
+    if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return Screen().find(text) != std::string::npos;
+  return done();
+}
+
+bool Tmux::WaitFor(const std::string& text, double seconds) const {
+  return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, seconds);
 }
 
 std::string Tmux::Format(const std::string& format) const {

@@ -35,6 +35,8 @@ void MakeDir(const std::string& path);
 std::vector<std::string> List(const std::string& dir);
 // Bytes 0..n-1 of a pattern that differs by `seed`.
 std::string Pattern(size_t n, unsigned seed);
+// Polls `done` every 50 ms until it holds (true) or `seconds` pass (false).
+bool WaitUntil(const std::function<bool()>& done, double seconds);
 
 struct Child {
   std::vector<std::string> args;         // after the program's name

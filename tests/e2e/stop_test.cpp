@@ -44,12 +44,7 @@ class StopTest : public testing::Test {
            "; echo status=$? > " + tmp / "status" + "; exec sleep 60";
   }
   bool WaitForStatus(double seconds) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (ReadFile(tmp / "status").find('\n') != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return WaitUntil([&] { return ReadFile(tmp / "status").find('\n') != std::string::npos; }, seconds);
   }
   TempDir tmp;
 };
@@ -192,23 +187,22 @@ TEST_F(StopTest, PauseHoldsTheRunAndBreakAtTheConsoleWaitsForAKey) {
   // The key takes effect at the next step: wait until the count has held
   // for a while (a slow machine may take a moment), then it must hold on.
   size_t paused_at = List(tmp / "d/OUT").size();
-  const auto settle_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (int held = 0; held < 3 && std::chrono::steady_clock::now() < settle_by;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const size_t now = List(tmp / "d/OUT").size();
-    held = now == paused_at ? held + 1 : 0;
-    paused_at = now;
-  }
+  int held = 0;
+  WaitUntil(
+      [&] {
+        const size_t now = List(tmp / "d/OUT").size();
+        held = now == paused_at ? held + 1 : 0;
+        paused_at = now;
+        return held >= 6;
+      },
+      10);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(List(tmp / "d/OUT").size(), paused_at) << "the run went on while paused";
   ASSERT_LT(paused_at, static_cast<size_t>(kFiles)) << "the run ended before the pause";
 
   // A break while paused resumes the run; the next one stops it.
   tmux.SendKeys({"C-c"});
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (List(tmp / "d/OUT").size() < paused_at + 3 && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  WaitUntil([&] { return List(tmp / "d/OUT").size() >= paused_at + 3; }, 10);
   tmux.SendKeys({"C-c"});
   ASSERT_TRUE(tmux.WaitFor("Hit any key to return to system", 10)) << tmux.Screen();
   const size_t moved = List(tmp / "d/OUT").size();
@@ -246,11 +240,7 @@ TEST_F(StopTest, ACrashStillGivesTheTerminalBack) {
   EXPECT_EQ(ReadFile(tmp / "status"), "status=139\n");
   // The shell takes the settings after the status; the terminal may still
   // be drawing the program's last output.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while ((ReadFile(tmp / "after").empty() || tmux.Format("#{cursor_flag}") != "1") &&
-         std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  WaitUntil([&] { return !ReadFile(tmp / "after").empty() && tmux.Format("#{cursor_flag}") == "1"; }, 5);
   EXPECT_EQ(ReadFile(tmp / "after"), ReadFile(tmp / "before"));
   EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
 }
