@@ -16,11 +16,11 @@
 
 #include "console/console.h"
 #include "dos/host/host_display.h"
-#include "../tests/support/null_dos.h"
+#include "dos/testing/null_dos.h"
 
 namespace {
 
-class ConsoleDos : public tw_test::NullDos {
+class ConsoleDos : public dos::NullDos {
  public:
   dos::Status device_info(dos::Handle, uint16_t& info) override {
     info = dos::kDevIsDevice | dos::kDevConsoleIn | dos::kDevConsoleOut;

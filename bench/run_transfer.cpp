@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "../tests/support/forwarding_dos.h"
+#include "dos/dos_wrapper.h"
 #include "console/console.h"
 #include "dos/host/host_dos.h"
 #include "dos/video_memory.h"
@@ -50,9 +50,9 @@ class Tree {
 };
 
 // A machine whose flush does nothing, to price the flush.
-class NoCommit : public tw_test::ForwardingDos {
+class NoCommit : public dos::DosWrapper {
  public:
-  using ForwardingDos::ForwardingDos;
+  using DosWrapper::DosWrapper;
   dos::Status commit(dos::Handle) override { return dos::Status::Ok(); }
 };
 

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int16_t NUMARGS = -1;
   try {
     run::COMLINE(NUMARGS, slots, MAXARGS, machine, check);
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     // Only a line longer than a 16-bit length may stop the splitter.
     FUZZ_CHECK(stop.reason == fail::ErrorCode(fail::kOverflow) && CL.size() > 32767);
     return 0;

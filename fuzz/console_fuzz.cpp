@@ -325,7 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
       }
       FUZZ_CHECK(valid);
-    } catch (const fail::Stop& stop) {
+    } catch (const fail::Raised& stop) {
       // Only a value out of range stops, and it changes nothing.
       FUZZ_CHECK(!valid);
       FUZZ_CHECK(stop.reason == fail::ErrorCode(fail::kIllegalFunctionCall));

@@ -39,7 +39,7 @@ std::vector<std::string> ReadAll(const std::string& content, size_t read_limit) 
   bool past_end = false;
   try {
     (void)layer.READLINE(2);
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     past_end = stop.reason == fail::ErrorCode(fail::kInputPastEnd);
   }
   FUZZ_CHECK(past_end);

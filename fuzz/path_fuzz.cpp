@@ -82,7 +82,7 @@ Outcome ThroughLayer(tw_fuzz::DrivesDos& machine, const std::string& name) {
   try {
     out.path = layer.CompletePath(name, &out.wildcard);
     out.ok = true;
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     out.reason = stop.reason;
   }
   return out;

@@ -7,7 +7,7 @@
 #include "dos/dos.h"
 #include "dos/video.h"
 #include "fail/errors.h"
-#include "files/error_map.h"
+#include "fail/hardware_error.h"
 
 namespace console {
 
@@ -122,7 +122,7 @@ void Console::Echo(const char* bytes, size_t count, Where where) {
         std::string(bytes + start, end - start) + (return_seen ? "\r\n" : "");
     size_t done = 0;
     const dos::Status status = dos_.write(dos::kStdPrn, piece.data(), piece.size(), done);
-    if (status.critical) fail::Raise(files::CriticalError(dos_, status), where);
+    if (status.critical) fail::Raise(fail::CriticalError(dos_, status), where);
     if (!status.ok() || done < piece.size()) fail::Raise(fail::kDeviceIOError, where);
     start = return_seen ? end + 1 : end;
   }

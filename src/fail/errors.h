@@ -15,6 +15,7 @@ enum Error : uint8_t {
   kDeviceTimeout = 24,
   kDeviceFault = 25,
   kOutOfPaper = 27,
+  kInternalError = 51,
   kBadFileNameOrNumber = 52,
   kFileNotFound = 53,
   kBadFileMode = 54,

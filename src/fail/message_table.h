@@ -34,7 +34,6 @@ constexpr uint16_t kMsgBytesFree = 0x8006;     // "Bytes free"
 constexpr uint16_t kMsgRandomSeed = 0x8007;    // "Random-number seed (-32768 to 32767)"
 constexpr uint16_t kMsgBreak = 0x800D;         // "*Break*"
 constexpr uint16_t kMsgHitAnyKey = 0x800E;     // "Hit any key to return to system"
-constexpr uint16_t kHitAnyKey = kMsgHitAnyKey;
 
 // Internal conditions.
 constexpr uint16_t kMsgStringSpaceCorrupt = 0x9000;

@@ -1,9 +1,11 @@
 #include "fail/raise.h"
 
+#include "fail/line_mark.h"
+
 namespace fail {
 
-void Raise(uint8_t number, Where where) { throw Stop{ErrorCode(number), where}; }
+void Raise(uint8_t number, Where where) { throw Raised{ErrorCode(number), where, LastMark()}; }
 
-void RaiseCode(uint16_t code, Where where) { throw Stop{code, where}; }
+void RaiseCode(uint16_t code, Where where) { throw Raised{code, where, LastMark()}; }
 
 }  // namespace fail

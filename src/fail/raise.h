@@ -46,10 +46,11 @@ class Where {
 constexpr uint16_t ErrorCode(uint8_t number) { return 0x1000 + number; }
 constexpr uint16_t kBreakCode = 0x800D;
 
-// What a stop carries up to the entry.
-struct Stop {
-  uint16_t reason;  // message code of the cause
-  Where where;      // failing place
+// What a raise carries up to the entry, where the fatal stop takes it.
+struct Raised {
+  uint16_t reason;    // message code of the cause
+  Where where;        // failing place
+  uint16_t mark = 0;  // the report line mark passed last when it was raised
 };
 
 // Raises error number `number` (1..255) at `where`.

@@ -10,28 +10,7 @@ std::string_view BaseName(std::string_view file) {
   return slash == std::string_view::npos ? file : file.substr(slash + 1);
 }
 
-// The folder the file lies in, by name ("transfer" for src/transfer/x.cpp).
-std::string_view FolderName(std::string_view file) {
-  const size_t slash = file.find_last_of("/\\");
-  if (slash == std::string_view::npos) return {};
-  std::string_view dir = file.substr(0, slash);
-  const size_t up = dir.find_last_of("/\\");
-  return up == std::string_view::npos ? dir : dir.substr(up + 1);
-}
-
 }  // namespace
-
-uint16_t ReportLine(std::string_view file, uint16_t last_mark) {
-  const std::string_view folder = FolderName(file);
-  const std::string_view base = BaseName(file);
-  if (folder == "transfer" && base.starts_with("block_copy")) return kBlockCopyMark;
-  if (folder == "run" && base.starts_with("comline")) {
-    // Inside the splitter the last mark passed is its own step's; a place
-    // before its entry check still lies behind the entry.
-    return last_mark >= kSplitterEntryMark ? last_mark : kSplitterEntryMark;
-  }
-  return kDriverMark;
-}
 
 CodeAddress PlaceAddress(std::string_view file, uint32_t line, uint32_t column) {
   // FNV-1a of the file's name picks a paragraph for its code; the offset

@@ -16,18 +16,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr uint16_t kFirstWithoutLine = 0x9400;      // "No line number in "
 constexpr uint16_t kFirstWithoutLocation = 0x9800;  // memory damage: no location, no key wait
 
-// The report line marks of the procedures. The block copy lies behind its
-// own last mark 283 (the argument splitter's last step); the argument splitter
-// reports the mark of the step it is in; everything else lies behind the mark
-// 1 at the run driver's first step.
-constexpr uint16_t kDriverMark = 1;
-constexpr uint16_t kSplitterEntryMark = 265;
-constexpr uint16_t kBlockCopyMark = 283;
-
-// Which mark lies before a failing place in source file `file`; `last_mark`
-// is the mark of the last step the checks passed.
-uint16_t ReportLine(std::string_view file, uint16_t last_mark);
-
 struct CodeAddress {
   uint16_t segment = 0;
   uint16_t offset = 0;
@@ -40,8 +28,9 @@ CodeAddress PlaceAddress(std::string_view file, uint32_t line, uint32_t column);
 // Four capital hexadecimal digits.
 std::string Hex4(uint16_t value);
 
-// The report for `reason`, leading and closing line ends included. `line` 0
-// stands for a place with no mark before it.
+// The report for `reason`, leading and closing line ends included. `line` is
+// the report line mark passed last; 0 stands for a place with no mark before
+// it.
 std::string ReportText(uint16_t reason, uint16_t line, CodeAddress address);
 
 }  // namespace fail

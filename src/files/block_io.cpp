@@ -18,8 +18,7 @@ void Prepare(dos::Dos& dos, OpenFile& file, size_t count, Where where) {
   if (count == 0 || file.at_position) return;
   uint32_t at = 0;
   const dos::Status st = dos.seek(file.handle, file.position, dos::kFromStart, at);
-  if (st.critical) fail::Raise(CriticalError(dos, st), where);
-  if (!st.ok()) fail::Raise(fail::kBadRecordNumber, where);
+  if (!st.ok()) fail::RaiseFailed(dos, st, fail::kBadRecordNumber, where);
   file.at_position = true;
 }
 
@@ -32,7 +31,7 @@ void FileLayer::READBLOCK(int32_t number, std::string& buffer, Where where) {
   if (buffer.empty()) return;
   size_t done = 0;
   const dos::Status st = m.dos.read(file.handle, buffer.data(), buffer.size(), done);
-  if (!st.ok()) fail::Raise(AccessError(m.dos, st), where);
+  if (!st.ok()) fail::Raise(fail::AccessError(m.dos, st), where);
   if (done > buffer.size()) done = buffer.size();
   file.position += static_cast<int32_t>(done);
   std::memset(buffer.data() + done, 0, buffer.size() - done);
@@ -46,7 +45,7 @@ void FileLayer::WRITEBLOCK(int32_t number, const std::string& buffer, Where wher
   if (buffer.empty()) return;
   size_t done = 0;
   const dos::Status st = m.dos.write(file.handle, buffer.data(), buffer.size(), done);
-  if (!st.ok()) fail::Raise(AccessError(m.dos, st), where);
+  if (!st.ok()) fail::Raise(fail::AccessError(m.dos, st), where);
   if (done > buffer.size()) done = buffer.size();
   file.position += static_cast<int32_t>(done);
   if (done < buffer.size()) {

@@ -49,7 +49,7 @@ uint8_t FileLayer::Impl::Flush(OpenFile& file) {
   if (file.mode != Mode::kAppend || file.pending == 0) return 0;
   size_t done = 0;
   const dos::Status st = dos.write(file.handle, file.buffer.data(), file.pending, done);
-  if (!st.ok()) return AccessError(dos, st);
+  if (!st.ok()) return fail::AccessError(dos, st);
   if (done < file.pending) {
     CutBack(file.handle, done);
     Discard(file.number);
@@ -69,7 +69,7 @@ uint8_t FileLayer::Impl::Close(int32_t number) {
     size_t done = 0;
     const dos::Status st = dos.write(handle, file.buffer.data(), file.pending, done);
     if (!st.ok()) {
-      error = AccessError(dos, st);
+      error = fail::AccessError(dos, st);
     } else if (done < file.pending) {
       CutBack(handle, done);
       error = fail::kDiskFull;
@@ -79,9 +79,9 @@ uint8_t FileLayer::Impl::Close(int32_t number) {
   const dos::Status st = dos.close(handle);
   if (st.critical) {
     (void)dos.close(handle);
-    if (error == 0) error = CriticalError(dos, st);
+    if (error == 0) error = fail::CriticalError(dos, st);
   } else if (!st.ok() && error == 0) {
-    error = AccessNumber(ExtendedOf(dos));
+    error = fail::AccessNumber(fail::ExtendedOf(dos));
   }
   return error;
 }
@@ -118,8 +118,7 @@ int32_t FileLayer::FILELENGTH(int32_t number, Where where) {
   auto seek = [&](int32_t offset, uint8_t origin) {
     uint32_t position = 0;
     const dos::Status st = m.dos.seek(file.handle, offset, origin, position);
-    if (st.critical) fail::Raise(CriticalError(m.dos, st), where);
-    if (!st.ok()) fail::Raise(fail::kBadRecordNumber, where);
+    if (!st.ok()) fail::RaiseFailed(m.dos, st, fail::kBadRecordNumber, where);
     return position;
   };
   const uint32_t here = seek(0, dos::kFromCurrent);

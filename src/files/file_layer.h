@@ -30,6 +30,13 @@ struct REGTYPE {
   uint16_t FLAGS = 0;
 };
 
+// What a search for a name found (Look).
+enum class Presence : uint8_t {
+  kThere,    // a file matches
+  kGone,     // the search says that no file matches
+  kUnknown,  // the search could not be made (a missing folder, say)
+};
+
 // ATEND's truth values.
 constexpr int16_t kTrue = -1;
 constexpr int16_t kFalse = 0;
@@ -58,6 +65,14 @@ class FileLayer {
   void DELETEFILE(const std::string& name, Where where = Where::current());
   REGTYPE& SYSCALL(int32_t interrupt, const REGTYPE& in, REGTYPE& out,
                    Where where = Where::current());
+
+  // Whether a file of that name is there: a find first on the completed
+  // name, which creates and opens nothing. A hardware error raises; a name
+  // that cannot be completed raises 64 or 68.
+  Presence Look(const std::string& name, Where where = Where::current());
+  // Makes an open file's data and its directory entry durable; a refusal
+  // raises as a refused write does.
+  void Commit(int32_t number, Where where = Where::current());
 
   // End of process: closes every open file, pending output written first.
   // Failures are not raised (the process is ending already); the first one

@@ -1,5 +1,6 @@
-// Files by name: rename, delete with wildcards, and the removal of an empty
-// file left behind by a failing step.
+// Files by name: rename, delete with wildcards, looking a name up, and the
+// removal of an empty file left behind by a failing step; making an open
+// file durable.
 #include "fail/errors.h"
 #include "files/error_map.h"
 #include "files/file_layer_impl.h"
@@ -20,8 +21,7 @@ void FileLayer::RENAMEFILE(const std::string& old_name, const std::string& new_n
   const std::string to = m.RenameName(new_name, where);
   const std::string from = m.RenameName(old_name, where);
   const dos::Status st = m.dos.rename(from, to);
-  if (st.critical) fail::Raise(CriticalError(m.dos, st), where);
-  if (!st.ok()) fail::Raise(RenameNumber(st.code), where);
+  if (!st.ok()) fail::RaiseFailed(m.dos, st, RenameNumber(st.code), where);
 }
 
 void FileLayer::DELETEFILE(const std::string& name, Where where) {
@@ -32,19 +32,34 @@ void FileLayer::DELETEFILE(const std::string& name, Where where) {
 
   dos::FindArea& area = m.find_area;
   dos::Status st = m.dos.find_first(c.path, 0, area);
-  if (st.critical) fail::Raise(CriticalError(m.dos, st), where);
   // No match and a search that cannot be made at all are the same here.
-  if (!st.ok()) fail::Raise(fail::kFileNotFound, where);
+  if (!st.ok()) fail::RaiseFailed(m.dos, st, fail::kFileNotFound, where);
   for (;;) {
     const std::string match = folder + area.name;
     if (m.IsOpen(match, false)) fail::Raise(fail::kFileAlreadyOpen, where);
     st = m.dos.remove(match);
-    if (st.critical) fail::Raise(CriticalError(m.dos, st), where);
-    if (!st.ok()) fail::Raise(DeleteNumber(st.code), where);
+    if (!st.ok()) fail::RaiseFailed(m.dos, st, DeleteNumber(st.code), where);
     st = m.dos.find_next(area);
-    if (st.critical) fail::Raise(CriticalError(m.dos, st), where);
+    if (st.critical) fail::Raise(fail::CriticalError(m.dos, st), where);
     if (!st.ok()) return;
   }
+}
+
+Presence FileLayer::Look(const std::string& name, Where where) {
+  Impl& m = *impl_;
+  const std::string path = CompletePath(name, nullptr, where);
+  dos::FindArea area;
+  const dos::Status st = m.dos.find_first(path, 0, area);
+  if (st.ok()) return Presence::kThere;
+  if (st.critical) fail::Raise(fail::CriticalError(m.dos, st), where);
+  if (st.code == dos::kFileNotFound || st.code == dos::kNoMoreFiles) return Presence::kGone;
+  return Presence::kUnknown;
+}
+
+void FileLayer::Commit(int32_t number, Where where) {
+  Impl& m = *impl_;
+  const dos::Status st = m.dos.commit(m.Get(number, where).handle);
+  if (!st.ok()) fail::Raise(fail::AccessError(m.dos, st), where);
 }
 
 void FileLayer::RemoveIfEmpty(const std::string& name) noexcept {

@@ -37,7 +37,7 @@ void FileLayer::Impl::Open(const std::string& name, int32_t number, Mode mode, W
 
   uint16_t info = 0;
   const dos::Status st = dos.device_info(handle, info);
-  if (!st.ok()) GiveUp(handle, AccessError(dos, st), where);
+  if (!st.ok()) GiveUp(handle, fail::AccessError(dos, st), where);
 
   std::unique_ptr<OpenFile> file;
   try {
@@ -69,7 +69,7 @@ dos::Handle FileLayer::Impl::SystemOpen(const std::string& path, Mode mode, Wher
   for (;;) {
     dos::Handle handle = 0;
     const dos::Status st = dos.open(path, access, handle);
-    if (st.critical) fail::Raise(CriticalError(dos, st), where);
+    if (st.critical) fail::Raise(fail::CriticalError(dos, st), where);
     if (st.ok()) {
       if (mode == Mode::kAppend && access == dos::kWrite) {
         // Appending needs to read the end of the file: write-only will not do.
@@ -94,7 +94,7 @@ dos::Handle FileLayer::Impl::SystemOpen(const std::string& path, Mode mode, Wher
           access = access == dos::kReadWrite ? dos::kWrite : dos::kRead;
           continue;
         }
-        fail::Raise(AccessNumber(ExtendedOf(dos)), where);
+        fail::Raise(fail::AccessNumber(fail::ExtendedOf(dos)), where);
       case dos::kPathNotFound:
         fail::Raise(created ? fail::kPathFileAccessError : fail::kPathNotFound, where);
       case dos::kTooManyOpenFiles:
@@ -110,20 +110,19 @@ dos::Handle FileLayer::Impl::SystemOpen(const std::string& path, Mode mode, Wher
 void FileLayer::Impl::Create(const std::string& path, Where where) {
   dos::Handle handle = 0;
   const dos::Status st = dos.create(path, 0, handle);
-  if (st.critical) fail::Raise(CriticalError(dos, st), where);
-  if (!st.ok()) fail::Raise(CreateNumber(st.code, ExtendedOf(dos)), where);
+  if (!st.ok()) fail::RaiseFailed(dos, st, CreateNumber(st.code, fail::ExtendedOf(dos)), where);
   const dos::Status closed = dos.close(handle);
   if (closed.critical) {
     (void)dos.close(handle);
-    fail::Raise(CriticalError(dos, closed), where);
+    fail::Raise(fail::CriticalError(dos, closed), where);
   }
-  if (!closed.ok()) fail::Raise(AccessNumber(ExtendedOf(dos)), where);
+  if (!closed.ok()) fail::Raise(fail::AccessNumber(fail::ExtendedOf(dos)), where);
 }
 
 uint8_t FileLayer::Impl::AppendPosition(OpenFile& file) {
   auto seek = [&](int32_t offset, uint8_t origin, uint32_t& position) -> uint8_t {
     const dos::Status st = dos.seek(file.handle, offset, origin, position);
-    if (st.critical) return CriticalError(dos, st);
+    if (st.critical) return fail::CriticalError(dos, st);
     return st.ok() ? 0 : fail::kBadRecordNumber;
   };
   uint32_t length = 0;
@@ -137,7 +136,7 @@ uint8_t FileLayer::Impl::AppendPosition(OpenFile& file) {
   if (const uint8_t error = seek(static_cast<int32_t>(from), dos::kFromStart, at)) return error;
   size_t done = 0;
   const dos::Status st = dos.read(file.handle, file.buffer.data(), length - from, done);
-  if (!st.ok()) return AccessError(dos, st);
+  if (!st.ok()) return fail::AccessError(dos, st);
   uint32_t position = length;
   for (size_t i = 0; i < done; ++i) {
     if (file.buffer[i] == kEndOfText) {

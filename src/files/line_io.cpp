@@ -19,7 +19,7 @@ int FileLayer::Impl::NextByte(OpenFile& file, Where where) {
   if (file.index == file.fill) {
     size_t done = 0;
     const dos::Status st = dos.read(file.handle, file.buffer.data(), kLineBuffer, done);
-    if (!st.ok()) fail::Raise(AccessError(dos, st), where);
+    if (!st.ok()) fail::Raise(fail::AccessError(dos, st), where);
     file.index = 0;
     file.fill = done < kLineBuffer ? done : kLineBuffer;
     if (file.fill == 0) {
@@ -92,7 +92,7 @@ void FileLayer::WRITELINE(int32_t number, const std::string& text, Where where) 
         // A long rest goes out straight from the text, in one write.
         size_t done = 0;
         const dos::Status st = m.dos.write(file.handle, bytes.data() + at, rest, done);
-        if (!st.ok()) fail::Raise(AccessError(m.dos, st), where);
+        if (!st.ok()) fail::Raise(fail::AccessError(m.dos, st), where);
         if (done < rest) {
           m.CutBack(file.handle, done);
           m.Discard(number);

@@ -77,7 +77,7 @@ Completed Complete(dos::Dos& dos, const std::string& name) {
   } else {
     std::string dir;
     const dos::Status st = dos.current_directory(drive, dir);
-    if (st.critical) return refused(CriticalError(dos, st));
+    if (st.critical) return refused(fail::CriticalError(dos, st));
     if (!st.ok()) return refused(fail::kDeviceUnavailable);
     // The directory as the system keeps it, stored as it is; its components
     // can be taken away by ".." like those of the name.

@@ -44,7 +44,7 @@ REGTYPE& FileLayer::SYSCALL(int32_t interrupt, const REGTYPE& in, REGTYPE& out, 
     st = impl_->dos.set_file_time(r.BX, r.CX, r.DX);
   }
   // A hardware error goes through the critical-error handler as anywhere.
-  if (st.critical) fail::Raise(CriticalError(impl_->dos, st), where);
+  if (st.critical) fail::Raise(fail::CriticalError(impl_->dos, st), where);
   answer(st);
   out = r;
   return out;

@@ -2,6 +2,7 @@
 
 #include "fail/checked.h"
 #include "fail/errors.h"
+#include "fail/line_mark.h"
 
 namespace run {
 
@@ -44,6 +45,7 @@ void COMLINE(int16_t& NUMARGS, Slots& ARGS, int16_t MAXARGS, dos::Dos& dos,
   constexpr int16_t kTrue = -1;
   constexpr int16_t kFalse = 0;
 
+  const fail::ScopedMark splitter(kComlineEntryMark);
   check.BeforeStep(265);
   check.BeforeStep(266);
   NUMARGS = 0;

@@ -34,6 +34,7 @@ class Slots {
 std::string NormalisedTail(const std::string& tail);
 
 // Report line marks of COMLINE's steps: its entry and its 18 steps after it.
+// They hold while it runs; afterwards the mark passed before it holds again.
 constexpr uint16_t kComlineEntryMark = 265;
 constexpr uint16_t kComlineLastMark = 283;
 

@@ -1,5 +1,6 @@
 #include "run/driver.h"
 
+#include "fail/line_mark.h"
 #include "log/activity_log.h"
 #include "run/comline.h"
 #include "run/listing.h"
@@ -14,13 +15,15 @@ Driver::Driver(dos::Dos& dos, files::FileLayer& files, console::Console& console
     : dos_(dos), files_(files), console_(console), check_(check) {}
 
 uint8_t Driver::Run() {
-  // 1. Program start: the console reads the display's state.
+  // Program start: the driver's mark is passed at its first step, and the
+  // console reads the display's state.
+  fail::PassMark(kDriverMark);
   console_.OPENCONSOLE();
 
-  // 2. Arguments. The checks before each step begin inside COMLINE.
+  // The arguments. The checks before each step begin inside COMLINE.
   COMLINE(st_.N, st_.A, kMaxArgs, dos_, check_);
 
-  // 3. The stack: the host gives the program its stack, nothing to ask for.
+  // The stack: the host gives the program its stack, nothing to ask for.
   check_.BeforeStep();
 
   // Before the start screen: no run without both directories, none onto
@@ -36,38 +39,32 @@ uint8_t Driver::Run() {
       break;
   }
 
-  // 4. Start screen.
   check_.BeforeStep();
   console::STARTSCREEN(console_);
 
-  // 5.
   FIRSTLINE();
 
-  // 6.
   check_.BeforeStep();
   console_.CLEARVIEWPORT();
 
-  // 7. Listing.
+  // The listing: the source listed once, oldest first, into the list file.
   check_.BeforeStep();
   RunListing(dos_, console_, check_, ListingCommand(st_.PROCESSFROMDIR, st_.FILENAME));
 
-  // 8.
   check_.BeforeStep();
   files_.OPENLINES(kListName, kListNumber);
 
   for (;;) {
-    // 9. Loop head.
+    // The loop head: the end of the list ends the loop.
     check_.BeforeStep();
     if (files_.ATEND(kListNumber) != files::kFalse) break;
 
-    // 10.
     check_.BeforeStep();
     st_.A1 = files_.READLINE(kListNumber);
 
-    // 11.
     DOTHISONE();
 
-    // 12. 13. 14.
+    // The same drive renames; another drive copies.
     check_.BeforeStep();
     if (SameDrive(st_.PROCESSFROMDIR, st_.PROCESSTODIR)) {
       NAIMER();
@@ -78,23 +75,22 @@ uint8_t Driver::Run() {
       SKIPNAIMER();
     }
 
-    // 15.
     DONEALREADY();
 
-    // 16. GETNEXTONE: back to the loop head.
+    // GETNEXTONE: back to the loop head.
     check_.BeforeStep();
   }
 
-  // 17. - 20.
   FINISHEDTHISONE();
 
-  // 21. End of program: every file still open closed, the console given
+  // The end of the program: every file still open closed, the console given
   // back; the entry makes this end of the process once the run returns.
   check_.BeforeStep();
   return 0;
 }
 
-// 5. The settings from the argument slots; unfilled slots are empty texts.
+// FIRSTLINE: the settings from the argument slots; unfilled slots are empty
+// texts.
 void Driver::FIRSTLINE() {
   check_.BeforeStep();
   st_.PROCESSFROMDIR = st_.A(1);
@@ -103,7 +99,7 @@ void Driver::FIRSTLINE() {
   st_.LOGER = st_.A(4);
 }
 
-// 11. Every file's status lines start on a clean viewport.
+// DOTHISONE: every file's status lines start on a clean viewport.
 void Driver::DOTHISONE() {
   check_.BeforeStep();
   console_.CLEARVIEWPORT();
@@ -123,7 +119,7 @@ void Driver::ProbeDestination() {
   transfer::FINDOUT(files_, check_, st_.PROCESSTODIR, st_.A1, st_.D, st_.TEMP);
 }
 
-// 13. Other drive: probe, then copy.
+// SKIPNAIMER, the other drive: probe, then copy.
 void Driver::SKIPNAIMER() {
   ProbeDestination();
 
@@ -131,8 +127,8 @@ void Driver::SKIPNAIMER() {
   transfer::FILECOPY(files_, console_, dos_, check_, st_.S, st_.D);
 }
 
-// 14. Same drive: probe, then rename. The message shows the listed name on
-// both sides even when the probe chose another destination name.
+// NAIMER, the same drive: probe, then rename. The message shows the listed
+// name on both sides even when the probe chose another destination name.
 void Driver::NAIMER() {
   ProbeDestination();
 
@@ -145,28 +141,27 @@ void Driver::NAIMER() {
   files_.RENAMEFILE(st_.S, st_.D);
 }
 
-// 15.
+// DONEALREADY: the move logged, the idle colours back.
 void Driver::DONEALREADY() {
   check_.BeforeStep();
   activity::LogMoved(files_, dos_, st_.LOGER, st_.PROCESSFROMDIR, st_.A1, st_.PROCESSTODIR);
   console_.SETCOLOURS(7, 0);
 }
 
-// 17. The end of the list; 18. - 20. the list file closed and removed.
+// FINISHEDTHISONE: the end of the list logged; the list file closed and
+// removed.
 void Driver::FINISHEDTHISONE() {
   check_.BeforeStep();
   activity::LogNothingLeft(files_, dos_, st_.LOGER);
 
-  // 18.
   check_.BeforeStep();
   files_.CLOSEFILES({kListNumber});
 
-  // 19. Opens it again (creating it if it has gone) so the delete finds it.
+  // Opens it again (creating it if it has gone) so the delete finds it.
   check_.BeforeStep();
   files_.OPENBINARY(kListName, kCleanupNumber);
   files_.CLOSEFILES({kCleanupNumber});
 
-  // 20.
   check_.BeforeStep();
   files_.DELETEFILE(kListName);
 }

@@ -17,6 +17,10 @@
 
 namespace run {
 
+// The report line mark of the run driver, passed at its first step: a stop in
+// the driver, the name probe or the log reports line 1.
+constexpr uint16_t kDriverMark = 1;
+
 class Driver {
  public:
   Driver(dos::Dos& dos, files::FileLayer& files, console::Console& console,

@@ -6,14 +6,14 @@
 
 #include "console/console.h"
 #include "dos/dos.h"
-#include "fail/fatal_stop.h"
 #include "fail/step_check.h"
 #include "files/file_layer.h"
+#include "stop/fatal_stop.h"
 
 namespace run {
 
 // Returns the exit status of the process.
 uint8_t RunProgram(dos::Dos& dos, files::FileLayer& files, console::Console& console,
-                   fail::StepCheck& check, fail::FatalStop& stop);
+                   fail::StepCheck& check, stop::FatalStop& fatal);
 
 }  // namespace run

@@ -1,7 +1,7 @@
 #include "run/refusal.h"
 
 #include "fail/errors.h"
-#include "files/error_map.h"
+#include "fail/hardware_error.h"
 #include "run/run_state.h"
 
 namespace run {
@@ -13,7 +13,7 @@ namespace {
 bool CompletedFolder(files::FileLayer& files, const std::string& dir, std::string& folder) {
   try {
     folder = files.CompletePath(JoinPath(dir, "X"));
-  } catch (const fail::Stop&) {
+  } catch (const fail::Raised&) {
     return false;
   }
   folder.pop_back();
@@ -56,7 +56,7 @@ Refusal CheckDirectories(files::FileLayer& files, dos::Dos& dos, const std::stri
   if (same) return Refusal::kOntoItself;
   for (const std::string* folder : {&a, &b}) {
     if (!dos.hold_folder(*folder).ok() &&
-        files::AccessNumber(files::ExtendedOf(dos)) == fail::kPermissionDenied) {
+        fail::AccessNumber(fail::ExtendedOf(dos)) == fail::kPermissionDenied) {
       return Refusal::kBusy;
     }
   }

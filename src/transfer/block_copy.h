@@ -19,6 +19,10 @@ namespace transfer {
 
 constexpr int32_t kBlockSize = 11766;
 
+// The report line mark of the block copy: its steps lie behind the argument
+// splitter's last mark, so a stop inside it reports line 283.
+constexpr uint16_t kBlockCopyMark = 283;
+
 // SOURCE and DEST are the run driver's S and D after the name probe.
 void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
               fail::StepCheck& check, const std::string& SOURCE, const std::string& DEST);

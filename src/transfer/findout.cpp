@@ -1,5 +1,7 @@
 #include "transfer/findout.h"
 
+#include "transfer/abandon.h"
+
 namespace transfer {
 
 std::string AlternativeName(const std::string& PROCESSTODIR, const std::string& A1, int16_t k) {
@@ -13,6 +15,12 @@ namespace {
 // when it is taken.
 void Stage(files::FileLayer& files, fail::StepCheck& check, const std::string& PROCESSTODIR,
            const std::string& A1, std::string& D, int16_t& TEMP, int16_t k) {
+  // A stop inside a stage leaves no empty candidate behind: the stage would
+  // have removed it, and an empty file under a mail's name in the
+  // destination looks like a delivered one. A taken candidate keeps its
+  // content.
+  Abandon abandon(files, {kProbeNumber}, D);
+
   // Open the candidate; a missing one is created with length zero.
   check.BeforeStep();
   files.OPENBINARY(D, kProbeNumber);
@@ -44,22 +52,7 @@ void Stage(files::FileLayer& files, fail::StepCheck& check, const std::string& P
 // of listed name, digit 1, 2, 3, 4 (or the untested digit-5 name).
 void FINDOUT(files::FileLayer& files, fail::StepCheck& check, const std::string& PROCESSTODIR,
              const std::string& A1, std::string& D, int16_t& TEMP) {
-  for (int16_t k = 1; k <= 5; ++k) {
-    try {
-      Stage(files, check, PROCESSTODIR, A1, D, TEMP, k);
-    } catch (...) {
-      // A stop inside a stage leaves no empty candidate behind: the stage
-      // would have removed it, and an empty file under a mail's name in the
-      // destination looks like a delivered one. A taken candidate keeps its
-      // content.
-      try {
-        files.CLOSEFILES({kProbeNumber});
-      } catch (const fail::Stop&) {
-      }
-      files.RemoveIfEmpty(D);
-      throw;
-    }
-  }
+  for (int16_t k = 1; k <= 5; ++k) Stage(files, check, PROCESSTODIR, A1, D, TEMP, k);
 }
 
 }  // namespace transfer

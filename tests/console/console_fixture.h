@@ -8,11 +8,11 @@
 #include "console/console.h"
 #include "dos/char_device.h"
 #include "dos/video_memory.h"
-#include "support/null_dos.h"
+#include "dos/testing/null_dos.h"
 
 namespace tw_console_test {
 
-class ConsoleDos : public tw_test::NullDos {
+class ConsoleDos : public dos::NullDos {
  public:
   bool stdout_console = true;
   bool stdin_console = true;

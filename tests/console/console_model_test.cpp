@@ -149,7 +149,7 @@ TEST(ConsoleLineEnd, Row25IsAllowedAndScrollsTheViewport) {
     try {
       rig.console.PLACECURSOR(row, 1);
       ADD_FAILURE() << "row " << row << " accepted";
-    } catch (const fail::Stop& stop) {
+    } catch (const fail::Raised& stop) {
       EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kIllegalFunctionCall));
     }
     EXPECT_EQ(rig.console.state(), before);
@@ -260,7 +260,7 @@ TEST(ConsoleRange, BadArgumentsRaiseIllegalFunctionCallAndChangeNothing) {
     try {
       c.call(rig.console);
       ADD_FAILURE() << c.name << " accepted";
-    } catch (const fail::Stop& stop) {
+    } catch (const fail::Raised& stop) {
       EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kIllegalFunctionCall)) << c.name;
     }
     EXPECT_EQ(rig.console.state(), before) << c.name;
@@ -278,7 +278,7 @@ TEST(ConsoleRange, TheFailingPlaceIsTheCaller) {
   const int line = __LINE__ + 2;
   try {
     rig.console.SETCOLOURS(40, 0);
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     EXPECT_EQ(stop.where.line(), static_cast<uint_least32_t>(line));
     return;
   }

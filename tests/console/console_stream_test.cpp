@@ -115,7 +115,7 @@ TEST(ConsoleEcho, AFailingPrinterStopsTheRun) {
     try {
       rig.console.SHOWTEXT("x");
       ADD_FAILURE() << c.name << ": no stop";
-    } catch (const fail::Stop& stop) {
+    } catch (const fail::Raised& stop) {
       EXPECT_EQ(stop.reason, fail::ErrorCode(c.error)) << c.name;
     }
   }

@@ -11,11 +11,11 @@
 #include "console/console.h"
 #include "dos/host/host_display.h"
 #include "dos/video_teletype.h"
-#include "support/null_dos.h"
+#include "dos/testing/null_dos.h"
 
 namespace {
 
-class DemoDos : public tw_test::NullDos {
+class DemoDos : public dos::NullDos {
  public:
   explicit DemoDos(dos::CharDevice& console) : console_(console) {}
   dos::Status device_info(dos::Handle, uint16_t& info) override {

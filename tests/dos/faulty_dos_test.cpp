@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "dos/faulty_dos.h"
+#include "dos/testing/faulty_dos.h"
 #include "support/temp_drives.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "dos/dos_time.h"
 #include "dos/host/host_dos.h"
+#include "dos/host/host_machine.h"
 #include "support/temp_drives.h"
 
 namespace {
@@ -355,6 +356,7 @@ TEST(HostDevices, FileSizeLimitGivesAShortWrite) {
   std::string c = drives.Map('C', "c");
   pid_t pid = ::fork();
   if (pid == 0) {
+    dos::host::SetUpProcess();
     auto dos = drives.MakeDos(c);
     struct rlimit lim{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &lim);

@@ -10,7 +10,7 @@ namespace {
 uint16_t ReasonOf(const std::function<void()>& f) {
   try {
     f();
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     return stop.reason;
   }
   return 0;
@@ -45,7 +45,7 @@ TEST(CheckedTest, ResultsAndFailingPlace) {
   try {
     fail::Narrow16(70000, here);
     FAIL();
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     EXPECT_EQ(stop.where.line(), here.line());
   }
 }

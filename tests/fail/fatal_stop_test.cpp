@@ -1,7 +1,7 @@
 // The error stop, the break stop and the end of the process, over the host
 // machine on a temporary drive with its standard handles made the console or
 // redirected, a memory display and the test keyboard.
-#include "fail/fatal_stop.h"
+#include "stop/fatal_stop.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +9,24 @@
 #include <string>
 
 #include "console/console.h"
-#include "dos/keyboard_fake.h"
+#include "dos/testing/keyboard_fake.h"
 #include "dos/video_memory.h"
 #include "dos/video_teletype.h"
-#include "fail/key_check.h"
+#include "stop/key_check.h"
 #include "fail/message_table.h"
 #include "fail/report.h"
 #include "files/file_layer.h"
-#include "support/forwarding_dos.h"
+#include "dos/dos_wrapper.h"
 #include "support/temp_drives.h"
 
 namespace {
 
 // Standard input and output are the console (output through the display's
 // teletype device) or redirected (output captured).
-class StandardHandles : public tw_test::ForwardingDos {
+class StandardHandles : public dos::DosWrapper {
  public:
   StandardHandles(dos::Dos& inner, dos::CharDevice& device)
-      : ForwardingDos(inner), device_(device) {}
+      : DosWrapper(inner), device_(device) {}
   bool stdout_console = true;
   bool stdin_console = true;
   std::string redirected;
@@ -67,9 +67,9 @@ class FatalStopTest : public testing::Test {
     machine->stdin_console = stdin_console;
     files = std::make_unique<files::FileLayer>(*machine);
     console = std::make_unique<console::Console>(*machine, video);
-    check = std::make_unique<fail::KeyCheck>(keyboard, [] {});
-    stop = std::make_unique<fail::FatalStop>(*machine, *console, *files, keyboard, check.get());
-    stop->pause_before_key = std::chrono::milliseconds(0);
+    check = std::make_unique<stop::KeyCheck>(keyboard, [] {});
+    fatal = std::make_unique<stop::FatalStop>(*machine, *console, *files, keyboard);
+    fatal->pause_before_key = std::chrono::milliseconds(0);
     console->OPENCONSOLE();
     check->BeforeStep(1);
     console->CLEARVIEWPORT();
@@ -84,7 +84,7 @@ class FatalStopTest : public testing::Test {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
   std::string Log() const { return tw_test::TempDrives::ReadFile(folder + "/TARNWICK.LOG"); }
-  fail::Stop Raised(uint16_t reason) { return fail::Stop{reason, here}; }
+  fail::Raised Raised(uint16_t reason) { return fail::Raised{reason, here, 1}; }
 
   tw_test::TempDrives drives;
   std::string folder;
@@ -95,22 +95,22 @@ class FatalStopTest : public testing::Test {
   std::unique_ptr<StandardHandles> machine;
   std::unique_ptr<files::FileLayer> files;
   std::unique_ptr<console::Console> console;
-  std::unique_ptr<fail::KeyCheck> check;
-  std::unique_ptr<fail::FatalStop> stop;
+  std::unique_ptr<stop::KeyCheck> check;
+  std::unique_ptr<stop::FatalStop> fatal;
   const fail::Where here = fail::Where::current();
 };
 
 TEST_F(FatalStopTest, RedirectedOutputGetsTheReportAndNothingIsAwaited) {
   Open(/*stdout_console=*/false, /*stdin_console=*/true);
   machine->redirected.clear();
-  EXPECT_EQ(stop->Stop(Raised(fail::ErrorCode(58))), 255);
+  EXPECT_EQ(fatal->StopRun(Raised(fail::ErrorCode(58))), 255);
   const fail::CodeAddress a = fail::PlaceAddress(here.file_name(), here.line(), here.column());
   EXPECT_EQ(machine->redirected, "\r\nFile already exists in line 1 of module TARNWICK at address " +
                                      fail::Hex4(a.segment) + ":" + fail::Hex4(a.offset) + "\r\n");
   EXPECT_EQ(Log(), "pending line\r\n");  // closed with its pending output written
   EXPECT_EQ(keyboard.calls.back(), "remove");
   EXPECT_EQ(std::count(keyboard.calls.begin(), keyboard.calls.end(), "read"), 0);
-  EXPECT_EQ(stop->reason(), fail::ErrorCode(58));
+  EXPECT_EQ(fatal->reason(), fail::ErrorCode(58));
 }
 
 TEST_F(FatalStopTest, AtTheConsoleTheReportIsFollowedByTheKeyWait) {
@@ -121,7 +121,7 @@ TEST_F(FatalStopTest, AtTheConsoleTheReportIsFollowedByTheKeyWait) {
     log_at_wait = Log();
     k.Type('q');
   });
-  EXPECT_EQ(stop->Stop(Raised(fail::ErrorCode(76))), 255);
+  EXPECT_EQ(fatal->StopRun(Raised(fail::ErrorCode(76))), 255);
 
   // The status line on row 12, the cursor on row 13: a line end, the report
   // on row 14, a line end, an empty row 15, the prompt on row 16.
@@ -140,7 +140,7 @@ TEST_F(FatalStopTest, AtTheConsoleTheReportIsFollowedByTheKeyWait) {
 
 TEST_F(FatalStopTest, NoKeyWaitWhenInputIsNotTheConsole) {
   Open(true, /*stdin_console=*/false);
-  EXPECT_EQ(stop->Stop(Raised(fail::ErrorCode(61))), 255);
+  EXPECT_EQ(fatal->StopRun(Raised(fail::ErrorCode(61))), 255);
   EXPECT_EQ(Row(14).rfind("Disk full in line 1 of module TARNWICK", 0), 0u) << Row(14);
   EXPECT_EQ(Row(16), "");
   EXPECT_EQ(std::count(keyboard.calls.begin(), keyboard.calls.end(), "read"), 0);
@@ -153,35 +153,35 @@ TEST_F(FatalStopTest, BreakStopWritesBreakAtTheCursorAndKeepsStatusZero) {
   try {
     check->BeforeStep();
     FAIL() << "no break stop";
-  } catch (const fail::Stop& s) {
-    EXPECT_EQ(stop->Stop(s), 0);
+  } catch (const fail::Raised& s) {
+    EXPECT_EQ(fatal->StopRun(s), 0);
   }
   EXPECT_EQ(Row(13), "*Break*");
   EXPECT_EQ(Row(14), "Hit any key to return to system");
-  EXPECT_EQ(stop->reason(), fail::kBreakCode);
+  EXPECT_EQ(fatal->reason(), fail::kBreakCode);
   EXPECT_EQ(Log(), "pending line\r\n");
 }
 
 TEST_F(FatalStopTest, MemoryDamageIsTheBareTextWithoutKeyWait) {
   Open(false, true);
   machine->redirected.clear();
-  EXPECT_EQ(stop->Stop(Raised(fail::kMsgFarHeapCorrupt)), 255);
+  EXPECT_EQ(fatal->StopRun(Raised(fail::kMsgFarHeapCorrupt)), 255);
   EXPECT_EQ(machine->redirected, "\r\nFar heap corrupt\r\n");
 
   Open(true, true);  // at the console too: no wait
-  EXPECT_EQ(stop->Stop(Raised(fail::kMsgArenaError)), 255);
+  EXPECT_EQ(fatal->StopRun(Raised(fail::kMsgArenaError)), 255);
   EXPECT_EQ(Row(14), "DOS memory-arena error");
   EXPECT_EQ(std::count(keyboard.calls.begin(), keyboard.calls.end(), "read"), 0);
 }
 
 TEST_F(FatalStopTest, NormalEndWritesNothingAndNeverWaits) {
   Open(true, true);
-  EXPECT_EQ(stop->EndOfProcess(), 0);
+  EXPECT_EQ(fatal->EndOfProcess(), 0);
   EXPECT_EQ(Row(13), "");
   EXPECT_EQ(Log(), "pending line\r\n");
   EXPECT_EQ(keyboard.calls.back(), "remove");
   EXPECT_EQ(std::count(keyboard.calls.begin(), keyboard.calls.end(), "read"), 0);
-  EXPECT_EQ(stop->EndOfProcess(), 0);  // once only
+  EXPECT_EQ(fatal->EndOfProcess(), 0);  // once only
   EXPECT_EQ(std::count(keyboard.calls.begin(), keyboard.calls.end(), "remove"), 1);
 }
 

@@ -1,12 +1,12 @@
 // The check before each step over the test keyboard: the hook's rules, the
 // order of the requests, the pause and the break stop.
-#include "fail/key_check.h"
+#include "stop/key_check.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "dos/keyboard_fake.h"
+#include "dos/testing/keyboard_fake.h"
 #include "dos/keyboard_hook.h"
 
 namespace {
@@ -18,13 +18,13 @@ class KeyCheckTest : public testing::Test {
  protected:
   dos::FakeKeyboard keyboard;
   int echo_switches = 0;
-  fail::KeyCheck check{keyboard, [this] { ++echo_switches; }};
+  stop::KeyCheck check{keyboard, [this] { ++echo_switches; }};
 
   // Runs one step's check; the break stop's reason, or 0.
   uint16_t Step(uint16_t mark = 0) {
     try {
       check.BeforeStep(mark);
-    } catch (const fail::Stop& stop) {
+    } catch (const fail::Raised& stop) {
       return stop.reason;
     }
     return 0;
@@ -69,7 +69,7 @@ TEST_F(KeyCheckTest, EchoKeyTogglesEchoAndIsPassedOn) {
 TEST_F(KeyCheckTest, EchoKeyWithoutPrinterIsAnOrdinaryKey) {
   dos::FakeKeyboard plain(/*echo_offered=*/false);
   int switches = 0;
-  fail::KeyCheck c(plain, [&] { ++switches; });
+  stop::KeyCheck c(plain, [&] { ++switches; });
   c.BeforeStep();
   plain.Type(kEchoKey);
   c.BeforeStep();
@@ -127,11 +127,11 @@ TEST_F(KeyCheckTest, RequestsAreTakenEchoThenPauseThenBreak) {
   EXPECT_FALSE(check.paused());
 }
 
-TEST_F(KeyCheckTest, RemembersTheLastMarkAndHandsTheHooksOver) {
+TEST_F(KeyCheckTest, PassesTheStepsMarkAndHandsTheHooksOver) {
   Step(265);
   Step(270);
   Step();
-  EXPECT_EQ(check.last_mark(), 270);
+  EXPECT_EQ(fail::LastMark(), 270);
   check.ReleaseHooks();
   keyboard.Break();  // goes to the command interpreter, not to the run
   check.ReclaimHooks();

@@ -1,6 +1,9 @@
 // The report's bytes, its line numbers by failing place, and its addresses.
 #include "fail/report.h"
 
+#include "fail/errors.h"
+#include "fail/line_mark.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -52,36 +55,28 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{ErrorCode(6), 0, {0x1234, 0x5678},
                    "\r\nOverflow in line No line number in module TARNWICK at address 1234:5678\r\n"}));
 
-struct LineCase {
-  const char* file;
-  uint16_t last_mark;
-  uint16_t line;
-};
+// The report's line is the mark passed last when the raise came: a mark a
+// procedure holds is recorded even though the procedure puts the mark before
+// it back while the raise unwinds it.
+TEST(LineMarkTest, ARaiseRecordsTheMarkPassedLastAndAProcedurePutsItsOuterMarkBack) {
+  fail::PassMark(1);
+  uint16_t recorded = 0;
+  try {
+    const fail::ScopedMark copy(283);
+    fail::Raise(fail::kDiskFull);
+  } catch (const fail::Raised& raised) {
+    recorded = raised.mark;
+  }
+  EXPECT_EQ(recorded, 283);
+  EXPECT_EQ(fail::LastMark(), 1);
 
-class ReportLineTest : public testing::TestWithParam<LineCase> {};
-
-TEST_P(ReportLineTest, FollowsTheProcedureOfThePlace) {
-  const LineCase& c = GetParam();
-  EXPECT_EQ(fail::ReportLine(c.file, c.last_mark), c.line) << c.file << " after " << c.last_mark;
+  {
+    const fail::ScopedMark splitter(265);
+    fail::PassMark(270);
+    EXPECT_EQ(fail::LastMark(), 270);
+  }
+  EXPECT_EQ(fail::LastMark(), 1);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Places, ReportLineTest,
-    testing::Values(
-        // The driver, the log entries and the probe: 1, whatever mark came last.
-        LineCase{"/work/main/src/run/driver.cpp", 0, 1},
-        LineCase{"/work/main/src/run/driver.cpp", 283, 1},
-        LineCase{"/work/main/src/log/activity_log.cpp", 270, 1},
-        LineCase{"/work/main/src/transfer/findout.cpp", 283, 1},
-        LineCase{"/work/main/src/main.cpp", 0, 1},
-        // The block copy lies behind the mark 283.
-        LineCase{"/work/main/src/transfer/block_copy.cpp", 1, 283},
-        LineCase{"/work/main/src/transfer/block_copy.cpp", 0, 283},
-        // The splitter: the mark of its own step; its entry before any step.
-        LineCase{"/work/main/src/run/comline.cpp", 270, 270},
-        LineCase{"/work/main/src/run/comline.cpp", 283, 283},
-        LineCase{"/work/main/src/run/comline.cpp", 0, 265},
-        LineCase{"src\\run\\comline.cpp", 266, 266}));
 
 TEST(CodeAddressTest, FourCapitalHexDigitsEach) {
   EXPECT_EQ(fail::Hex4(0), "0000");

@@ -1,13 +1,13 @@
 // The start-up refusal by the system's version.
-#include "fail/startup.h"
+#include "stop/startup.h"
 
 #include <gtest/gtest.h>
 
-#include "support/null_dos.h"
+#include "dos/testing/null_dos.h"
 
 namespace {
 
-class VersionDos : public tw_test::NullDos {
+class VersionDos : public dos::NullDos {
  public:
   explicit VersionDos(dos::Version v) : v_(v) {}
   dos::Version version() override { return v_; }
@@ -36,7 +36,7 @@ TEST(StartupRefusalTest, ByVersion) {
   };
   for (const Case& c : cases) {
     VersionDos machine({c.major, c.minor});
-    EXPECT_EQ(fail::StartupRefusal(machine), c.status) << int(c.major) << "." << int(c.minor);
+    EXPECT_EQ(stop::StartupRefusal(machine), c.status) << int(c.major) << "." << int(c.minor);
     EXPECT_EQ(machine.out, c.text) << int(c.major) << "." << int(c.minor);
   }
 }

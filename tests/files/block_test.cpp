@@ -125,9 +125,9 @@ TEST_F(FilesTest, ShortWriteClosesTheFileAndIsDiskFull) {
 
 // A position that would pass 2,147,483,647: the machine is made to claim
 // whole reads so that no real data is needed.
-class ClaimingDos : public tw_test::ForwardingDos {
+class ClaimingDos : public dos::DosWrapper {
  public:
-  using ForwardingDos::ForwardingDos;
+  using DosWrapper::DosWrapper;
   dos::Status read(dos::Handle, void*, size_t count, size_t& done) override {
     ++reads;
     done = count;
@@ -165,7 +165,7 @@ TEST_F(FilesTest, RealShortWriteIsDiskFull) {
       files_->OPENBINARY("FULL.DAT", 1);
       files_->WRITEBLOCK(1, std::string(800, 'a'));
       files_->WRITEBLOCK(1, std::string(800, 'b'));
-    } catch (const fail::Stop& stop) {
+    } catch (const fail::Raised& stop) {
       if (stop.reason == fail::ErrorCode(61) && files_->NEXTFREE() == 1) status = 0;
     }
     _exit(status);

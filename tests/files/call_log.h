@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "support/forwarding_dos.h"
+#include "dos/dos_wrapper.h"
 
 namespace tw_files_test {
 
-class CallLog : public tw_test::ForwardingDos {
+class CallLog : public dos::DosWrapper {
  public:
-  using ForwardingDos::ForwardingDos;
+  using DosWrapper::DosWrapper;
 
   std::vector<std::string> calls;
   int resets = 0;
@@ -26,54 +26,54 @@ class CallLog : public tw_test::ForwardingDos {
 
   dos::Status open(const std::string& path, uint8_t access, dos::Handle& handle) override {
     calls.push_back("open " + path + " " + std::to_string(access));
-    return ForwardingDos::open(path, access, handle);
+    return DosWrapper::open(path, access, handle);
   }
   dos::Status create(const std::string& path, uint8_t attribute, dos::Handle& handle) override {
     calls.push_back("create " + path);
-    return ForwardingDos::create(path, attribute, handle);
+    return DosWrapper::create(path, attribute, handle);
   }
   dos::Status close(dos::Handle handle) override {
     calls.push_back("close " + std::to_string(handle));
-    return ForwardingDos::close(handle);
+    return DosWrapper::close(handle);
   }
   dos::Status read(dos::Handle handle, void* buffer, size_t count, size_t& done) override {
     calls.push_back("read " + std::to_string(count));
-    return ForwardingDos::read(handle, buffer, count, done);
+    return DosWrapper::read(handle, buffer, count, done);
   }
   dos::Status write(dos::Handle handle, const void* buffer, size_t count, size_t& done) override {
     calls.push_back("write " + std::to_string(count));
-    return ForwardingDos::write(handle, buffer, count, done);
+    return DosWrapper::write(handle, buffer, count, done);
   }
   dos::Status seek(dos::Handle handle, int32_t offset, uint8_t origin,
                    uint32_t& position) override {
     calls.push_back("seek " + std::to_string(origin));
-    return ForwardingDos::seek(handle, offset, origin, position);
+    return DosWrapper::seek(handle, offset, origin, position);
   }
   dos::Status remove(const std::string& path) override {
     calls.push_back("remove " + path);
-    return ForwardingDos::remove(path);
+    return DosWrapper::remove(path);
   }
   dos::Status rename(const std::string& a, const std::string& b) override {
     calls.push_back("rename " + a + " " + b);
-    return ForwardingDos::rename(a, b);
+    return DosWrapper::rename(a, b);
   }
   dos::Status find_first(const std::string& filespec, uint8_t attribute,
                          dos::FindArea& area) override {
     calls.push_back("find_first " + filespec);
-    return ForwardingDos::find_first(filespec, attribute, area);
+    return DosWrapper::find_first(filespec, attribute, area);
   }
   dos::Status find_next(dos::FindArea& area) override {
     calls.push_back("find_next");
-    return ForwardingDos::find_next(area);
+    return DosWrapper::find_next(area);
   }
   dos::Status device_info(dos::Handle handle, uint16_t& info) override {
-    calls.push_back("device_info");
-    return ForwardingDos::device_info(handle, info);
+    calls.push_back("devinfo");
+    return DosWrapper::device_info(handle, info);
   }
   void reset_disk() override {
     calls.push_back("reset_disk");
     ++resets;
-    ForwardingDos::reset_disk();
+    DosWrapper::reset_disk();
   }
 };
 

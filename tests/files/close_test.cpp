@@ -104,7 +104,7 @@ TEST_F(FilesTest, FailingPlaceIsTheCallersLine) {
     try {
       step(here);
       ADD_FAILURE() << "no stop";
-    } catch (const fail::Stop& stop) {
+    } catch (const fail::Raised& stop) {
       EXPECT_EQ(stop.where.line(), here.line());
       EXPECT_STREQ(stop.where.file_name(), here.file_name());
     }
@@ -113,7 +113,7 @@ TEST_F(FilesTest, FailingPlaceIsTheCallersLine) {
   const uint32_t line = fail::Where::current().line() + 2;
   try {
     files_->FILELENGTH(42);
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     EXPECT_EQ(stop.where.line(), line);
   }
 }

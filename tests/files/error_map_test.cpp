@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "fail/errors.h"
-#include "support/null_dos.h"
+#include "dos/testing/null_dos.h"
 
 namespace {
 
 using dos::DeviceKind;
-using files::Extended;
+using fail::Extended;
 
 struct CriticalCase {
   uint8_t code;
@@ -28,21 +28,21 @@ TEST(ErrorMap, CriticalErrorsByDeviceKind) {
   const Extended none{};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
-    EXPECT_EQ(files::CriticalNumber(c.code, DeviceKind::kDisk, none), c.disk);
-    EXPECT_EQ(files::CriticalNumber(c.code, DeviceKind::kCharacter, none), c.character);
+    EXPECT_EQ(fail::CriticalNumber(c.code, DeviceKind::kDisk, none), c.disk);
+    EXPECT_EQ(fail::CriticalNumber(c.code, DeviceKind::kCharacter, none), c.character);
     // A sharing or lock violation gives 70 whatever the code.
-    EXPECT_EQ(files::CriticalNumber(c.code, DeviceKind::kDisk, {true, 32}), 70);
-    EXPECT_EQ(files::CriticalNumber(c.code, DeviceKind::kCharacter, {true, 33}), 70);
+    EXPECT_EQ(fail::CriticalNumber(c.code, DeviceKind::kDisk, {true, 32}), 70);
+    EXPECT_EQ(fail::CriticalNumber(c.code, DeviceKind::kCharacter, {true, 33}), 70);
     // Other extended errors change nothing.
-    EXPECT_EQ(files::CriticalNumber(c.code, DeviceKind::kDisk, {true, 21}), c.disk);
+    EXPECT_EQ(fail::CriticalNumber(c.code, DeviceKind::kDisk, {true, 21}), c.disk);
   }
 }
 
 TEST(ErrorMap, AccessRefusalIsSeventyOnlyForSharingOrLock) {
-  EXPECT_EQ(files::AccessNumber({true, 32}), 70);
-  EXPECT_EQ(files::AccessNumber({true, 33}), 70);
-  EXPECT_EQ(files::AccessNumber({true, 5}), 75);
-  EXPECT_EQ(files::AccessNumber({false, 32}), 75);  // no extended error before DOS 3
+  EXPECT_EQ(fail::AccessNumber({true, 32}), 70);
+  EXPECT_EQ(fail::AccessNumber({true, 33}), 70);
+  EXPECT_EQ(fail::AccessNumber({true, 5}), 75);
+  EXPECT_EQ(fail::AccessNumber({false, 32}), 75);  // no extended error before DOS 3
 }
 
 TEST(ErrorMap, CreateRenameDeleteTables) {
@@ -64,7 +64,7 @@ TEST(ErrorMap, CreateRenameDeleteTables) {
 
 // The handler asks the machine: version, extended error, and resets the
 // disk buffers on a write-protected medium.
-class CountingDos : public tw_test::NullDos {
+class CountingDos : public dos::NullDos {
  public:
   dos::Version version() override { return {major, 0}; }
   uint16_t extended_error() override { return extended; }
@@ -76,16 +76,16 @@ class CountingDos : public tw_test::NullDos {
 
 TEST(ErrorMap, WriteProtectResetsDiskBuffersFirst) {
   CountingDos m;
-  EXPECT_EQ(files::CriticalError(m, dos::Status::Critical(dos::kCritWriteProtect)), 70);
+  EXPECT_EQ(fail::CriticalError(m, dos::Status::Critical(dos::kCritWriteProtect)), 70);
   EXPECT_EQ(m.resets, 1);
-  EXPECT_EQ(files::CriticalError(m, dos::Status::Critical(dos::kCritNotReady)), 71);
+  EXPECT_EQ(fail::CriticalError(m, dos::Status::Critical(dos::kCritNotReady)), 71);
   EXPECT_EQ(m.resets, 1);
   m.extended = 32;
-  EXPECT_EQ(files::CriticalError(m, dos::Status::Critical(dos::kCritNotReady)), 70);
+  EXPECT_EQ(fail::CriticalError(m, dos::Status::Critical(dos::kCritNotReady)), 70);
   // Before DOS 3 there is no extended error to ask for.
   m.major = 2;
-  EXPECT_EQ(files::CriticalError(m, dos::Status::Critical(dos::kCritNotReady)), 71);
-  EXPECT_EQ(files::AccessError(m, dos::Status::Fail(5)), 75);
+  EXPECT_EQ(fail::CriticalError(m, dos::Status::Critical(dos::kCritNotReady)), 71);
+  EXPECT_EQ(fail::AccessError(m, dos::Status::Fail(5)), 75);
 }
 
 }  // namespace

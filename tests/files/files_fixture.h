@@ -12,7 +12,7 @@
 #include <string>
 
 #include "call_log.h"
-#include "dos/faulty_dos.h"
+#include "dos/testing/faulty_dos.h"
 #include "dos/host/host_dos.h"
 #include "fail/raise.h"
 #include "files/file_layer.h"
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 inline uint16_t StopOf(const std::function<void()>& step) {
   try {
     step();
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     return stop.reason;
   }
   return 0;
@@ -52,15 +52,8 @@ class FilesTest : public ::testing::Test {
   // `status` (a DOS code or a critical error), 59h answering `extended`.
   void Fail(const std::string& service, dos::Status status, uint16_t extended = 0, int times = 1,
             int skip = 0) {
-    static const std::map<std::string, dos::CallKind> kinds = {
-        {"open", dos::CallKind::kOpen},         {"create", dos::CallKind::kCreate},
-        {"close", dos::CallKind::kClose},       {"read", dos::CallKind::kRead},
-        {"write", dos::CallKind::kWrite},       {"seek", dos::CallKind::kSeek},
-        {"remove", dos::CallKind::kRemove},     {"rename", dos::CallKind::kRename},
-        {"find", dos::CallKind::kFind},         {"device_info", dos::CallKind::kDeviceInfo},
-        {"time", dos::CallKind::kTime},
-    };
-    const dos::CallKind kind = kinds.at(service);
+    dos::CallKind kind = dos::CallKind::kAny;
+    ASSERT_TRUE(dos::ParseCallKind(service, kind)) << service;
     for (int i = 0; i < times; ++i) {
       dos::Fault f;
       f.kind = kind;

@@ -217,8 +217,8 @@ TEST_F(FilesTest, OpenAfterCreateWithOtherCodes) {
 
 TEST_F(FilesTest, DeviceInformationAfterTheOpen) {
   files_->OPENBINARY("D.DAT", 1);
-  EXPECT_EQ(log_->Count("device_info"), 1);
-  Fail("device_info", dos::Status::Critical(dos::kCritGeneralFailure));
+  EXPECT_EQ(log_->Count("devinfo"), 1);
+  Fail("devinfo", dos::Status::Critical(dos::kCritGeneralFailure));
   const int closes = log_->Count("close");
   EXPECT_EQ(StopOf([&] { files_->OPENBINARY("D.DAT", 2); }), E(57));
   EXPECT_EQ(log_->Count("close"), closes + 1);

@@ -6,12 +6,12 @@
 
 #include "fail/errors.h"
 #include "files/file_layer.h"
-#include "support/null_dos.h"
+#include "dos/testing/null_dos.h"
 
 namespace {
 
 // Drives C: (current, directory \SPOOL) and D: (at its root); no other.
-class DrivesDos : public tw_test::NullDos {
+class DrivesDos : public dos::NullDos {
  public:
   uint8_t current_drive() override { return 2; }
   dos::FreeSpace free_space(uint8_t drive) override {
@@ -128,7 +128,7 @@ TEST(PathCompletionLayer, CompletePathRaisesAtTheCallersPlace) {
   try {
     layer.CompletePath("Q:X");
     FAIL();
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     EXPECT_EQ(stop.reason, fail::ErrorCode(68));
     EXPECT_EQ(stop.where.line(), here.line() + 2);
   }

@@ -11,7 +11,7 @@
 #include "dos/host/host_dos.h"
 #include "fail/raise.h"
 #include "files/file_layer.h"
-#include "support/forwarding_dos.h"
+#include "dos/dos_wrapper.h"
 #include "support/temp_drives.h"
 
 namespace activity {
@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 
 // The host machine with a clock the test sets, recording the order of the
 // calls that matter to the log.
-class ClockDos : public tw_test::ForwardingDos {
+class ClockDos : public dos::DosWrapper {
  public:
-  using ForwardingDos::ForwardingDos;
+  using DosWrapper::DosWrapper;
 
   dos::Date get_date() override {
     calls.push_back("get_date");
@@ -35,11 +35,11 @@ class ClockDos : public tw_test::ForwardingDos {
   }
   dos::Status open(const std::string& path, uint8_t access, dos::Handle& handle) override {
     calls.push_back("open");
-    return ForwardingDos::open(path, access, handle);
+    return DosWrapper::open(path, access, handle);
   }
   dos::Status create(const std::string& path, uint8_t attribute, dos::Handle& handle) override {
     calls.push_back("create");
-    return ForwardingDos::create(path, attribute, handle);
+    return DosWrapper::create(path, attribute, handle);
   }
   dos::Status write(dos::Handle handle, const void* buffer, size_t count, size_t& done) override {
     calls.push_back("write");
@@ -47,11 +47,11 @@ class ClockDos : public tw_test::ForwardingDos {
       done = 0;
       return dos::Status::Ok();
     }
-    return ForwardingDos::write(handle, buffer, count, done);
+    return DosWrapper::write(handle, buffer, count, done);
   }
   dos::Status close(dos::Handle handle) override {
     calls.push_back("close");
-    return ForwardingDos::close(handle);
+    return DosWrapper::close(handle);
   }
 
   dos::Date date{1997, 7, 3, 4};
@@ -200,7 +200,7 @@ TEST_F(ActivityLogTest, FailuresReportTheCallersPlace) {
   try {
     line = __LINE__; LogMoved(*files_, *clock_, "YES", "C:\\IN", "A.B", "D:\\OUT");
     ADD_FAILURE() << "no raise";
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     EXPECT_EQ(stop.where.line(), line);
     EXPECT_STREQ(stop.where.file_name(), __FILE__);
   }
@@ -211,7 +211,7 @@ TEST_F(ActivityLogTest, FailuresReportTheCallersPlace) {
   try {
     line = __LINE__; LogNothingLeft(*files_, *clock_, "YES");
     ADD_FAILURE() << "no raise";
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     EXPECT_EQ(stop.reason, fail::ErrorCode(61));
     EXPECT_EQ(stop.where.line(), line);
   }

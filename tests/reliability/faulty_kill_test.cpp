@@ -4,15 +4,15 @@
 
 #include <cstdlib>
 
-#include "dos/faulty_dos.h"
-#include "support/null_dos.h"
+#include "dos/testing/faulty_dos.h"
+#include "dos/testing/null_dos.h"
 
 namespace {
 
 [[noreturn]] void ExitSeven() { std::_Exit(7); }
 
 TEST(FaultyKill, EndsTheProcessBeforeTheChosenCall) {
-  tw_test::NullDos inner;
+  dos::NullDos inner;
   EXPECT_EXIT(
       {
         dos::FaultyDos dos(inner);

@@ -7,12 +7,12 @@
 
 #include "fail/errors.h"
 #include "fail/raise.h"
-#include "support/null_dos.h"
+#include "dos/testing/null_dos.h"
 
 namespace run {
 namespace {
 
-class TailDos : public tw_test::NullDos {
+class TailDos : public dos::NullDos {
  public:
   explicit TailDos(std::string tail) : tail_(std::move(tail)) {}
   std::string command_tail() override { return tail_; }
@@ -23,8 +23,10 @@ class TailDos : public tw_test::NullDos {
 
 class RecordingCheck : public fail::StepCheck {
  public:
-  void BeforeStep(uint16_t mark, fail::Where) override { marks.push_back(mark); }
   std::vector<uint16_t> marks;
+
+ protected:
+  void Check(uint16_t mark, fail::Where) override { marks.push_back(mark); }
 };
 
 struct Split {
@@ -145,14 +147,14 @@ TEST(Comline, LimitAboveTheSlotsRaisesSubscriptOutOfRange) {
   try {
     COMLINE(n, slots, 16, dos, check);
     FAIL() << "no raise";
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kSubscriptOutOfRange));
     EXPECT_EQ(check.marks.back(), 278);  // the append to slot 16
     EXPECT_EQ(n, 16);
   }
   // A negative limit is never reached either.
   Slots other;
-  EXPECT_THROW(COMLINE(n, other, -1, dos, check), fail::Stop);
+  EXPECT_THROW(COMLINE(n, other, -1, dos, check), fail::Raised);
 }
 
 TEST(Comline, SlotsOutsideOneToFifteenRaise) {
@@ -161,7 +163,7 @@ TEST(Comline, SlotsOutsideOneToFifteenRaise) {
     try {
       slots(index);
       FAIL() << index;
-    } catch (const fail::Stop& stop) {
+    } catch (const fail::Raised& stop) {
       EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kSubscriptOutOfRange));
     }
   }
@@ -214,7 +216,7 @@ TEST(Comline, TailPastSixteenBitsRaisesOverflow) {
   try {
     SplitTail(std::string(40000, 'x'));
     FAIL() << "no raise";
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kOverflow));
   }
   // The longest length that fits is scanned to its last position.

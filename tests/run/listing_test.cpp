@@ -7,7 +7,7 @@
 #include "dos/video_memory.h"
 #include "fail/errors.h"
 #include "run/run_state.h"
-#include "support/null_dos.h"
+#include "dos/testing/null_dos.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A machine whose load-and-execute answers as the test says.
-class ExecDos : public tw_test::NullDos {
+class ExecDos : public dos::NullDos {
  public:
   dos::Status exec(const std::string& p, const std::string& t) override {
     ++calls;
@@ -70,7 +70,7 @@ class RunListingTest : public ::testing::Test {
   uint16_t StopReason(const std::string& command) {
     try {
       run::RunListing(dos, console, check, command);
-    } catch (const fail::Stop& stop) {
+    } catch (const fail::Raised& stop) {
       return stop.reason;
     }
     return 0;

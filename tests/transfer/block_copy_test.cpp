@@ -12,7 +12,7 @@
 
 #include "fail/errors.h"
 #include "fail/message_table.h"
-#include "support/forwarding_dos.h"
+#include "dos/dos_wrapper.h"
 #include "transfer/machine.h"
 
 namespace tw_transfer_test {
@@ -31,10 +31,12 @@ std::string Bytes(size_t n) {
 class BreakAt final : public fail::StepCheck {
  public:
   explicit BreakAt(int at) : at_(at) {}
-  void BeforeStep(uint16_t, fail::Where where) override {
+  int count() const { return count_; }
+
+ protected:
+  void Check(uint16_t, fail::Where where) override {
     if (++count_ == at_) fail::RaiseCode(fail::kBreakCode, where);
   }
-  int count() const { return count_; }
 
  private:
   int at_;
@@ -42,16 +44,16 @@ class BreakAt final : public fail::StepCheck {
 };
 
 // Records the order of the calls that matter and injects faults.
-class Recorder : public tw_test::ForwardingDos {
+class Recorder : public dos::DosWrapper {
  public:
-  using ForwardingDos::ForwardingDos;
+  using DosWrapper::DosWrapper;
   dos::Status write(dos::Handle h, const void* b, size_t n, size_t& done) override {
     // Writes to standard output are the console's.
     if (h != dos::kStdOut && ++writes == fail_write) {
       done = 0;
       return dos::Status::Critical(dos::kCritWriteFault);
     }
-    const dos::Status st = ForwardingDos::write(h, b, n, done);
+    const dos::Status st = DosWrapper::write(h, b, n, done);
     if (h != dos::kStdOut && writes == 1 && after_first_write) after_first_write();
     return st;
   }
@@ -59,19 +61,19 @@ class Recorder : public tw_test::ForwardingDos {
     log.push_back("commit");
     committed = h;
     if (fail_commit) return dos::Status::Critical(dos::kCritGeneralFailure);
-    return ForwardingDos::commit(h);
+    return DosWrapper::commit(h);
   }
   dos::Status remove(const std::string& path) override {
     log.push_back("remove " + path);
-    return ForwardingDos::remove(path);
+    return DosWrapper::remove(path);
   }
   dos::Status find_next(dos::FindArea& area) override {
     if (fail_find_next) return dos::Status::Critical(dos::kCritNotReady);
-    return ForwardingDos::find_next(area);
+    return DosWrapper::find_next(area);
   }
   dos::Status get_file_time(dos::Handle h, uint16_t& t, uint16_t& d) override {
     if (fail_time) return dos::Status::Fail(dos::kInvalidHandle);
-    return ForwardingDos::get_file_time(h, t, d);
+    return DosWrapper::get_file_time(h, t, d);
   }
   int writes = 0;
   int fail_write = 0;
@@ -133,7 +135,7 @@ TEST_F(BlockCopyTest, BreakAtAnyStepLeavesTheSourceWholeAndNoCopy) {
     try {
       FILECOPY(p.files, p.console, h, check, "C:\\SRC.MSG", "D:\\DST.MSG");
       ADD_FAILURE() << "no stop";
-    } catch (const fail::Stop& stop) {
+    } catch (const fail::Raised& stop) {
       EXPECT_EQ(stop.reason, fail::kBreakCode);
     }
     EXPECT_TRUE(t.Read("c/SRC.MSG") == Bytes(kSize));
@@ -147,7 +149,7 @@ TEST_F(BlockCopyTest, FailingWriteStopsWithItsOwnErrorAndRemovesTheCopy) {
   try {
     FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
     ADD_FAILURE() << "no stop";
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kDeviceFault));
   }
   ExpectSourceWholeAndNoCopy();
@@ -166,7 +168,7 @@ TEST_F(BlockCopyTest, FailingFlushStopsAndRemovesTheCopy) {
   try {
     FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
     ADD_FAILURE() << "no stop";
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kDeviceIOError));
   }
   ExpectSourceWholeAndNoCopy();
@@ -179,7 +181,7 @@ TEST_F(BlockCopyTest, DeleteBrokenOffAfterTheSourceWentKeepsTheCopy) {
   try {
     FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
     ADD_FAILURE() << "no stop";
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kDiskNotReady));
   }
   EXPECT_FALSE(tree.Exists("c/SRC.MSG"));
@@ -193,7 +195,7 @@ TEST_F(BlockCopyTest, FailingDateAndTimeCallStopsAndRemovesTheCopy) {
   try {
     FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
     ADD_FAILURE() << "no stop";
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kPathFileAccessError));
   }
   ExpectSourceWholeAndNoCopy();
@@ -215,7 +217,7 @@ TEST_F(BlockCopyTest, SourceThatChangesLengthDuringTheCopyStaysAndIsNotDelivered
     try {
       FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
       ADD_FAILURE() << "no stop";
-    } catch (const fail::Stop& stop) {
+    } catch (const fail::Raised& stop) {
       EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kInputPastEnd));
     }
     EXPECT_TRUE(tree.Read("c/SRC.MSG") == Bytes(c.new_size));

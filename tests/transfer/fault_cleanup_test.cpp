@@ -3,7 +3,7 @@
 // and the file is whole in the source or in the destination.
 #include <gtest/gtest.h>
 
-#include "dos/faulty_dos.h"
+#include "dos/testing/faulty_dos.h"
 #include "transfer/block_copy.h"
 #include "transfer/findout.h"
 #include "transfer/machine.h"
@@ -28,7 +28,7 @@ void EveryCallFailing(const char* action, Setup setup, Body body, Check check) {
     bool stopped = false;
     try {
       body(m, faulty);
-    } catch (const fail::Stop&) {
+    } catch (const fail::Raised&) {
       stopped = true;
     }
     (void)m.files.CloseAll();

@@ -71,7 +71,7 @@ TEST(Findout, MissingDirectoryIsPathNotFound) {
   try {
     FINDOUT(m.files, check, "D:\\NONE", "0000012A.MSG", D, TEMP);
     ADD_FAILURE() << "no stop";
-  } catch (const fail::Stop& stop) {
+  } catch (const fail::Raised& stop) {
     EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kPathNotFound));
   }
 }

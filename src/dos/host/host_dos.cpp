@@ -83,8 +83,6 @@ int OpenRegular(const std::string& host, int flags) {
 }  // namespace
 
 HostDos::HostDos(HostConfig config) : impl_(std::make_unique<Impl>()) {
-  // A file-size limit gives a short write, not the end of the process.
-  std::signal(SIGXFSZ, SIG_IGN);
   Impl& m = *impl_;
   m.config = std::move(config);
   m.drives.emplace('C', std::string(1, '/'));

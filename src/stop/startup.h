@@ -10,9 +10,9 @@ namespace dos {
 class Dos;
 }
 
-namespace fail {
+namespace stop {
 
 // The exit status to end with at once, or nothing when the run may start.
 std::optional<uint8_t> StartupRefusal(dos::Dos& dos);
 
-}  // namespace fail
+}  // namespace stop

@@ -1,28 +1,10 @@
-#include "dos/faulty_dos.h"
+#include "dos/testing/faulty_dos.h"
 
 #include <charconv>
 #include <cstdlib>
 
 namespace dos {
 namespace {
-
-struct KindName {
-  std::string_view name;
-  CallKind kind;
-};
-
-constexpr KindName kKinds[] = {
-    {"call", CallKind::kAny},          {"any", CallKind::kAny},
-    {"open", CallKind::kOpen},         {"create", CallKind::kCreate},
-    {"read", CallKind::kRead},         {"write", CallKind::kWrite},
-    {"close", CallKind::kClose},       {"seek", CallKind::kSeek},
-    {"remove", CallKind::kRemove},     {"delete", CallKind::kRemove},
-    {"rename", CallKind::kRename},     {"find", CallKind::kFind},
-    {"exec", CallKind::kExec},         {"time", CallKind::kTime},
-    {"devinfo", CallKind::kDeviceInfo}, {"commit", CallKind::kCommit},
-    {"freespace", CallKind::kFreeSpace}, {"curdir", CallKind::kCurrentDir},
-    {"samefolder", CallKind::kSameFolder}, {"holdfolder", CallKind::kHoldFolder},
-};
 
 template <typename T>
 bool Number(std::string_view text, T& value, int base) {
@@ -44,16 +26,6 @@ bool Fail(std::string* error, std::string text) {
 
 }  // namespace
 
-bool FaultyDos::ParseKind(std::string_view name, CallKind& kind) {
-  for (const KindName& k : kKinds) {
-    if (k.name == name) {
-      kind = k.kind;
-      return true;
-    }
-  }
-  return false;
-}
-
 bool FaultyDos::ParseFault(std::string_view item, Fault& f, std::string* error) {
   f = Fault{};
   item = Trim(item);
@@ -61,7 +33,7 @@ bool FaultyDos::ParseFault(std::string_view item, Fault& f, std::string* error) 
   size_t eq = item.find('=');
   if (hash == std::string_view::npos || eq == std::string_view::npos || eq < hash)
     return Fail(error, "expected kind#n=action: " + std::string(item));
-  if (!ParseKind(item.substr(0, hash), f.kind))
+  if (!ParseCallKind(item.substr(0, hash), f.kind))
     return Fail(error, "unknown call kind: " + std::string(item.substr(0, hash)));
   if (!Number(item.substr(hash + 1, eq - hash - 1), f.nth, 10) || f.nth == 0)
     return Fail(error, "bad call number: " + std::string(item));

@@ -1,4 +1,4 @@
-#include "dos/keyboard_fake.h"
+#include "dos/testing/keyboard_fake.h"
 
 #include <stdexcept>
 

@@ -1,25 +1,24 @@
-#include "fail/fatal_stop.h"
+#include "stop/fatal_stop.h"
 
 #include <thread>
 
 #include "console/console.h"
 #include "dos/dos.h"
 #include "dos/keyboard.h"
-#include "fail/key_check.h"
 #include "fail/message_table.h"
 #include "fail/report.h"
 #include "files/file_layer.h"
 
-namespace fail {
+namespace stop {
 
 FatalStop::FatalStop(dos::Dos& dos, console::Console& console, files::FileLayer& files,
-                     dos::Keyboard& keyboard, const KeyCheck* check)
-    : dos_(dos), console_(console), files_(files), keyboard_(keyboard), check_(check) {}
+                     dos::Keyboard& keyboard)
+    : dos_(dos), console_(console), files_(files), keyboard_(keyboard) {}
 
 void FatalStop::Put(std::string_view bytes) {
   while (!bytes.empty()) {
-    const size_t end = bytes.find(kLineEnd);
-    const size_t count = end == std::string_view::npos ? bytes.size() : end + kLineEnd.size();
+    const size_t end = bytes.find(fail::kLineEnd);
+    const size_t count = end == std::string_view::npos ? bytes.size() : end + fail::kLineEnd.size();
     size_t done = 0;
     // A report that cannot be written is lost; the stop goes on regardless.
     (void)dos_.write(dos::kStdOut, bytes.data(), count, done);
@@ -28,34 +27,33 @@ void FatalStop::Put(std::string_view bytes) {
   }
 }
 
-uint8_t FatalStop::Stop(const fail::Stop& stop) {
-  reason_ = stop.reason;
-  if (reason_ == kBreakCode) {
+uint8_t FatalStop::StopRun(const fail::Raised& raised) {
+  reason_ = raised.reason;
+  if (reason_ == fail::kBreakCode) {
     keyboard_.DiscardTypeAhead();
-    Put(MessageText(kMsgBreak));
+    Put(fail::MessageText(fail::kMsgBreak));
   } else {
-    const uint16_t line = ReportLine(stop.where.file_name(), check_ ? check_->last_mark() : 0);
-    const CodeAddress address =
-        PlaceAddress(stop.where.file_name(), stop.where.line(), stop.where.column());
+    const fail::CodeAddress address =
+        fail::PlaceAddress(raised.where.file_name(), raised.where.line(), raised.where.column());
     exit_status_ = 255;
-    Put(ReportText(reason_, line, address));
+    Put(fail::ReportText(reason_, raised.mark, address));
   }
   return EndOfProcess();
 }
 
 bool FatalStop::WantsKeyWait() const {
-  return reason_ != 0 && reason_ < kFirstWithoutLocation && !console_.output_redirected() &&
+  return reason_ != 0 && reason_ < fail::kFirstWithoutLocation && !console_.output_redirected() &&
          !console_.input_redirected();
 }
 
 void FatalStop::KeyWait() {
-  Put(kLineEnd);
-  Put(MessageText(kHitAnyKey));
+  Put(fail::kLineEnd);
+  Put(fail::MessageText(fail::kMsgHitAnyKey));
   std::this_thread::sleep_for(pause_before_key);
   keyboard_.DiscardTypeAhead();
   (void)keyboard_.ReadKey();
   keyboard_.DiscardTypeAhead();
-  Put(kLineEnd);
+  Put(fail::kLineEnd);
 }
 
 uint8_t FatalStop::EndOfProcess() {
@@ -65,7 +63,7 @@ uint8_t FatalStop::EndOfProcess() {
   if (WantsKeyWait()) KeyWait();
   try {
     console_.CLOSECONSOLE();
-  } catch (const fail::Stop&) {
+  } catch (const fail::Raised&) {
     // The process is ending; a console that cannot be given back changes
     // nothing about how it ends.
   }
@@ -73,4 +71,4 @@ uint8_t FatalStop::EndOfProcess() {
   return exit_status_;
 }
 
-}  // namespace fail
+}  // namespace stop

@@ -17,30 +17,10 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_wrapper.h"
+#include "dos/testing/call_kind.h"
 
 namespace dos {
-
-enum class CallKind : uint8_t {
-  kAny,  // every call counts
-  kOpen,
-  kCreate,
-  kRead,
-  kWrite,
-  kClose,
-  kSeek,
-  kRemove,
-  kRename,
-  kFind,        // find first and find next
-  kExec,
-  kTime,        // get and set file date and time
-  kDeviceInfo,
-  kCommit,
-  kFreeSpace,   // the fault makes the drive one that does not exist
-  kCurrentDir,
-  kSameFolder,
-  kHoldFolder,
-  kCount_,
-};
 
 struct Fault {
   enum class Action : uint8_t { kCode, kCritical, kShortWrite, kKill };
@@ -54,9 +34,9 @@ struct Fault {
   size_t short_bytes = 0;  // bytes a short write lets through (capped at count - 1)
 };
 
-class FaultyDos : public Dos {
+class FaultyDos : public DosWrapper {
  public:
-  explicit FaultyDos(Dos& inner) : inner_(inner) {}
+  explicit FaultyDos(Dos& inner) : DosWrapper(inner) {}
 
   void Add(const Fault& fault) { faults_.push_back(fault); }
   // Adds the faults of a text (see above). False, with a reason, when the
@@ -68,14 +48,12 @@ class FaultyDos : public Dos {
   using KillFunction = void (*)();
   void set_kill(KillFunction kill) { kill_ = kill; }
 
+  // The calls of the kind seen so far.
   uint32_t calls(CallKind kind) const { return counts_[static_cast<size_t>(kind)]; }
   uint32_t faults_fired() const { return fired_; }
 
-  static bool ParseKind(std::string_view name, CallKind& kind);
   static bool ParseFault(std::string_view item, Fault& fault, std::string* error);
 
-  Version version() override { return inner_.version(); }
-  uint8_t current_drive() override { return inner_.current_drive(); }
   FreeSpace free_space(uint8_t drive) override;
   Status current_directory(uint8_t drive, std::string& dir) override;
   Status create(const std::string& path, uint8_t attribute, Handle& handle) override;
@@ -92,14 +70,9 @@ class FaultyDos : public Dos {
   uint16_t extended_error() override;
   Status get_file_time(Handle handle, uint16_t& time, uint16_t& date) override;
   Status set_file_time(Handle handle, uint16_t time, uint16_t date) override;
-  void reset_disk() override { inner_.reset_disk(); }
   Status commit(Handle handle) override;
   Status same_folder(const std::string& a, const std::string& b, bool& same) override;
   Status hold_folder(const std::string& dir) override;
-  Date get_date() override { return inner_.get_date(); }
-  Time get_time() override { return inner_.get_time(); }
-  std::vector<std::string> environment() override { return inner_.environment(); }
-  std::string command_tail() override { return inner_.command_tail(); }
   Status exec(const std::string& program, const std::string& tail) override;
 
  private:
@@ -107,9 +80,8 @@ class FaultyDos : public Dos {
   const Fault* Hit(CallKind kind);
   Status Apply(const Fault& fault);
 
-  Dos& inner_;
   std::vector<Fault> faults_;
-  std::array<uint32_t, static_cast<size_t>(CallKind::kCount_)> counts_{};
+  std::array<uint32_t, kCallKinds> counts_{};
   uint32_t fired_ = 0;
   KillFunction kill_ = nullptr;
   bool have_extended_ = false;  // the last failure was ours

@@ -10,20 +10,22 @@
 #include "dos/keyboard.h"
 #include "fail/step_check.h"
 
-namespace fail {
+namespace stop {
 
-class KeyCheck final : public StepCheck {
+using fail::Where;
+
+class KeyCheck final : public fail::StepCheck {
  public:
   // `switch_echo` turns the console's printer echo on or off (SWITCHECHO).
   KeyCheck(dos::Keyboard& keyboard, std::function<void()> switch_echo);
 
-  void BeforeStep(uint16_t mark = 0, Where where = Where::current()) override;
   void ReleaseHooks() override;
   void ReclaimHooks() override;
 
-  // The report line mark of the last step that carried one (0: none yet).
-  uint16_t last_mark() const { return last_mark_; }
   bool paused() const { return paused_; }
+
+ protected:
+  void Check(uint16_t mark, Where where) override;
 
  private:
   void TakeRequests(Where where);
@@ -33,7 +35,6 @@ class KeyCheck final : public StepCheck {
   bool hooked_ = false;
   bool paused_ = false;
   bool break_seen_ = false;
-  uint16_t last_mark_ = 0;
 };
 
-}  // namespace fail
+}  // namespace stop

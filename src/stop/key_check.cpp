@@ -1,14 +1,13 @@
-#include "fail/key_check.h"
+#include "stop/key_check.h"
 
 #include <utility>
 
-namespace fail {
+namespace stop {
 
 KeyCheck::KeyCheck(dos::Keyboard& keyboard, std::function<void()> switch_echo)
     : keyboard_(keyboard), switch_echo_(std::move(switch_echo)) {}
 
-void KeyCheck::BeforeStep(uint16_t mark, Where where) {
-  if (mark != 0) last_mark_ = mark;
+void KeyCheck::Check(uint16_t, Where where) {
   if (!hooked_) {
     // The first check puts the hook in place; a break before it has no effect.
     keyboard_.InstallHook();
@@ -41,7 +40,7 @@ void KeyCheck::TakeRequests(Where where) {
   if (break_seen_) {
     break_seen_ = false;
     keyboard_.DiscardTypeAhead();
-    RaiseCode(kBreakCode, where);
+    fail::RaiseCode(fail::kBreakCode, where);
   }
 }
 
@@ -49,4 +48,4 @@ void KeyCheck::ReleaseHooks() { keyboard_.Release(); }
 
 void KeyCheck::ReclaimHooks() { keyboard_.Reclaim(); }
 
-}  // namespace fail
+}  // namespace stop

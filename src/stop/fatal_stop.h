@@ -23,19 +23,17 @@ namespace files {
 class FileLayer;
 }
 
-namespace fail {
-
-class KeyCheck;
+namespace stop {
 
 class FatalStop {
  public:
-  // `check` gives the last report line mark passed (null: none).
   FatalStop(dos::Dos& dos, console::Console& console, files::FileLayer& files,
-            dos::Keyboard& keyboard, const KeyCheck* check);
+            dos::Keyboard& keyboard);
 
-  // The error stop, or the break stop for the break code. Returns the exit
-  // status: 255 after an error stop, unchanged (0) after a break stop.
-  uint8_t Stop(const fail::Stop& stop);
+  // The error stop for what was raised, or the break stop for the break
+  // code. Returns the exit status: 255 after an error stop, unchanged (0)
+  // after a break stop.
+  uint8_t StopRun(const fail::Raised& raised);
   // End of process (the normal end, with stop reason 0, also comes here):
   // files closed, the key wait when the stop reason asks for it, the console
   // given back, the hook and handlers out. Returns the exit status.
@@ -58,10 +56,9 @@ class FatalStop {
   console::Console& console_;
   files::FileLayer& files_;
   dos::Keyboard& keyboard_;
-  const KeyCheck* check_;
   uint16_t reason_ = 0;
   uint8_t exit_status_ = 0;
   bool ended_ = false;
 };
 
-}  // namespace fail
+}  // namespace stop

@@ -1,0 +1,78 @@
+// A machine that hands every call on to another one, as a storage engine's
+// environment wrapper does. A machine that changes a few services of another
+// (the fault-injecting machine, a call log, a test's clock) derives from it
+// and overrides only those.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+
+namespace dos {
+
+class DosWrapper : public Dos {
+ public:
+  explicit DosWrapper(Dos& inner) : inner_(inner) {}
+
+  Version version() override { return inner_.version(); }
+  uint8_t current_drive() override { return inner_.current_drive(); }
+  FreeSpace free_space(uint8_t drive) override { return inner_.free_space(drive); }
+  Status current_directory(uint8_t drive, std::string& dir) override {
+    return inner_.current_directory(drive, dir);
+  }
+  Status create(const std::string& path, uint8_t attribute, Handle& handle) override {
+    return inner_.create(path, attribute, handle);
+  }
+  Status open(const std::string& path, uint8_t access, Handle& handle) override {
+    return inner_.open(path, access, handle);
+  }
+  Status close(Handle handle) override { return inner_.close(handle); }
+  Status read(Handle handle, void* buffer, size_t count, size_t& done) override {
+    return inner_.read(handle, buffer, count, done);
+  }
+  Status write(Handle handle, const void* buffer, size_t count, size_t& done) override {
+    return inner_.write(handle, buffer, count, done);
+  }
+  Status seek(Handle handle, int32_t offset, uint8_t origin,
+                   uint32_t& position) override {
+    return inner_.seek(handle, offset, origin, position);
+  }
+  Status remove(const std::string& path) override { return inner_.remove(path); }
+  Status rename(const std::string& old_path, const std::string& new_path) override {
+    return inner_.rename(old_path, new_path);
+  }
+  Status find_first(const std::string& filespec, uint8_t attribute,
+                         FindArea& area) override {
+    return inner_.find_first(filespec, attribute, area);
+  }
+  Status find_next(FindArea& area) override { return inner_.find_next(area); }
+  Status device_info(Handle handle, uint16_t& info) override {
+    return inner_.device_info(handle, info);
+  }
+  uint16_t extended_error() override { return inner_.extended_error(); }
+  Status get_file_time(Handle handle, uint16_t& time, uint16_t& date) override {
+    return inner_.get_file_time(handle, time, date);
+  }
+  Status set_file_time(Handle handle, uint16_t time, uint16_t date) override {
+    return inner_.set_file_time(handle, time, date);
+  }
+  void reset_disk() override { inner_.reset_disk(); }
+  Status commit(Handle handle) override { return inner_.commit(handle); }
+  Status same_folder(const std::string& a, const std::string& b, bool& same) override {
+    return inner_.same_folder(a, b, same);
+  }
+  Status hold_folder(const std::string& dir) override { return inner_.hold_folder(dir); }
+  Date get_date() override { return inner_.get_date(); }
+  Time get_time() override { return inner_.get_time(); }
+  std::vector<std::string> environment() override { return inner_.environment(); }
+  std::string command_tail() override { return inner_.command_tail(); }
+  Status exec(const std::string& program, const std::string& tail) override {
+    return inner_.exec(program, tail);
+  }
+
+ protected:
+  Dos& inner_;
+};
+
+}  // namespace dos

@@ -1,0 +1,38 @@
+#include "transfer/abandon.h"
+
+namespace transfer {
+
+Abandon::Abandon(files::FileLayer& files, std::initializer_list<int32_t> numbers,
+                 const std::string& destination)
+    : files_(files), numbers_(numbers), destination_(destination) {}
+
+Abandon::~Abandon() {
+  if (std::uncaught_exceptions() > unwinding_) Undo();
+}
+
+void Abandon::Undo() noexcept {
+  try {
+    for (const int32_t number : numbers_) {
+      try {
+        files_.CLOSEFILES({number});
+      } catch (const fail::Raised&) {
+      }
+    }
+    if (!own_) {
+      files_.RemoveIfEmpty(destination_);
+      return;
+    }
+    // Only a clear "not there" counts as gone.
+    if (source_ != nullptr) {
+      try {
+        if (files_.Look(*source_) == files::Presence::kGone) return;
+      } catch (const fail::Raised&) {
+      }
+    }
+    files_.DELETEFILE(destination_);
+  } catch (...) {
+    // Nothing more can be done on this way out.
+  }
+}
+
+}  // namespace transfer
