@@ -78,7 +78,7 @@ Figures Run(int64_t interval_ns, int calls, bool changing) {
     screen.OPENCONSOLE();
     console::STARTSCREEN(screen);
     screen.CLEARVIEWPORT();
-    display.Flush();
+    display.flush();
     const uint64_t draws0 = display.draws();
     const uint64_t bytes0 = display.bytes_written();
 
@@ -95,7 +95,7 @@ Figures Run(int64_t interval_ns, int calls, bool changing) {
       screen.SHOWNUMBER(changing ? block + 100000 : 100000);
       screen.ENDLINE();
     }
-    display.Flush();
+    display.flush();
     f.cpu_main = Seconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
     f.wall = Seconds(CLOCK_MONOTONIC) - wall0;
     f.draws = display.draws() - draws0;

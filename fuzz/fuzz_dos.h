@@ -1,6 +1,6 @@
-// Small in-memory machines for the fuzz targets: a base whose every service
-// refuses (or gives a fixed default), and a machine with drive C: and one
-// file held in memory. No host I/O, so one run of a target is fast and
+// Small in-memory machines for the fuzz targets, on the null machine whose
+// every service refuses (or gives a fixed default): drives C: and D:, and
+// one file held in memory. No host I/O, so one run of a target is fast and
 // repeatable.
 #pragma once
 
@@ -10,46 +10,13 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/testing/null_dos.h"
 
 namespace tw_fuzz {
 
 // Every call refuses with "invalid function"; drives do not exist; standard
 // handles are not devices. A target overrides what its code uses.
-class RefusingDos : public dos::Dos {
- public:
-  dos::Version version() override { return {}; }
-  uint8_t current_drive() override { return 2; }  // C:
-  dos::FreeSpace free_space(uint8_t) override { return {}; }
-  dos::Status current_directory(uint8_t, std::string&) override { return No(); }
-  dos::Status create(const std::string&, uint8_t, dos::Handle&) override { return No(); }
-  dos::Status open(const std::string&, uint8_t, dos::Handle&) override { return No(); }
-  dos::Status close(dos::Handle) override { return No(); }
-  dos::Status read(dos::Handle, void*, size_t, size_t& done) override {
-    done = 0;
-    return No();
-  }
-  dos::Status write(dos::Handle, const void*, size_t, size_t& done) override {
-    done = 0;
-    return No();
-  }
-  dos::Status seek(dos::Handle, int32_t, uint8_t, uint32_t&) override { return No(); }
-  dos::Status remove(const std::string&) override { return No(); }
-  dos::Status rename(const std::string&, const std::string&) override { return No(); }
-  dos::Status find_first(const std::string&, uint8_t, dos::FindArea&) override { return No(); }
-  dos::Status find_next(dos::FindArea&) override { return No(); }
-  dos::Status device_info(dos::Handle, uint16_t&) override { return No(); }
-  uint16_t extended_error() override { return dos::kInvalidFunction; }
-  dos::Status get_file_time(dos::Handle, uint16_t&, uint16_t&) override { return No(); }
-  dos::Status set_file_time(dos::Handle, uint16_t, uint16_t) override { return No(); }
-  void reset_disk() override {}
-  dos::Status commit(dos::Handle) override { return No(); }
-  dos::Status same_folder(const std::string&, const std::string&, bool&) override { return No(); }
-  dos::Date get_date() override { return {}; }
-  dos::Time get_time() override { return {}; }
-  std::vector<std::string> environment() override { return {}; }
-  std::string command_tail() override { return {}; }
-  dos::Status exec(const std::string&, const std::string&) override { return No(); }
-
+class RefusingDos : public dos::NullDos {
  protected:
   static dos::Status No() { return dos::Status::Fail(dos::kInvalidFunction); }
 };

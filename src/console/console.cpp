@@ -136,11 +136,11 @@ void Console::RELEASESCREEN() {
   Prepare();
   MoveDisplayCursor();
   video_.set_cursor_shape(UnderlineShape());
-  video_.Flush();
+  video_.flush();
 }
 
 void Console::RECLAIMSCREEN() {
-  video_.Resync();
+  video_.resync();
   const dos::ModeInfo mode = video_.mode();
   if (mode.mode == mode_ && mode.columns == state_.screen_columns &&
       video_.rows() == state_.screen_rows) {
@@ -166,7 +166,7 @@ void Console::CLOSECONSOLE() {
     MoveDisplayCursor();
     video_.set_cursor_shape(state_.start_cursor_shape);
   }
-  video_.Flush();
+  video_.flush();
 }
 
 void Console::MoveDisplayCursor() {

@@ -11,7 +11,7 @@ class CharDevice {
   virtual ~CharDevice() = default;
   // Writes the bytes as DOS writes to the device (the console: at the
   // cursor, teletype style). Returns the number of bytes taken.
-  virtual size_t Write(const char* bytes, size_t count) = 0;
+  virtual size_t write(const char* bytes, size_t count) = 0;
 };
 
 }  // namespace dos

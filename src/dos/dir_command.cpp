@@ -1,5 +1,7 @@
 #include "dos/dir_command.h"
 
+#include "dos/ascii.h"
+
 #include <vector>
 
 #include "dos/dos_name.h"
@@ -9,13 +11,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
 
 // Takes the switches of one token that begins with '/': "/B/O:D".
 void TakeSwitches(std::string_view token, DirCommand& cmd) {
@@ -24,7 +19,7 @@ void TakeSwitches(std::string_view token, DirCommand& cmd) {
     // token[i] is '/'
     size_t end = token.find('/', i + 1);
     if (end == std::string_view::npos) end = token.size();
-    std::string name = UpperText(token.substr(i + 1, end - i - 1));
+    std::string name = AsciiUpper(token.substr(i + 1, end - i - 1));
     if (name == "B") {
       cmd.bare = true;
     } else if (name == "O:D" || name == "OD") {
@@ -50,7 +45,7 @@ DirCommand ParseDirTail(std::string_view tail) {
     while (i < tail.size() && IsBlank(tail[i])) ++i;
   };
   skip_blanks();
-  if (i + 1 < tail.size() && tail[i] == '/' && Upper(tail[i + 1]) == 'C' &&
+  if (i + 1 < tail.size() && tail[i] == '/' && AsciiUpper(tail[i + 1]) == 'C' &&
       (i + 2 == tail.size() || IsBlank(tail[i + 2]))) {
     i += 2;
     skip_blanks();
@@ -61,7 +56,7 @@ DirCommand ParseDirTail(std::string_view tail) {
   while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '/' && tail[i] != '>' && tail[i] != '<' &&
          tail[i] != '|')
     ++i;
-  std::string word = UpperText(tail.substr(word_start, i - word_start));
+  std::string word = AsciiUpper(tail.substr(word_start, i - word_start));
   if (word != "DIR") {
     cmd.error = "Bad command or file name";
   }
@@ -104,7 +99,7 @@ DirCommand ParseDirTail(std::string_view tail) {
     while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '>' && tail[i] != '<' && tail[i] != '|') {
       if (tail[i] == '/' && i + 1 < tail.size() && i > start) {
         // "IN\0*/B": a switch glued to the pattern.
-        std::string next = UpperText(tail.substr(i + 1, 1));
+        std::string next = AsciiUpper(tail.substr(i + 1, 1));
         if (next == "B" || next == "O") break;
       }
       ++i;
@@ -122,9 +117,9 @@ DirCommand ParseDirTail(std::string_view tail) {
 bool CompleteDirName(std::string_view name, char current_drive, std::string_view current_dir,
                      bool current_known, bool as_pattern, DirSpec& out) {
   out = DirSpec{};
-  char drive = Upper(current_drive);
+  char drive = AsciiUpper(current_drive);
   if (name.size() >= 2 && name[1] == ':') {
-    drive = Upper(name[0]);
+    drive = AsciiUpper(name[0]);
     if (drive < 'A' || drive > 'Z') return false;
     name.remove_prefix(2);
   }
@@ -134,7 +129,7 @@ bool CompleteDirName(std::string_view name, char current_drive, std::string_view
   // name is absolute.
   std::vector<std::string> parts;
   if (name.empty() || !is_sep(name[0])) {
-    if (drive == Upper(current_drive)) {
+    if (drive == AsciiUpper(current_drive)) {
       if (!current_known) return false;
       size_t i = 0;
       while (i < current_dir.size()) {

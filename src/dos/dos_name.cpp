@@ -1,5 +1,7 @@
 #include "dos/dos_name.h"
 
+#include "dos/ascii.h"
+
 namespace dos {
 
 bool IsRefusedByte(unsigned char c) {
@@ -32,7 +34,7 @@ bool FormComponent(std::string_view in, std::string& out, bool* wildcard) {
     if (c == '*' || c == '?') {
       if (wildcard) *wildcard = true;
     }
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    c = static_cast<unsigned char>(AsciiUpper(static_cast<char>(c)));
     if (!has_dot) {
       if (base == 8) {
         has_dot = true;

@@ -35,29 +35,29 @@ class Keyboard {
   KeyRequests& requests() { return requests_; }
 
   // Puts the keyboard hook in place (the first check before a step does it).
-  virtual void InstallHook() = 0;
+  virtual void install_hook() = 0;
   // End of process: the hook and the interrupt handlers out, the keyboard
   // (the terminal's modes) as it was at start.
-  virtual void RemoveHook() = 0;
+  virtual void remove_hook() = 0;
   // Around the listing command: the hook and the handlers are taken out and
   // put back, so that the command interpreter's own handling applies.
-  virtual void Release() = 0;
-  virtual void Reclaim() = 0;
+  virtual void release() = 0;
+  virtual void reclaim() = 0;
 
   // Blocks, without using the processor, until a request is pending.
-  virtual void WaitForRequest() = 0;
+  virtual void wait_for_request() = 0;
   // 0Ch: discards every key typed so far.
-  virtual void DiscardTypeAhead() = 0;
+  virtual void discard_type_ahead() = 0;
   // 07h: waits for one key and returns it, not echoed; -1 when no key can
   // come any more (the keyboard is gone, or the host asked the process to end).
-  virtual int ReadKey() = 0;
+  virtual int read_key() = 0;
 
   // Called before the machine blocks for a key or a request, so the display
   // can be brought up to date first.
   std::function<void()> before_wait;
 
  protected:
-  void BeforeWait() {
+  void notify_before_wait() {
     if (before_wait) before_wait();
   }
   KeyRequests requests_;

@@ -106,10 +106,10 @@ class Video {
 
   // Brings whatever shows the display up to date (before the program waits,
   // hands the screen over, or ends).
-  virtual void Flush() {}
+  virtual void flush() {}
   // Another program may have drawn on the display: whatever shows it forgets
   // what it showed and draws it whole next time.
-  virtual void Resync() {}
+  virtual void resync() {}
 };
 
 }  // namespace dos

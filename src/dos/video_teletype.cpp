@@ -2,7 +2,7 @@
 
 namespace dos {
 
-size_t VideoTeletype::Write(const char* bytes, size_t count) {
+size_t VideoTeletype::write(const char* bytes, size_t count) {
   const ModeInfo mode = video_.mode();
   const uint8_t columns = mode.columns;
   const uint8_t rows = video_.rows();
@@ -48,7 +48,7 @@ size_t VideoTeletype::Write(const char* bytes, size_t count) {
     }
   }
   video_.place_cursor(mode.page, at);
-  video_.Flush();
+  video_.flush();
   return count;
 }
 

@@ -16,7 +16,7 @@ class VideoTeletype final : public CharDevice {
  public:
   explicit VideoTeletype(Video& video) : video_(video) {}
 
-  size_t Write(const char* bytes, size_t count) override;
+  size_t write(const char* bytes, size_t count) override;
 
  private:
   Video& video_;

@@ -1,5 +1,7 @@
 #include "files/path_completion.h"
 
+#include "dos/ascii.h"
+
 #include <string_view>
 #include <vector>
 
@@ -11,8 +13,6 @@ namespace files {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The completed path as it grows: where each stored component begins, so
 // that ".." can take the one before it away again.
@@ -57,7 +57,7 @@ Completed Complete(dos::Dos& dos, const std::string& name) {
   char letter;
   size_t next = 0;
   if (name.size() >= 2 && name[1] == ':') {
-    letter = Capital(name[0]);
+    letter = dos::AsciiUpper(name[0]);
     next = 2;
     // Only A to Z name drives; anything else is a drive that is not there.
     if (letter < 'A' || letter > 'Z') return refused(fail::kDeviceUnavailable);

@@ -1,5 +1,7 @@
 #include "log/log_text.h"
 
+#include "dos/ascii.h"
+
 namespace activity {
 namespace {
 
@@ -19,11 +21,7 @@ std::string Part(const std::string& text, size_t from, size_t count) {
 }  // namespace
 
 bool LoggingOn(const std::string& LOGER) {
-  std::string head = Part(LOGER, 0, 3);
-  for (char& c : head) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  }
-  return head == "YES";
+  return dos::AsciiUpper(Part(LOGER, 0, 3)) == "YES";
 }
 
 std::string DateText(const dos::Date& date) {

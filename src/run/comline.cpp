@@ -1,5 +1,7 @@
 #include "run/comline.h"
 
+#include "dos/ascii.h"
+
 #include "fail/checked.h"
 #include "fail/errors.h"
 #include "fail/line_mark.h"
@@ -23,7 +25,7 @@ std::string NormalisedTail(const std::string& tail) {
   for (; i < tail.size(); ++i) {
     const char c = tail[i];
     if (c == '\r' || c == '\0') break;
-    line += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+    line += dos::AsciiUpper(c);
   }
   return line;
 }

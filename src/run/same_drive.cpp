@@ -1,15 +1,11 @@
 #include "run/run_state.h"
 
+#include "dos/ascii.h"
+
 namespace run {
 namespace {
 
-std::string DrivePart(const std::string& dir) {
-  std::string part = dir.substr(0, 2);
-  for (char& c : part) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  }
-  return part;
-}
+std::string DrivePart(const std::string& dir) { return dos::AsciiUpper(dir.substr(0, 2)); }
 
 }  // namespace
 

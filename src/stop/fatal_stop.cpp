@@ -30,7 +30,7 @@ void FatalStop::Put(std::string_view bytes) {
 uint8_t FatalStop::StopRun(const fail::Raised& raised) {
   reason_ = raised.reason;
   if (reason_ == fail::kBreakCode) {
-    keyboard_.DiscardTypeAhead();
+    keyboard_.discard_type_ahead();
     Put(fail::MessageText(fail::kMsgBreak));
   } else {
     const fail::CodeAddress address =
@@ -50,9 +50,9 @@ void FatalStop::KeyWait() {
   Put(fail::kLineEnd);
   Put(fail::MessageText(fail::kMsgHitAnyKey));
   std::this_thread::sleep_for(pause_before_key);
-  keyboard_.DiscardTypeAhead();
-  (void)keyboard_.ReadKey();
-  keyboard_.DiscardTypeAhead();
+  keyboard_.discard_type_ahead();
+  (void)keyboard_.read_key();
+  keyboard_.discard_type_ahead();
   Put(fail::kLineEnd);
 }
 
@@ -67,7 +67,7 @@ uint8_t FatalStop::EndOfProcess() {
     // The process is ending; a console that cannot be given back changes
     // nothing about how it ends.
   }
-  keyboard_.RemoveHook();
+  keyboard_.remove_hook();
   return exit_status_;
 }
 

@@ -10,7 +10,7 @@ KeyCheck::KeyCheck(dos::Keyboard& keyboard, std::function<void()> switch_echo)
 void KeyCheck::Check(uint16_t, Where where) {
   if (!hooked_) {
     // The first check puts the hook in place; a break before it has no effect.
-    keyboard_.InstallHook();
+    keyboard_.install_hook();
     hooked_ = true;
   }
   if (keyboard_.requests().pending.load(std::memory_order_acquire) == 0) return;
@@ -35,17 +35,17 @@ void KeyCheck::TakeRequests(Where where) {
     r.paused.store(paused_ ? 1 : 0, std::memory_order_relaxed);
     if (r.pending.load(std::memory_order_acquire) != 0) continue;
     if (!paused_) break;
-    keyboard_.WaitForRequest();
+    keyboard_.wait_for_request();
   }
   if (break_seen_) {
     break_seen_ = false;
-    keyboard_.DiscardTypeAhead();
+    keyboard_.discard_type_ahead();
     fail::RaiseCode(fail::kBreakCode, where);
   }
 }
 
-void KeyCheck::ReleaseHooks() { keyboard_.Release(); }
+void KeyCheck::ReleaseHooks() { keyboard_.release(); }
 
-void KeyCheck::ReclaimHooks() { keyboard_.Reclaim(); }
+void KeyCheck::ReclaimHooks() { keyboard_.reclaim(); }
 
 }  // namespace stop

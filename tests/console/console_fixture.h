@@ -34,7 +34,7 @@ class ConsoleDos : public dos::NullDos {
     done = 0;
     if (handle == dos::kStdOut) {
       if (console_device) {
-        done = console_device->Write(bytes, count);
+        done = console_device->write(bytes, count);
         return dos::Status::Ok();
       }
       if (stdout_fails) return dos::Status::Critical(dos::kCritWriteFault);

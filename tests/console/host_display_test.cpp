@@ -66,7 +66,7 @@ TEST(HostDisplay, StartScreenReachesTheTerminalInColourAndUtf8) {
   DisplayRig rig(Immediate(-1));
   EXPECT_EQ(rig.pipe.Drain(), "");  // opening draws nothing
   console::STARTSCREEN(*rig.console);
-  rig.display->Flush();
+  rig.display->flush();
   const std::string bytes = rig.pipe.Drain();
   EXPECT_NE(bytes.find("\x1b[?25l"), std::string::npos);  // cursor hidden
   EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);    // no alternate screen
@@ -80,18 +80,18 @@ TEST(HostDisplay, StartScreenReachesTheTerminalInColourAndUtf8) {
 TEST(HostDisplay, NothingIsDrawnTwice) {
   DisplayRig rig(Immediate(-1));
   console::STARTSCREEN(*rig.console);
-  rig.display->Flush();
+  rig.display->flush();
   rig.pipe.Drain();
   // The same cells again: not a byte.
   rig.console->CLEARVIEWPORT();
   rig.console->CLEARVIEWPORT();
-  rig.display->Flush();
+  rig.display->flush();
   EXPECT_EQ(rig.pipe.Drain(), "");
   // One cell: its position, colours and character only.
   rig.console->SETCOLOURS(14, 6);
   rig.console->PLACECURSOR(12, 15);
   rig.console->SHOWTEXT("M");
-  rig.display->Flush();
+  rig.display->flush();
   EXPECT_EQ(rig.pipe.Drain(), "\x1b[12;15H\x1b[0;93;43mM");
 }
 
@@ -111,7 +111,7 @@ TEST(HostDisplay, WithoutColourOnlyCharacters) {
   console::STARTSCREEN(*rig.console);
   rig.console->SETCOLOURS(15, 6);
   rig.console->SHOWTEXT("status");
-  rig.display->Flush();
+  rig.display->flush();
   const std::string bytes = rig.pipe.Drain();
   EXPECT_EQ(bytes.find("\x1b[0;"), std::string::npos);
   EXPECT_NE(bytes.find("status"), std::string::npos);
@@ -119,7 +119,7 @@ TEST(HostDisplay, WithoutColourOnlyCharacters) {
   rig.console->SETCOLOURS(14, 6);
   rig.console->PLACECURSOR(11, 1);  // over the "status" text
   rig.console->SHOWTEXT("s");
-  rig.display->Flush();
+  rig.display->flush();
   EXPECT_EQ(rig.pipe.Drain(), "");
 }
 
@@ -145,7 +145,7 @@ TEST(HostDisplay, BurstsAreCoalescedAndFlushBringsTheLastState) {
   options.interval_ns = 60'000'000'000;
   DisplayRig rig(options);
   console::STARTSCREEN(*rig.console);
-  rig.display->Flush();
+  rig.display->flush();
   const uint64_t after_start = rig.display->draws();
   for (int block = 1; block <= 1000; ++block) {
     rig.console->PLACECURSOR(12, 15);
@@ -155,7 +155,7 @@ TEST(HostDisplay, BurstsAreCoalescedAndFlushBringsTheLastState) {
   }
   EXPECT_EQ(rig.display->draws(), after_start);
   rig.pipe.Drain();
-  rig.display->Flush();
+  rig.display->flush();
   const std::string bytes = rig.pipe.Drain();
   EXPECT_NE(bytes.find("Moving X 1000"), std::string::npos) << bytes;
   EXPECT_LT(bytes.size(), 200u);
@@ -180,7 +180,7 @@ TEST(HostDisplay, ResyncDrawsTheWholeScreenAgain) {
   rig.console->RELEASESCREEN();
   rig.pipe.Drain();
   rig.console->RECLAIMSCREEN();
-  rig.display->Flush();
+  rig.display->flush();
   const std::string bytes = rig.pipe.Drain();
   EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(bytes.find("\xE2\x96\x92"), std::string::npos);

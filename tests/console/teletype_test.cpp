@@ -17,7 +17,7 @@ TEST(Teletype, WritesAtTheCursorKeepingTheCellsColours) {
   video.Fill({'.', 0x6E});
   video.place_cursor(0, {3, 78});
   dos::VideoTeletype tty(video);
-  EXPECT_EQ(tty.Write("abc\r\nd\bef", 9), 9u);
+  EXPECT_EQ(tty.write("abc\r\nd\bef", 9), 9u);
   EXPECT_EQ(video.at(3, 78), (dos::Cell{'a', 0x6E}));
   EXPECT_EQ(video.at(3, 79), (dos::Cell{'b', 0x6E}));
   EXPECT_EQ(video.at(4, 0), (dos::Cell{'c', 0x6E}));  // wrapped
@@ -33,7 +33,7 @@ TEST(Teletype, ALineFeedOnTheLastRowScrollsTheWholeScreen) {
   video.store(24 * 80, "last", 4, 0x07);
   video.place_cursor(0, {24, 4});
   dos::VideoTeletype tty(video);
-  tty.Write("\r\nx", 3);
+  tty.write("\r\nx", 3);
   EXPECT_EQ(video.at(23, 0).character, 'l');
   EXPECT_EQ(video.at(24, 0).character, 'x');
   EXPECT_EQ(video.at(0, 0).character, ' ');

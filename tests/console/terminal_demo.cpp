@@ -25,7 +25,7 @@ class DemoDos : public dos::NullDos {
   dos::Status write(dos::Handle handle, const void* buffer, size_t count,
                     size_t& done) override {
     if (handle != dos::kStdOut) return NullDos::write(handle, buffer, count, done);
-    done = console_.Write(static_cast<const char*>(buffer), count);
+    done = console_.write(static_cast<const char*>(buffer), count);
     return dos::Status::Ok();
   }
 

@@ -308,7 +308,7 @@ TEST_F(HostFiles, DeviceInformation) {
   dos_->close(h);
   struct Dev : dos::CharDevice {
     std::string got;
-    size_t Write(const char* b, size_t n) override {
+    size_t write(const char* b, size_t n) override {
       got.append(b, n);
       return n;
     }

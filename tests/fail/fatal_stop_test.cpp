@@ -40,7 +40,7 @@ class StandardHandles : public dos::DosWrapper {
   dos::Status write(dos::Handle h, const void* b, size_t n, size_t& done) override {
     if (h != dos::kStdOut) return inner_.write(h, b, n, done);
     if (stdout_console) {
-      done = device_.Write(static_cast<const char*>(b), n);
+      done = device_.write(static_cast<const char*>(b), n);
     } else {
       redirected.append(static_cast<const char*>(b), n);
       done = n;

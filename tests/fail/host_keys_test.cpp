@@ -51,7 +51,7 @@ TEST_F(HostKeyboardTest, InterruptSignalsAreTheBreakKey) {
   raise(SIGINT);  // before the hook: no effect
   EXPECT_EQ(r.pending.load(), 0);
 
-  kb.InstallHook();
+  kb.install_hook();
   raise(SIGINT);
   EXPECT_EQ(r.break_requested.load(), 1);
   EXPECT_EQ(r.pending.load(), 1);
@@ -66,17 +66,17 @@ TEST_F(HostKeyboardTest, InterruptSignalsAreTheBreakKey) {
   r.paused = 0;
 
   Clear(r);
-  kb.Release();  // the listing: SIGINT is the interpreter's
+  kb.release();  // the listing: SIGINT is the interpreter's
   raise(SIGINT);
   EXPECT_EQ(r.pending.load(), 0);
   raise(SIGHUP);
   EXPECT_EQ(r.break_requested.load(), 1);
-  kb.Reclaim();
+  kb.reclaim();
   Clear(r);
   raise(SIGINT);
   EXPECT_EQ(r.break_requested.load(), 1);
 
-  kb.RemoveHook();
+  kb.remove_hook();
   struct sigaction now {};
   sigaction(SIGINT, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
@@ -86,7 +86,7 @@ TEST_F(HostKeyboardTest, InterruptSignalsAreTheBreakKey) {
 
 TEST_F(HostKeyboardTest, PausedWaitSleepsUntilASignalComes) {
   HostKeyboard kb(input_[0]);
-  kb.InstallHook();
+  kb.install_hook();
   int flushes = 0;
   kb.before_wait = [&] { ++flushes; };
   const auto start = std::chrono::steady_clock::now();
@@ -94,14 +94,14 @@ TEST_F(HostKeyboardTest, PausedWaitSleepsUntilASignalComes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(getpid(), SIGINT);
   });
-  kb.WaitForRequest();
+  kb.wait_for_request();
   sender.join();
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
   EXPECT_EQ(kb.requests().break_requested.load(), 1);
   EXPECT_EQ(flushes, 1);
   // Without a terminal no key can come: the key wait ends at once.
-  EXPECT_EQ(kb.ReadKey(), -1);
-  kb.RemoveHook();
+  EXPECT_EQ(kb.read_key(), -1);
+  kb.remove_hook();
 }
 
 TEST(HostPrinterTest, AppendsToTheFileItNames) {
@@ -112,8 +112,8 @@ TEST(HostPrinterTest, AppendsToTheFileItNames) {
     std::ofstream(path) << "old\n";
   }
   dos::host::HostPrinter printer(path);
-  EXPECT_EQ(printer.Write("AB\r\n", 4), 4u);
-  EXPECT_EQ(printer.Write("C", 1), 1u);
+  EXPECT_EQ(printer.write("AB\r\n", 4), 4u);
+  EXPECT_EQ(printer.write("C", 1), 1u);
   std::ifstream in(path);
   std::stringstream all;
   all << in.rdbuf();
@@ -122,11 +122,11 @@ TEST(HostPrinterTest, AppendsToTheFileItNames) {
   // A printer that is not there takes nothing and does not hang: a missing
   // folder, and a FIFO that nobody reads.
   dos::host::HostPrinter missing(std::string(dir) + "/no/such/lpt");
-  EXPECT_EQ(missing.Write("x", 1), 0u);
+  EXPECT_EQ(missing.write("x", 1), 0u);
   const std::string fifo = std::string(dir) + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   dos::host::HostPrinter unread(fifo);
-  EXPECT_EQ(unread.Write("x", 1), 0u);
+  EXPECT_EQ(unread.write("x", 1), 0u);
   unlink(fifo.c_str());
   unlink(path.c_str());
   rmdir(dir);

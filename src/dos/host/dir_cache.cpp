@@ -7,14 +7,13 @@
 #include <cerrno>
 
 #include "dos/dos_name.h"
+#include "dos/host/host_time.h"
 
 namespace dos::host {
 namespace {
 
 // Longer than the kernel's timestamp tick (jiffies, at most 10 ms).
 constexpr int64_t kRacyNanos = 20'000'000;
-
-int64_t Nanos(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
 bool StatStamp(const std::string& folder, DirStamp& stamp) {
   struct stat st;

@@ -53,7 +53,7 @@ constexpr int kShortGap = 4;
 HostDisplay::HostDisplay(Options options) : options_(options) {}
 
 HostDisplay::~HostDisplay() {
-  Flush();
+  flush();
   if (touched_ && !failed_) {
     Emit(cursor_shown_ == 1 ? "\x1b[0m" : "\x1b[0m\x1b[?25h");
     NoteTerminalReleased();
@@ -135,13 +135,13 @@ void HostDisplay::Changed() {
   }
 }
 
-void HostDisplay::Flush() {
+void HostDisplay::flush() {
   if (!dirty_) return;
   Draw();
   last_draw_ns_ = NowNs();
 }
 
-void HostDisplay::Resync() {
+void HostDisplay::resync() {
   shown_.clear();
   term_row_ = term_column_ = -1;
   term_attribute_ = -1;

@@ -58,8 +58,8 @@ class HostDisplay final : public Video {
     memory_.set_cursor_word(page, position);
   }
 
-  void Flush() override;
-  void Resync() override;
+  void flush() override;
+  void resync() override;
 
   // Figures: bytes sent to the terminal and draws made.
   uint64_t bytes_written() const { return bytes_written_; }

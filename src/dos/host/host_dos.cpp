@@ -3,6 +3,8 @@
 // semantics for writes, read-only files and renames.
 #include "dos/host/host_dos.h"
 
+#include "dos/ascii.h"
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -25,8 +27,6 @@ namespace dos::host {
 namespace {
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string RealPath(const std::string& path) {
   char* r = ::realpath(path.c_str(), nullptr);
@@ -87,7 +87,7 @@ HostDos::HostDos(HostConfig config) : impl_(std::make_unique<Impl>()) {
   m.config = std::move(config);
   m.drives.emplace('C', std::string(1, '/'));
   for (const auto& [letter, folder] : m.config.drives) {
-    char l = Upper(letter);
+    char l = AsciiUpper(letter);
     if (l >= 'A' && l <= 'Z' && !folder.empty()) m.drives.insert_or_assign(l, folder);
   }
   // The current drive: the mapped folder that is the longest prefix of the
@@ -121,7 +121,7 @@ void HostDos::AttachConsole(CharDevice* console) { impl_->console = console; }
 void HostDos::AttachPrinter(CharDevice* printer) { impl_->printer = printer; }
 
 bool HostDos::Impl::DriveFolder(char letter, std::string& folder) const {
-  auto it = drives.find(Upper(letter));
+  auto it = drives.find(AsciiUpper(letter));
   if (it == drives.end()) return false;
   folder = it->second;
   return true;
@@ -165,7 +165,7 @@ Status HostDos::Impl::Resolve(const std::string& path, Resolved& out, CallStamps
   std::string_view rest(path);
   char drive = current;
   if (rest.size() >= 2 && rest[1] == ':') {
-    drive = Upper(rest[0]);
+    drive = AsciiUpper(rest[0]);
     rest.remove_prefix(2);
   }
   std::string folder;
@@ -400,7 +400,7 @@ Status HostDos::write(Handle handle, const void* buffer, size_t count, size_t& d
     CharDevice* dev = handle == kStdOut ? m.console : handle == kStdPrn ? m.printer : nullptr;
     if (handle == kStdPrn && !dev) return m.Fail(kInvalidHandle);
     if (dev) {
-      done = dev->Write(p, count);
+      done = dev->write(p, count);
       return Status::Ok();
     }
     while (done < count) {

@@ -1,6 +1,8 @@
 // Load and execute: COMMAND.COM is the machine's own interpreter, which runs
 // the directory listing; any other program is a host process.
 #include <fcntl.h>
+
+#include "dos/ascii.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,25 +16,20 @@
 #include "dos/dos_wildcard.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_dos_impl.h"
+#include "dos/host/host_time.h"
 
 namespace dos::host {
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsCommandCom(const std::string& program) {
   size_t cut = program.find_last_of("\\/:");
-  std::string name = cut == std::string::npos ? program : program.substr(cut + 1);
-  for (char& c : name) c = Upper(c);
-  return name == "COMMAND.COM";
+  return AsciiUpper(cut == std::string::npos ? program : program.substr(cut + 1)) == "COMMAND.COM";
 }
 
 std::string JoinDos(const std::string& dir, const std::string& name) {
   if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) return dir + name;
   return dir + "\\" + name;
 }
-
-int64_t Nanos(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
 }  // namespace
 
@@ -57,7 +54,7 @@ Status HostDos::Impl::RunHostProgram(const std::string& host_path, const std::st
   if (!rest.empty() && rest.back() == '\r') rest.pop_back();
   size_t i = rest.find_first_not_of(" \t");
   std::vector<std::string> args{host_path};
-  if (i != std::string::npos && rest.size() >= i + 2 && rest[i] == '/' && Upper(rest[i + 1]) == 'C' &&
+  if (i != std::string::npos && rest.size() >= i + 2 && rest[i] == '/' && AsciiUpper(rest[i + 1]) == 'C' &&
       (rest.size() == i + 2 || rest[i + 2] == ' ' || rest[i + 2] == '\t')) {
     args.emplace_back(rest.substr(i, 2));
     size_t t = rest.find_first_not_of(" \t", i + 2);

@@ -29,7 +29,7 @@ HostKeyboard::HostKeyboard(int fd, bool echo_offered) : fd_(fd), echo_offered_(e
 }
 
 HostKeyboard::~HostKeyboard() {
-  RemoveHook();
+  remove_hook();
   for (int f : {wake_[0], wake_[1], stop_[0], stop_[1]}) {
     if (f >= 0) close(f);
   }
@@ -65,7 +65,7 @@ void HostKeyboard::TakeTerminal() {
   tcsetattr(fd_, TCSANOW, &modes);
 }
 
-void HostKeyboard::InstallHook() {
+void HostKeyboard::install_hook() {
   Start();
   if (installed_) return;
   installed_ = true;
@@ -74,7 +74,7 @@ void HostKeyboard::InstallHook() {
   requests_.armed.store(1);
 }
 
-void HostKeyboard::RemoveHook() {
+void HostKeyboard::remove_hook() {
   requests_.armed.store(0);
   StopReader();
   if (installed_) RestoreTerminal();
@@ -83,13 +83,13 @@ void HostKeyboard::RemoveHook() {
   started_ = false;
 }
 
-void HostKeyboard::Release() {
+void HostKeyboard::release() {
   SetListingMode(true);
   StopReader();
   if (installed_) RestoreTerminal();
 }
 
-void HostKeyboard::Reclaim() {
+void HostKeyboard::reclaim() {
   if (installed_) {
     TakeTerminal();
     StartReader();
@@ -159,8 +159,8 @@ void HostKeyboard::DrainWake() {
   }
 }
 
-void HostKeyboard::WaitForRequest() {
-  BeforeWait();
+void HostKeyboard::wait_for_request() {
+  notify_before_wait();
   while (requests_.pending.load(std::memory_order_acquire) == 0) {
     struct pollfd fds[1] = {{wake_[0], POLLIN, 0}};
     if (poll(fds, 1, -1) < 0 && errno != EINTR) return;
@@ -168,14 +168,14 @@ void HostKeyboard::WaitForRequest() {
   }
 }
 
-void HostKeyboard::DiscardTypeAhead() {
+void HostKeyboard::discard_type_ahead() {
   std::lock_guard<std::mutex> lock(mutex_);
   type_ahead_.clear();
   if (terminal_) tcflush(fd_, TCIFLUSH);
 }
 
-int HostKeyboard::ReadKey() {
-  BeforeWait();
+int HostKeyboard::read_key() {
+  notify_before_wait();
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mutex_);

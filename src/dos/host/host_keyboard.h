@@ -31,13 +31,13 @@ class HostKeyboard final : public Keyboard {
   // effect until the hook is in place) and the terminal's modes are noted.
   void Start();
 
-  void InstallHook() override;
-  void RemoveHook() override;
-  void Release() override;
-  void Reclaim() override;
-  void WaitForRequest() override;
-  void DiscardTypeAhead() override;
-  int ReadKey() override;
+  void install_hook() override;
+  void remove_hook() override;
+  void release() override;
+  void reclaim() override;
+  void wait_for_request() override;
+  void discard_type_ahead() override;
+  int read_key() override;
 
   bool has_terminal() const { return terminal_; }
 

@@ -27,7 +27,7 @@ HostMachine::HostMachine(int argc, char** argv, char** envp)
   if (display_) dos_.AttachConsole(&teletype_);
   if (printer_) dos_.AttachPrinter(printer_.get());
   // The display is brought up to date before the machine blocks for a key.
-  keyboard_.before_wait = [this] { video().Flush(); };
+  keyboard_.before_wait = [this] { video().flush(); };
   // The interrupt signals are the break key from here on; the keys of the
   // terminal once the first check puts the hook in place.
   keyboard_.Start();

@@ -20,7 +20,7 @@ std::unique_ptr<HostPrinter> HostPrinter::FromEnvironment() {
   return std::make_unique<HostPrinter>(path);
 }
 
-size_t HostPrinter::Write(const char* bytes, size_t count) {
+size_t HostPrinter::write(const char* bytes, size_t count) {
   if (fd_ < 0 && !failed_) {
     // Non-blocking for the open only: a FIFO with no reader is a printer
     // that is not there, not a reason to hang.
@@ -35,7 +35,7 @@ size_t HostPrinter::Write(const char* bytes, size_t count) {
   if (fd_ < 0) return 0;
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = write(fd_, bytes + done, count - done);
+    const ssize_t n = ::write(fd_, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);

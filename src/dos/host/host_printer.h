@@ -18,7 +18,7 @@ class HostPrinter final : public CharDevice {
   HostPrinter(const HostPrinter&) = delete;
   HostPrinter& operator=(const HostPrinter&) = delete;
 
-  size_t Write(const char* bytes, size_t count) override;
+  size_t write(const char* bytes, size_t count) override;
 
   // The printer TARNWICK_PRINTER names; null when it is unset or empty.
   static std::unique_ptr<HostPrinter> FromEnvironment();

@@ -12,24 +12,24 @@ void FakeKeyboard::Type(uint8_t key) {
 
 void FakeKeyboard::Break() { HookBreak(requests_); }
 
-void FakeKeyboard::InstallHook() {
+void FakeKeyboard::install_hook() {
   calls.push_back("install");
   installed_ = true;
   requests_.armed = 1;
 }
 
-void FakeKeyboard::RemoveHook() {
+void FakeKeyboard::remove_hook() {
   calls.push_back("remove");
   installed_ = false;
   requests_.armed = 0;
 }
 
-void FakeKeyboard::Release() {
+void FakeKeyboard::release() {
   calls.push_back("release");
   requests_.armed = 0;
 }
 
-void FakeKeyboard::Reclaim() {
+void FakeKeyboard::reclaim() {
   calls.push_back("reclaim");
   requests_.armed = installed_ ? 1 : 0;
 }
@@ -41,20 +41,20 @@ void FakeKeyboard::RunNextEvent() {
   event(*this);
 }
 
-void FakeKeyboard::WaitForRequest() {
+void FakeKeyboard::wait_for_request() {
   calls.push_back("wait");
-  BeforeWait();
+  notify_before_wait();
   while (!requests_.pending) RunNextEvent();
 }
 
-void FakeKeyboard::DiscardTypeAhead() {
+void FakeKeyboard::discard_type_ahead() {
   calls.push_back("discard");
   type_ahead_.clear();
 }
 
-int FakeKeyboard::ReadKey() {
+int FakeKeyboard::read_key() {
   calls.push_back("read");
-  BeforeWait();
+  notify_before_wait();
   while (type_ahead_.empty()) {
     if (on_wait.empty()) return -1;  // nobody will ever type
     RunNextEvent();

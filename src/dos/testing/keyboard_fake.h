@@ -31,15 +31,15 @@ class FakeKeyboard final : public Keyboard {
   const std::deque<uint8_t>& type_ahead() const { return type_ahead_; }
   bool hook_installed() const { return installed_; }
 
-  void InstallHook() override;
-  void RemoveHook() override;
-  void Release() override;
-  void Reclaim() override;
+  void install_hook() override;
+  void remove_hook() override;
+  void release() override;
+  void reclaim() override;
   // Runs the next scripted event; with none left a wait could never end, so
   // it throws std::logic_error instead of hanging the test.
-  void WaitForRequest() override;
-  void DiscardTypeAhead() override;
-  int ReadKey() override;
+  void wait_for_request() override;
+  void discard_type_ahead() override;
+  int read_key() override;
 
  private:
   void RunNextEvent();
