@@ -51,20 +51,44 @@ class Console {
  public:
   Console(dos::Dos& dos, dos::Video& video);
 
+  // At program start: reads the display's state and fills the console state;
+  // nothing on the screen changes.
   void OPENCONSOLE();
+  // Blanks the viewport rows and row 25 with the current attribute; cursor to
+  // the viewport top, column 1. The first one prepares the display.
   void CLEARVIEWPORT();
+  // Sets the colours (foreground 0 to 31, background 0 to 15) and the
+  // attribute for all that follows.
   void SETCOLOURS(int32_t foreground, int32_t background, Where where = Where::current());
+  // Moves the cursor to a row of the viewport or row 25, column 1 to 80.
   void PLACECURSOR(int32_t row, int32_t column, Where where = Where::current());
+  // Sets the print viewport (1 <= top <= bottom <= 25); cursor to its top,
+  // column 1. Nothing on the screen changes.
   void SETVIEWPORT(int32_t top, int32_t bottom, Where where = Where::current());
-  // The place is used only when printer echo fails.
+  // Prints the text as one item: on the next row first when it does not fit
+  // in the rest of this one; the cursor stays behind it. The place is used
+  // only when printer echo fails.
   void SHOWTEXT(const std::string& text, Where where = Where::current());
+  // Prints the number as one item in the number form (sign place, digits, one
+  // blank).
   void SHOWNUMBER(int32_t value, Where where = Where::current());
+  // Ends the line: column 1 of the next row, scrolling the viewport at its
+  // bottom.
   void ENDLINE(Where where = Where::current());
+  // Moves the cursor as a line end does but never scrolls (the fatal stop's
+  // report moves the print position with it).
   void NEXTROW();
+  // SHOWTEXT, then ENDLINE.
   void SHOWLINE(const std::string& text, Where where = Where::current());
+  // Turns printer echo on or off (Ctrl+PrtSc).
   void SWITCHECHO();
+  // Before the command interpreter runs: shows the display cursor.
   void RELEASESCREEN();
+  // After the command interpreter has ended: takes the display back, its
+  // cursor position as the console's own.
   void RECLAIMSCREEN();
+  // At the end of the run: gives the display back, the screen as the run
+  // left it and the cursor shown again.
   void CLOSECONSOLE();
 
   // Readable state for the other parts (the fatal stop above all).

@@ -145,70 +145,124 @@ struct Time {
 
 // Drive numbers: 0 = A, 1 = B, ... as 19h gives them. Functions that take a
 // drive in DL (36h, 47h) use 0 for the current drive and 1 = A.
+//
+// Paths are completed DOS paths ("C:\SPOOL\IN\0000012A.MSG"): a drive
+// letter, a colon, a backslash, components in capitals. A component that has
+// no DOS form, or an empty one, names nothing.
+//
+// Every call that fails sets the extended error (59h) that extended_error()
+// reports until the next failing call. Unless a method says otherwise, its
+// outputs are left as they were when it fails.
 class Dos {
  public:
   virtual ~Dos() = default;
 
-  // 30h
+  // 30h: the system's version; never fails.
   virtual Version version() = 0;
-  // 19h
+  // 19h: the current drive (0 = A); never fails.
   virtual uint8_t current_drive() = 0;
-  // 36h; drive 0 = current, 1 = A
+  // 36h; drive 0 = current, 1 = A. A drive that does not exist answers
+  // sectors_per_cluster FFFFh; never fails otherwise.
   virtual FreeSpace free_space(uint8_t drive) = 0;
   // 47h; drive 0 = current, 1 = A. The text has no drive, no leading
-  // backslash, and is empty at the root.
+  // backslash, and is empty at the root. Code 15 (invalid drive) for a drive
+  // that does not exist or whose current directory cannot be read; `dir` is
+  // empty then.
   virtual Status current_directory(uint8_t drive, std::string& dir) = 0;
 
-  // 3Ch: create or truncate, attribute 0 for an ordinary file.
+  // 3Ch: creates the file, or cuts an existing one to length 0, and opens it
+  // for reading and writing; attribute 0 makes an ordinary file, bit 0 a
+  // read-only one (the handle still writes). Codes: 3 (a folder of the path
+  // does not exist, or no name is given), 4 (no handle left), 5 (access
+  // denied: a folder or a read-only file under the name, a folder where no
+  // file can be made; extended error 82 when the folder has no room for the
+  // entry), or a critical error.
   virtual Status create(const std::string& path, uint8_t attribute, Handle& handle) = 0;
-  // 3Dh
+  // 3Dh: opens an existing file with access kRead, kWrite or kReadWrite,
+  // the file pointer at 0. Codes: 2 (no such file), 3 (a folder of the path
+  // does not exist), 4 (no handle left), 5 (access denied: a read-only file
+  // for writing, a folder; extended error 32 for a sharing violation), 12
+  // (an access code above 2), or a critical error.
   virtual Status open(const std::string& path, uint8_t access, Handle& handle) = 0;
-  // 3Eh
+  // 3Eh: closes the handle; the handle is free afterwards even when the close
+  // fails. Code 6 for a handle that is not open; a critical error (write
+  // fault) when data could not be written.
   virtual Status close(Handle handle) = 0;
-  // 3Fh: reads up to count bytes; done tells how many came (0 at the end).
+  // 3Fh: reads up to count bytes at the file pointer and moves it past them;
+  // `done` tells how many came (0 at the end) and is 0 when the call fails.
+  // A device gives what it has. Codes: 5 (a handle open for writing only), 6
+  // (not open), or a critical error.
   virtual Status read(Handle handle, void* buffer, size_t count, size_t& done) = 0;
-  // 40h: writes count bytes; done tells how many went. A write of 0 bytes
-  // cuts the file at the file pointer, as DOS does.
+  // 40h: writes count bytes at the file pointer and moves it past them;
+  // `done` tells how many went. A full medium is not a failure: the write
+  // succeeds with done < count. A write of 0 bytes cuts the file at the file
+  // pointer (or extends it there), as DOS does. `done` is 0 when the call
+  // fails. Codes: 5 (a handle open for reading only), 6 (not open), or a
+  // critical error.
   virtual Status write(Handle handle, const void* buffer, size_t count, size_t& done) = 0;
-  // 42h: moves the pointer; position is the new offset from the start.
+  // 42h: moves the file pointer by `offset` from the start, the current
+  // place or the end; `position` is the new offset from the start. Codes: 1
+  // (an origin above 2, or a place before the start or beyond 4 GiB), 6 (not
+  // open).
   virtual Status seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& position) = 0;
-  // 41h
+  // 41h: deletes one file (no wildcards). Codes: 2 (no such file), 3 (a
+  // folder of the path does not exist), 5 (access denied: a read-only file,
+  // a folder; extended error 32 when another process holds it), or a
+  // critical error.
   virtual Status remove(const std::string& path) = 0;
-  // 56h: never replaces an existing file (code 5 then).
+  // 56h: gives a file a new name or folder on the same drive. It never
+  // replaces an existing file: code 5 when the new name is taken, whatever
+  // its case on the host. Codes: 2 (no such file), 3 (a folder of either
+  // path does not exist, or the new name is empty), 5 (the new name is
+  // taken, or access denied), 17 (the names lie on different drives), or a
+  // critical error.
   virtual Status rename(const std::string& old_path, const std::string& new_path) = 0;
-  // 4Eh / 4Fh on the caller's transfer area (1Ah points DOS at it).
+  // 4Eh / 4Fh on the caller's transfer area (1Ah points DOS at it): the first
+  // and the next entry whose name matches the file pattern (DOS wildcards in
+  // the last component) and whose attributes the search attribute allows
+  // (0: ordinary and read-only files; kAttrDirectory adds folders). The found
+  // entry fills the area's public fields; `search` is the machine's own.
+  // find_first: code 2 (no match; extended error 18), 3 (the folder does not
+  // exist), or a critical error. find_next: code 18 (no more files).
   virtual Status find_first(const std::string& filespec, uint8_t attribute, FindArea& area) = 0;
   virtual Status find_next(FindArea& area) = 0;
-  // 4400h
+  // 4400h: the device information word of a handle: for a disk file the
+  // drive number in bits 0 to 5, bit 7 clear; for a device bit 7 set and the
+  // console and null bits. Code 6 for a handle that is not open.
   virtual Status device_info(Handle handle, uint16_t& info) = 0;
-  // 59h: the extended error of the last failing call.
+  // 59h: the extended error of the last failing call; never fails.
   virtual uint16_t extended_error() = 0;
-  // 5700h / 5701h
+  // 5700h / 5701h: the date and time of an open file in the packed words of
+  // local time. A set whose words are those a get just returned for another
+  // handle gives this file that file's exact time. Codes: 1 (words that hold
+  // no valid date and time), 6 (not open), or a critical error.
   virtual Status get_file_time(Handle handle, uint16_t& time, uint16_t& date) = 0;
   virtual Status set_file_time(Handle handle, uint16_t time, uint16_t date) = 0;
-  // 0Dh: disk reset, flushes the system's buffers.
+  // 0Dh: disk reset, flushes the system's buffers; never fails.
   virtual void reset_disk() = 0;
   // Makes the data and the directory entry of an open file durable. DOS has
   // no such call (commit file, 68h, came with 3.30); the copy uses it before
-  // it deletes a source.
+  // it deletes a source. Codes: 6 (not open), or a critical error.
   virtual Status commit(Handle handle) = 0;
 
   // Not a DOS call: tells whether two completed directory paths name one
   // and the same folder of the host (two letters mapped to one folder, a
-  // link, a detour). The run refuses to move a folder onto itself.
+  // link, a detour). The run refuses to move a folder onto itself. Code 3
+  // when either is not a folder.
   virtual Status same_folder(const std::string& a, const std::string& b, bool& same) = 0;
 
   // Not a DOS call: takes an exclusive hold on a completed directory path
   // for the rest of the process, so that two runs never work on one folder
   // at once (the name probe counts an empty file free, and another run's
   // copy begins as one). Code 5 with extended error 33 (lock violation) when
-  // another process holds it. A machine without such holds answers Ok.
+  // another process holds it; code 3 when the path is not a folder. A
+  // machine without such holds answers Ok.
   virtual Status hold_folder(const std::string& dir) {
     (void)dir;
     return Status::Ok();
   }
 
-  // 2Ah / 2Ch
+  // 2Ah / 2Ch: today's date and the time of day; never fail.
   virtual Date get_date() = 0;
   virtual Time get_time() = 0;
 
@@ -217,7 +271,9 @@ class Dos {
   // The command tail of the running program (what the PSP holds at 81h),
   // without the terminating carriage return.
   virtual std::string command_tail() = 0;
-  // 4B00h: load and run program with the command tail, wait for its end.
+  // 4B00h: loads and runs the program with the command tail and waits for
+  // its end; its exit status is not returned. Codes: 2 (no such program), 5
+  // (it cannot be run), 8 (too little memory to start it).
   virtual Status exec(const std::string& program, const std::string& tail) = 0;
 };
 
