@@ -1,6 +1,8 @@
 # Front door for building, testing and trying TARNWICK.
 #   make demo   build, then move a sample spool that the demo makes itself
 #   make test   build and run every test
+#   make check-layers  build, then hold the includes, the link lists and the
+#               shipped program's symbols against the rooms of src/ROOMS
 #   make fuzz   build the fuzz targets with clang in build-fuzz/ and run each
 #               for FUZZ_SECONDS (default 60)
 # SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer
@@ -15,7 +17,7 @@ BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all build test demo bench install clean fuzz
+.PHONY: all build test check-layers demo bench install clean fuzz
 
 all: build
 
@@ -27,6 +29,9 @@ build: $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+check-layers: build
+	python3 scripts/check_layers.py $(BUILD)
 
 demo: build
 	sh scripts/demo.sh $(BUILD)/tarnwick
