@@ -6,15 +6,33 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "dos/host/dir_cache.h"
+#include "dos/host/held_folder.h"
 #include "support/temp_drives.h"
 
 namespace {
 
 using dos::host::DirCache;
+using dos::host::HeldFolder;
 using tw_test::TempDrives;
+
+// A folder held as the machine holds it.
+struct Held : HeldFolder {
+  explicit Held(const std::string& dir) {
+    path = dir;
+    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0) ::fstat(fd, &st);
+    dev = st.st_dev;
+    ino = st.st_ino;
+  }
+  ~Held() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 std::string N(const char* prefix, int i, const char* suffix) {
   char buf[64];
@@ -27,6 +45,7 @@ class DirCacheTest : public ::testing::Test {
   void SetUp() override {
     dir_ = drives_.MakeDir("f");
     for (int i = 0; i < 100; ++i) TempDrives::WriteFile(dir_ + N("/f", i, ".msg"), "");
+    folder_ = std::make_unique<Held>(dir_);
     Age();
   }
   // Lets the folder's stamp age past the clock tick: its listing is then
@@ -35,60 +54,67 @@ class DirCacheTest : public ::testing::Test {
 
   TempDrives drives_;
   std::string dir_;
+  std::unique_ptr<Held> folder_;
   DirCache cache_;
 };
 
 TEST_F(DirCacheTest, LookupsReadTheFolderOnce) {
   for (int i = 0; i < 100; ++i) {
-    EXPECT_EQ(cache_.Lookup(dir_, N("F", i, ".MSG"), nullptr), N("f", i, ".msg"));
+    EXPECT_EQ(cache_.Lookup(*folder_, N("F", i, ".MSG"), nullptr), N("f", i, ".msg"));
   }
-  EXPECT_EQ(cache_.Lookup(dir_, "NONE.MSG", nullptr), "");
+  EXPECT_EQ(cache_.Lookup(*folder_, "NONE.MSG", nullptr), "");
   EXPECT_EQ(cache_.reads(), 1u);
 }
 
 TEST_F(DirCacheTest, OwnChangesKeepTheListing) {
-  EXPECT_EQ(cache_.Lookup(dir_, "F1.MSG", nullptr), "f1.msg");
+  EXPECT_EQ(cache_.Lookup(*folder_, "F1.MSG", nullptr), "f1.msg");
   for (int i = 0; i < 50; ++i) {
     std::string name = N("f", i, ".msg");
     std::string moved = N("G", i, ".MSG");
     ASSERT_EQ(::rename((dir_ + "/" + name).c_str(), (dir_ + "/" + moved).c_str()), 0);
-    cache_.Removed(dir_, name);
-    cache_.Added(dir_, moved);
-    EXPECT_EQ(cache_.Lookup(dir_, N("F", i, ".MSG"), nullptr), "");
-    EXPECT_EQ(cache_.Lookup(dir_, N("F", i + 50, ".MSG"), nullptr),
+    cache_.Removed(*folder_, name);
+    cache_.Added(*folder_, moved);
+    EXPECT_EQ(cache_.Lookup(*folder_, N("F", i, ".MSG"), nullptr), "");
+    EXPECT_EQ(cache_.Lookup(*folder_, N("F", i + 50, ".MSG"), nullptr),
               N("f", i + 50, ".msg"));
   }
   EXPECT_EQ(cache_.reads(), 1u);
 }
 
 TEST_F(DirCacheTest, ChangesByAnotherProcessAreSeen) {
-  EXPECT_EQ(cache_.Lookup(dir_, "NEW.MSG", nullptr), "");
+  EXPECT_EQ(cache_.Lookup(*folder_, "NEW.MSG", nullptr), "");
   TempDrives::WriteFile(dir_ + "/new.msg", "");
-  EXPECT_EQ(cache_.Lookup(dir_, "NEW.MSG", nullptr), "new.msg");
+  EXPECT_EQ(cache_.Lookup(*folder_, "NEW.MSG", nullptr), "new.msg");
   ::unlink((dir_ + "/f7.msg").c_str());
-  EXPECT_EQ(cache_.Lookup(dir_, "F7.MSG", nullptr), "");
+  EXPECT_EQ(cache_.Lookup(*folder_, "F7.MSG", nullptr), "");
   // A name gone behind a stamp put back: the hit is checked.
   Age();
-  EXPECT_EQ(cache_.Lookup(dir_, "F8.MSG", nullptr), "f8.msg");
+  EXPECT_EQ(cache_.Lookup(*folder_, "F8.MSG", nullptr), "f8.msg");
   struct stat before;
   ASSERT_EQ(::stat(dir_.c_str(), &before), 0);
   ::unlink((dir_ + "/f8.msg").c_str());
   TempDrives::SetMtime(dir_, before.st_mtim.tv_sec, before.st_mtim.tv_nsec);
-  EXPECT_EQ(cache_.Lookup(dir_, "F8.MSG", nullptr), "");
+  EXPECT_EQ(cache_.Lookup(*folder_, "F8.MSG", nullptr), "");
 }
 
 TEST_F(DirCacheTest, AFreshFolderIsLookedAtAgainOnceOnAMiss) {
   TempDrives::WriteFile(dir_ + "/touch", "");  // the stamp is now
-  EXPECT_EQ(cache_.Lookup(dir_, "NONE1", nullptr), "");
+  EXPECT_EQ(cache_.Lookup(*folder_, "NONE1", nullptr), "");
   EXPECT_EQ(cache_.reads(), 2u);
-  EXPECT_EQ(cache_.Lookup(dir_, "NONE2", nullptr), "");
+  EXPECT_EQ(cache_.Lookup(*folder_, "NONE2", nullptr), "");
   EXPECT_EQ(cache_.reads(), 2u);
 }
 
-TEST_F(DirCacheTest, MissingFolderReportsErrno) {
+TEST_F(DirCacheTest, AFolderThatCannotBeReadReportsErrno) {
+  // A descriptor that is no folder stands for a folder gone bad.
+  HeldFolder broken;
+  broken.path = dir_ + "/f1.msg";
+  broken.fd = ::open(broken.path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(broken.fd, 0);
   int err = 0;
-  EXPECT_EQ(cache_.Lookup(dir_ + "/nope", "X", &err), "");
-  EXPECT_EQ(err, ENOENT);
+  EXPECT_EQ(cache_.Lookup(broken, "X", &err), "");
+  EXPECT_EQ(err, ENOTDIR);
+  ::close(broken.fd);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "dos/host/dir_cache.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,30 +17,23 @@ namespace {
 // Longer than the kernel's timestamp tick (jiffies, at most 10 ms).
 constexpr int64_t kRacyNanos = 20'000'000;
 
-bool StatStamp(const std::string& folder, DirStamp& stamp) {
+bool StatStamp(const HeldFolder& folder, DirStamp& stamp) {
   struct stat st;
-  if (::stat(folder.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) {
-    errno = ENOTDIR;
-    return false;
-  }
+  if (::fstat(folder.fd, &st) != 0) return false;
   stamp = DirStamp::Of(st);
   return true;
 }
 
-bool Exists(const std::string& path, struct stat* entry) {
+bool Exists(const HeldFolder& folder, const std::string& name, struct stat* entry) {
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (entry) *entry = st;
   return true;
 }
 
-// A directory under a path, links followed: its stamp.
-bool StatFolder(const std::string& path, DirStamp& stamp) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  stamp = DirStamp::Of(st);
-  return true;
+// A directory under a name, links followed: its stat.
+bool StatFolder(const HeldFolder& folder, const std::string& name, struct stat& child) {
+  return ::fstatat(folder.fd, name.c_str(), &child, 0) == 0 && S_ISDIR(child.st_mode);
 }
 
 bool HasExact(const DirCache::Listing& listing, const std::string& form) {
@@ -57,27 +52,27 @@ DirStamp DirStamp::Of(const struct stat& st) {
   return stamp;
 }
 
-std::optional<DirStamp> CallStamps::Find(const std::string& folder) const {
-  for (const auto& [f, stamp] : seen_) {
-    if (f == folder) return stamp;
-  }
-  return std::nullopt;
-}
-
-void CallStamps::Put(const std::string& folder, const DirStamp& stamp) {
-  for (auto& [f, s] : seen_) {
-    if (f == folder) {
-      s = stamp;
-      return;
-    }
-  }
-  seen_.emplace_back(folder, stamp);
-}
-
 bool DirStamp::operator==(const DirStamp& o) const {
   return mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
          ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec && dev == o.dev &&
          ino == o.ino;
+}
+
+std::optional<DirStamp> CallStamps::Find(const HeldFolder& folder) const {
+  for (const auto& [f, stamp] : seen_) {
+    if (f == &folder) return stamp;
+  }
+  return std::nullopt;
+}
+
+void CallStamps::Put(const HeldFolder& folder, const DirStamp& stamp) {
+  for (auto& [f, s] : seen_) {
+    if (f == &folder) {
+      s = stamp;
+      return;
+    }
+  }
+  seen_.emplace_back(&folder, stamp);
 }
 
 std::string JoinHost(const std::string& folder, const std::string& name) {
@@ -92,22 +87,26 @@ const std::string& DirCache::Chosen(const std::string& form, const std::vector<s
   return hosts.front();
 }
 
-DirCache::Entry* DirCache::Fresh(const std::string& folder, bool force, const DirStamp* known) {
+DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const DirStamp* known) {
   DirStamp stamp;
   if (known && !force) {
     stamp = *known;
   } else if (!StatStamp(folder, stamp)) {
-    folders_.erase(folder);
+    folders_.erase(KeyOf(folder));
     return nullptr;
   }
-  auto it = folders_.find(folder);
+  auto it = folders_.find(KeyOf(folder));
   if (it != folders_.end() && !force && it->second.stamp == stamp) return &it->second;
 
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  DIR* d = ::opendir(folder.c_str());
+  const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
   if (!d) {
-    folders_.erase(folder);
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    folders_.erase(KeyOf(folder));
+    errno = err;
     return nullptr;
   }
   ++reads_;
@@ -122,27 +121,27 @@ DirCache::Entry* DirCache::Fresh(const std::string& folder, bool force, const Di
   }
   ::closedir(d);
   for (auto& [f, hosts] : entry.listing) std::sort(hosts.begin(), hosts.end());
-  int64_t n = Nanos(now);
+  const int64_t n = Nanos(now);
   // A second look is taken once; after it the folder's own stamp is
   // trusted, so that a run of the machine's own changes (each of which
   // leaves a fresh stamp) does not read the folder again every time.
   entry.racy = !force && (n - Nanos(stamp.mtime) < kRacyNanos || n - Nanos(stamp.ctime) < kRacyNanos);
-  Entry& slot = folders_[folder];
+  Entry& slot = folders_[KeyOf(folder)];
   slot = std::move(entry);
   return &slot;
 }
 
-const DirCache::Listing* DirCache::Get(const std::string& folder, const DirStamp* stamp) {
+const DirCache::Listing* DirCache::Get(const HeldFolder& folder, const DirStamp* stamp) {
   Entry* e = Fresh(folder, false, stamp);
   if (e && e->racy) e = Fresh(folder, true);
   return e ? &e->listing : nullptr;
 }
 
-std::string DirCache::Lookup(const std::string& folder, const std::string& form, int* err,
+std::string DirCache::Lookup(const HeldFolder& folder, const std::string& form, int* err,
                              const DirStamp* stamp, struct stat* entry) {
   if (err) *err = 0;
   // The exact name needs no listing.
-  if (Exists(JoinHost(folder, form), entry)) return form;
+  if (Exists(folder, form, entry)) return form;
   for (int attempt = 0; attempt < 2; ++attempt) {
     Entry* e = Fresh(folder, attempt > 0, stamp);
     if (!e) {
@@ -155,19 +154,19 @@ std::string DirCache::Lookup(const std::string& folder, const std::string& form,
       return {};
     }
     const std::string& chosen = Chosen(form, it->second);
-    if (Exists(JoinHost(folder, chosen), entry)) return chosen;
+    if (Exists(folder, chosen, entry)) return chosen;
     // Gone behind the listing's back: read the folder again.
   }
   return {};
 }
 
-std::string DirCache::LookupFolder(const std::string& folder, const std::string& form,
-                                   std::optional<DirStamp>& parent, DirStamp& child) {
-  auto it = folders_.find(folder);
+std::string DirCache::LookupFolder(const HeldFolder& folder, const std::string& form,
+                                   std::optional<DirStamp>& parent, struct stat& child) {
+  auto it = folders_.find(KeyOf(folder));
   if (it == folders_.end() || HasExact(it->second.listing, form)) {
     // The exact name wins whatever else the folder holds; one stat both
     // finds it and shows that it is a folder.
-    if (StatFolder(JoinHost(folder, form), child)) return form;
+    if (StatFolder(folder, form, child)) return form;
   } else {
     // A listing that is still the folder's own says which name wins; that
     // name is then confirmed on disk by the same stat that shows it is a
@@ -181,18 +180,18 @@ std::string DirCache::LookupFolder(const std::string& folder, const std::string&
       auto f = e.listing.find(form);
       if (f != e.listing.end()) {
         std::string chosen = Chosen(form, f->second);
-        if (StatFolder(JoinHost(folder, chosen), child)) return chosen;
+        if (StatFolder(folder, chosen, child)) return chosen;
       }
     }
   }
   // Every other case the long way: the name as Lookup finds it, and a folder.
   std::string host = Lookup(folder, form, nullptr, parent ? &*parent : nullptr);
-  if (host.empty() || !StatFolder(JoinHost(folder, host), child)) return {};
+  if (host.empty() || !StatFolder(folder, host, child)) return {};
   return host;
 }
 
-void DirCache::Touch(const std::string& folder) {
-  auto it = folders_.find(folder);
+void DirCache::Touch(const HeldFolder& folder) {
+  auto it = folders_.find(KeyOf(folder));
   if (it == folders_.end()) return;
   DirStamp stamp;
   if (!StatStamp(folder, stamp)) {
@@ -202,8 +201,8 @@ void DirCache::Touch(const std::string& folder) {
   it->second.stamp = stamp;
 }
 
-void DirCache::Added(const std::string& folder, const std::string& host_name) {
-  auto it = folders_.find(folder);
+void DirCache::Added(const HeldFolder& folder, const std::string& host_name) {
+  auto it = folders_.find(KeyOf(folder));
   if (it == folders_.end()) return;
   std::string form;
   if (HostNameForm(host_name, form)) {
@@ -214,8 +213,8 @@ void DirCache::Added(const std::string& folder, const std::string& host_name) {
   Touch(folder);
 }
 
-void DirCache::Removed(const std::string& folder, const std::string& host_name) {
-  auto it = folders_.find(folder);
+void DirCache::Removed(const HeldFolder& folder, const std::string& host_name) {
+  auto it = folders_.find(KeyOf(folder));
   if (it == folders_.end()) return;
   std::string form;
   if (HostNameForm(host_name, form)) {
@@ -228,7 +227,5 @@ void DirCache::Removed(const std::string& folder, const std::string& host_name) 
   }
   Touch(folder);
 }
-
-void DirCache::Forget(const std::string& folder) { folders_.erase(folder); }
 
 }  // namespace dos::host

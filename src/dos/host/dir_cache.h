@@ -1,4 +1,4 @@
-// The DOS forms of the names in host directories, one listing per folder,
+// The DOS forms of the names in held host folders, one listing per folder,
 // read once and kept while the folder's change stamp (mtime and ctime with
 // nanoseconds, and its inode) stays the same. The machine's own creates,
 // deletes and renames update a listing in place, so a run over n files in a
@@ -12,9 +12,10 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "dos/host/held_folder.h"
 
 namespace dos::host {
 
@@ -31,11 +32,11 @@ struct DirStamp {
 // resolves two paths (a rename) reads the folders they share once.
 class CallStamps {
  public:
-  std::optional<DirStamp> Find(const std::string& folder) const;
-  void Put(const std::string& folder, const DirStamp& stamp);
+  std::optional<DirStamp> Find(const HeldFolder& folder) const;
+  void Put(const HeldFolder& folder, const DirStamp& stamp);
 
  private:
-  std::vector<std::pair<std::string, DirStamp>> seen_;
+  std::vector<std::pair<const HeldFolder*, DirStamp>> seen_;
 };
 
 class DirCache {
@@ -43,28 +44,26 @@ class DirCache {
   // DOS form to the host names that have it, in byte order.
   using Listing = std::map<std::string, std::vector<std::string>>;
 
-  // The listing of a host folder, read again when the folder has changed.
+  // The listing of a held folder, read again when the folder has changed.
   // Null with errno set when the folder cannot be read. `stamp` as for
   // Lookup.
-  const Listing* Get(const std::string& folder, const DirStamp* stamp = nullptr);
+  const Listing* Get(const HeldFolder& folder, const DirStamp* stamp = nullptr);
   // The host name that a DOS form stands for in a folder: an exact byte
   // match first, otherwise the first in byte order. Empty when none;
   // *err is the errno when the folder cannot be read (0 otherwise).
   // `stamp` is the folder's stamp if it was read earlier in the same
   // machine call; `entry` gets the lstat of the name found.
-  std::string Lookup(const std::string& folder, const std::string& form, int* err,
+  std::string Lookup(const HeldFolder& folder, const std::string& form, int* err,
                      const DirStamp* stamp = nullptr, struct stat* entry = nullptr);
   // The host name of the folder that a DOS form names inside `folder`, as
-  // Lookup finds it and a directory (links followed); its stamp goes to
-  // *child. *parent is `folder`'s stamp if read earlier in this call, and
-  // is filled in when it is read here. Empty when there is no such folder.
-  std::string LookupFolder(const std::string& folder, const std::string& form,
-                           std::optional<DirStamp>& parent, DirStamp& child);
+  // Lookup finds it and a directory (links followed); its stat goes to
+  // *child. *parent is `folder`'s stamp if read earlier in this call, and is
+  // filled in when it is read here. Empty when there is no such folder.
+  std::string LookupFolder(const HeldFolder& folder, const std::string& form,
+                           std::optional<DirStamp>& parent, struct stat& child);
   // After the machine's own change in a folder.
-  void Added(const std::string& folder, const std::string& host_name);
-  void Removed(const std::string& folder, const std::string& host_name);
-  // Forgets a folder's listing (a name it gave was gone).
-  void Forget(const std::string& folder);
+  void Added(const HeldFolder& folder, const std::string& host_name);
+  void Removed(const HeldFolder& folder, const std::string& host_name);
 
   // The name a form stands for within one listing entry.
   static const std::string& Chosen(const std::string& form, const std::vector<std::string>& hosts);
@@ -81,14 +80,13 @@ class DirCache {
     // not found is looked for again.
     bool racy = false;
   };
-  Entry* Fresh(const std::string& folder, bool force, const DirStamp* stamp = nullptr);
-  void Touch(const std::string& folder);
+  using Key = std::pair<uint64_t, uint64_t>;  // the folder's device and inode
+  static Key KeyOf(const HeldFolder& folder) { return {folder.dev, folder.ino}; }
+  Entry* Fresh(const HeldFolder& folder, bool force, const DirStamp* stamp = nullptr);
+  void Touch(const HeldFolder& folder);
 
-  std::unordered_map<std::string, Entry> folders_;
+  std::map<Key, Entry> folders_;
   uint64_t reads_ = 0;
 };
-
-// Joins a host folder and a name with one slash.
-std::string JoinHost(const std::string& folder, const std::string& name);
 
 }  // namespace dos::host

@@ -34,18 +34,21 @@ std::string JoinDos(const std::string& dir, const std::string& name) {
 }  // namespace
 
 Status HostDos::exec(const std::string& program, const std::string& tail) {
-  Impl& m = *impl_;
-  if (IsCommandCom(program)) return m.BuiltinDir(*this, tail);
-  Resolved r;
-  Status s = m.Resolve(program, r);
-  if (!s.ok()) return s;
-  if (r.form.empty() || r.wildcard || r.host_name.empty()) return m.Fail(kFileNotFound);
-  std::string host = r.host_path();
+  Impl& machine = *impl_;
+  if (IsCommandCom(program)) return machine.BuiltinDir(*this, tail);
+  Place place;
+  if (const uint16_t code = machine.paths.Resolve(program, place)) return machine.Fail(code);
+  if (place.form.empty() || place.wildcard || place.host_name.empty()) {
+    return machine.Fail(kFileNotFound);
+  }
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return m.FailErrno(errno);
-  if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
-    return m.Fail(kAccessDenied);
-  return m.RunHostProgram(host, tail);
+  if (::fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
+    return machine.FailErrno(errno);
+  }
+  if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
+    return machine.Fail(kAccessDenied);
+  }
+  return machine.RunHostProgram(place.host_path(), tail);
 }
 
 Status HostDos::Impl::RunHostProgram(const std::string& host_path, const std::string& tail) {
@@ -109,7 +112,7 @@ Status HostDos::Impl::RunHostProgram(const std::string& host_path, const std::st
 Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
   DirCommand cmd = ParseDirTail(tail);
   std::string cur;
-  bool known = CurrentDirText(cur);
+  const bool known = paths.CurrentDirectory(cur);
 
   auto write_all = [&dos](Handle h, const std::string& text) {
     size_t done = 0;
@@ -123,7 +126,7 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
   if (cmd.redirect) {
     DirSpec target;
     Status s = Status::Fail(kPathNotFound);
-    if (CompleteDirName(cmd.target, current, cur, known, false, target)) {
+    if (CompleteDirName(cmd.target, paths.current_drive(), cur, known, false, target)) {
       std::string path = JoinDos(target.directory, target.pattern);
       if (cmd.append) {
         s = dos.open(path, kWrite, out);
@@ -151,10 +154,10 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
   }
 
   DirSpec filespec;
-  std::string folder;
+  HeldFolder* folder = nullptr;
   char drive = 0;
-  if (!CompleteDirName(cmd.filespec, current, cur, known, true, filespec) ||
-      !ResolveFolder(filespec.directory, folder, drive).ok()) {
+  if (!CompleteDirName(cmd.filespec, paths.current_drive(), cur, known, true, filespec) ||
+      paths.ResolveFolder(filespec.directory, folder, drive) != 0) {
     write_all(out, "File not found\r\n");
     return finish();
   }
@@ -162,10 +165,9 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
   if (!filespec.pattern_has_wildcard) {
     std::string plain = filespec.pattern;
     if (plain.size() > 2 && plain.compare(plain.size() - 2, 2, ".*") == 0) plain.resize(plain.size() - 2);
-    std::string host = cache.Lookup(folder, plain, nullptr);
-    struct stat st;
-    if (!host.empty() && ::stat(JoinHost(folder, host).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      folder = JoinHost(folder, host);
+    HeldFolder* inner = nullptr;
+    if (paths.ResolveFolder(JoinDos(filespec.directory, plain), inner, drive) == 0) {
+      folder = inner;
       filespec.pattern = "*.*";
     }
   }
@@ -175,12 +177,14 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
     std::string name;
   };
   std::vector<Found> found;
-  if (const DirCache::Listing* listing = cache.Get(folder)) {
+  if (const DirCache::Listing* listing = paths.cache().Get(*folder)) {
     for (const auto& [form, hosts] : *listing) {
       if (!MatchDosPattern(filespec.pattern, form)) continue;
       const std::string& host = DirCache::Chosen(form, hosts);
       struct stat st;
-      if (::lstat(JoinHost(folder, host).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (::fstatat(folder->fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        continue;
+      }
       found.push_back({Nanos(st.st_mtim), form});
     }
   } else {

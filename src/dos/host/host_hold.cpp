@@ -15,31 +15,26 @@
 namespace dos::host {
 
 Status HostDos::hold_folder(const std::string& dir) {
-  Impl& m = *impl_;
-  std::string folder;
+  Impl& machine = *impl_;
+  HeldFolder* folder = nullptr;
   char drive = 0;
-  const Status s = m.ResolveFolder(dir, folder, drive);
-  if (!s.ok()) return s;
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return m.FailErrno(errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return m.FailErrno(err);
+  if (const uint16_t code = machine.paths.ResolveFolder(dir, folder, drive)) {
+    return machine.Fail(code);
   }
   // Held already by this machine: one hold is enough.
-  if (m.held.count({st.st_dev, st.st_ino}) != 0) {
-    ::close(fd);
-    return Status::Ok();
-  }
+  const auto identity = std::make_pair(static_cast<dev_t>(folder->dev), static_cast<ino_t>(folder->ino));
+  if (machine.locked.count(identity) != 0) return Status::Ok();
+  // The lock is on a descriptor of its own, which the machine keeps until it
+  // goes or the process ends.
+  const int fd = ::openat(folder->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return machine.FailErrno(errno);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
-    if (err == EWOULDBLOCK) return m.Fail(kAccessDenied, kExtLockViolation);
-    return m.FailErrno(err);
+    if (err == EWOULDBLOCK) return machine.Fail(kAccessDenied, kExtLockViolation);
+    return machine.FailErrno(err);
   }
-  m.held.emplace(std::make_pair(st.st_dev, st.st_ino), fd);
+  machine.locked.emplace(identity, fd);
   return Status::Ok();
 }
 

@@ -1,0 +1,90 @@
+// Where DOS paths lead on the host: drive letters mapped to host folders, the
+// current drive and directory from the working directory, and the folders of
+// a path held open as descriptors, so that the machine's calls work relative
+// to the folder itself (openat, unlinkat, renameat2) and never walk a path
+// twice within one call.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/host/dir_cache.h"
+#include "dos/host/held_folder.h"
+
+namespace dos::host {
+
+// A DOS path taken apart against the drive map.
+struct Place {
+  char drive = 0;
+  HeldFolder* folder = nullptr;  // the folder of the last component
+  std::string form;              // DOS form of the last component; empty when it has none
+  bool wildcard = false;         // the last component holds * or ?
+  std::string host_name;         // the host entry that has the form, or empty
+  struct stat entry {};          // with a host_name: its lstat, taken when found
+  std::optional<DirStamp> stamp;  // the folder's stamp, when read on the way
+
+  // The name the last component has on the host: the entry found, or the
+  // form itself for a name that is not there yet.
+  const std::string& name_on_host() const { return host_name.empty() ? form : host_name; }
+  std::string host_path() const { return JoinHost(folder->path, name_on_host()); }
+};
+
+class HostPaths {
+ public:
+  // `mapped`: drive letters (capitals) to host folders; C: is "/" unless
+  // mapped otherwise. `working_directory`: the process's own.
+  HostPaths(const std::map<char, std::string>& mapped, const std::string& working_directory);
+  ~HostPaths();
+  HostPaths(const HostPaths&) = delete;
+  HostPaths& operator=(const HostPaths&) = delete;
+
+  // The drive map cannot change during the run: these make no system call.
+  bool HasDrive(char letter) const;
+  const std::string* DriveFolder(char letter) const;
+  char current_drive() const { return current_; }
+
+  // The current directory of the current drive in DOS form (no drive, no
+  // leading backslash, "" at the root); false when no drive holds the working
+  // directory or a component of it has no DOS form that leads back to it.
+  bool CurrentDirectory(std::string& text);
+
+  // Resolves every folder of a DOS path and holds it; the last component is
+  // formed and looked up but need not exist. Returns 0, or the DOS code of
+  // the failure: 3 for a folder that does not resolve or a drive that does
+  // not exist. `stamps` carries the folder stamps read within one machine
+  // call, so that a call resolving two paths reads the folders they share
+  // once.
+  uint16_t Resolve(std::string_view path, Place& out, CallStamps& stamps);
+  uint16_t Resolve(std::string_view path, Place& out);
+  // A completed directory path ("D:\", "D:\OUT") as a held folder: the path
+  // itself must name a folder. 0 or code 3.
+  uint16_t ResolveFolder(std::string_view path, HeldFolder*& out, char& drive);
+
+  DirCache& cache() { return cache_; }
+
+ private:
+  // The held record of the folder `name` inside `parent` (the drive's folder
+  // itself for a null parent) whose stat is `st`: the one held already when
+  // it is still that folder, else the folder opened afresh. Null when it
+  // cannot be opened as that folder.
+  HeldFolder* Hold(HeldFolder* parent, const std::string& name, const struct stat& st);
+  HeldFolder* DriveRoot(char letter);
+
+  std::map<char, std::string> drives_;
+  char current_ = 'C';
+  std::string cwd_;  // the working directory, links resolved; empty: no drive holds it
+  std::optional<std::string> current_text_;  // the current directory, once read
+  bool current_known_ = false;
+  std::map<std::string, std::unique_ptr<HeldFolder>> held_;  // by host path
+  std::vector<std::unique_ptr<HeldFolder>> retired_;         // replaced, still pointed at
+  DirCache cache_;
+};
+
+}  // namespace dos::host
