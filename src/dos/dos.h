@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/file_identity.h"
+
 namespace dos {
 
 // INT 21h error codes that the program distinguishes.
@@ -36,6 +38,7 @@ enum Code : uint16_t {
 enum ExtendedCode : uint16_t {
   kExtSharingViolation = 32,
   kExtLockViolation = 33,
+  kExtFileExists = 80,
   kExtCannotMake = 82,
 };
 
@@ -185,8 +188,11 @@ class Dos {
   // (an access code above 2), or a critical error.
   virtual Status open(const std::string& path, uint8_t access, Handle& handle) = 0;
   // 3Eh: closes the handle; the handle is free afterwards even when the close
-  // fails. Code 6 for a handle that is not open; a critical error (write
-  // fault) when data could not be written.
+  // fails. A file the machine made is published under its name when its last
+  // handle closes and it has content. Codes: 5 with extended error 80 (its
+  // name was taken on the host meanwhile: nothing is replaced, and the file
+  // is not published), 6 (not open), or a critical error (write fault) when
+  // data could not be written.
   virtual Status close(Handle handle) = 0;
   // 3Fh: reads up to count bytes at the file pointer and moves it past them;
   // `done` tells how many came (0 at the end) and is 0 when the call fails.
@@ -242,8 +248,22 @@ class Dos {
   virtual void reset_disk() = 0;
   // Makes the data and the directory entry of an open file durable. DOS has
   // no such call (commit file, 68h, came with 3.30); the copy uses it before
-  // it deletes a source. Codes: 6 (not open), or a critical error.
+  // it deletes a source. A file the machine made is published first, empty
+  // or not. Codes: 5 with extended error 80 (its name was taken on the host
+  // meanwhile), 6 (not open), or a critical error.
   virtual Status commit(Handle handle) = 0;
+
+  // Not a DOS call: the identity of an open file on the host (device,
+  // inode, length, times), with which the block copy ties its copy to the
+  // source it read. Code 6 for a handle that is not open.
+  virtual Status file_identity(Handle handle, FileIdentity& identity) = 0;
+  // Not a DOS call: whether the path still names that file, unchanged: the
+  // same identity, length and times. `same` is false when the name is gone,
+  // names another file, or the file has changed. A critical error with
+  // extended error 32 (sharing violation) when another process has opened
+  // the file for writing since the machine began to read it. Code 3 when a
+  // folder of the path does not exist.
+  virtual Status same_file(const std::string& path, const FileIdentity& identity, bool& same) = 0;
 
   // Not a DOS call: tells whether two completed directory paths name one
   // and the same folder of the host (two letters mapped to one folder, a

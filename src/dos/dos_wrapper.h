@@ -59,6 +59,12 @@ class DosWrapper : public Dos {
   }
   void reset_disk() override { inner_.reset_disk(); }
   Status commit(Handle handle) override { return inner_.commit(handle); }
+  Status file_identity(Handle handle, FileIdentity& identity) override {
+    return inner_.file_identity(handle, identity);
+  }
+  Status same_file(const std::string& path, const FileIdentity& identity, bool& same) override {
+    return inner_.same_file(path, identity, same);
+  }
   Status same_folder(const std::string& a, const std::string& b, bool& same) override {
     return inner_.same_folder(a, b, same);
   }

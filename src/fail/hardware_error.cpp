@@ -38,6 +38,7 @@ uint8_t CriticalError(dos::Dos& dos, const dos::Status& status) {
 }
 
 uint8_t AccessNumber(Extended ext) {
+  if (ext.present && ext.code == dos::kExtFileExists) return kFileAlreadyExists;
   return SharingOrLock(ext) ? kPermissionDenied : kPathFileAccessError;
 }
 

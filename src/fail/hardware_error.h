@@ -30,7 +30,9 @@ uint8_t CriticalNumber(uint8_t critical_code, dos::DeviceKind device, Extended e
 uint8_t CriticalError(dos::Dos& dos, const dos::Status& status);
 
 // A refused read, write, close or open with code 5: 70 for a sharing or
-// lock violation, 75 otherwise (and without an extended error).
+// lock violation, 58 for a name that another process took while the
+// machine held its file unpublished (extended error 80), 75 otherwise (and
+// without an extended error).
 uint8_t AccessNumber(Extended ext);
 
 // The error of a refused call whose own rule is "70 or 75"; hardware

@@ -71,8 +71,18 @@ class FileLayer {
   // that cannot be completed raises 64 or 68.
   Presence Look(const std::string& name, Where where = Where::current());
   // Makes an open file's data and its directory entry durable; a refusal
-  // raises as a refused write does.
+  // raises as a refused write does ("File already exists" when the file was
+  // new and its name has been taken on the host meanwhile).
   void Commit(int32_t number, Where where = Where::current());
+  // The host's identity of an open file (device, inode, length, times); a
+  // refusal raises as a refused read does.
+  dos::FileIdentity Identity(int32_t number, Where where = Where::current());
+  // Whether the name still stands for that file, unchanged. A hardware error
+  // (a sharing violation among them) raises; a missing folder gives false.
+  bool StillSame(const std::string& name, const dos::FileIdentity& identity,
+                 Where where = Where::current());
+  // The position of a binary file: where its next transfer begins.
+  int32_t Position(int32_t number, Where where = Where::current());
 
   // End of process: closes every open file, pending output written first.
   // Failures are not raised (the process is ending already); the first one

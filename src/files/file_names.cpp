@@ -62,6 +62,29 @@ void FileLayer::Commit(int32_t number, Where where) {
   if (!st.ok()) fail::Raise(fail::AccessError(m.dos, st), where);
 }
 
+dos::FileIdentity FileLayer::Identity(int32_t number, Where where) {
+  Impl& m = *impl_;
+  dos::FileIdentity identity;
+  const dos::Status st = m.dos.file_identity(m.Get(number, where).handle, identity);
+  if (!st.ok()) fail::Raise(fail::AccessError(m.dos, st), where);
+  return identity;
+}
+
+bool FileLayer::StillSame(const std::string& name, const dos::FileIdentity& identity, Where where) {
+  Impl& m = *impl_;
+  const std::string path = CompletePath(name, nullptr, where);
+  bool same = false;
+  const dos::Status st = m.dos.same_file(path, identity, same);
+  if (st.critical) fail::Raise(fail::CriticalError(m.dos, st), where);
+  return st.ok() && same;
+}
+
+int32_t FileLayer::Position(int32_t number, Where where) {
+  OpenFile& file = impl_->Get(number, where);
+  if (file.mode != Mode::kBinary) fail::Raise(fail::kBadFileMode, where);
+  return file.position;
+}
+
 void FileLayer::RemoveIfEmpty(const std::string& name) noexcept {
   Impl& m = *impl_;
   try {

@@ -116,7 +116,8 @@ void Driver::ProbeDestination() {
   st_.D = JoinPath(st_.PROCESSTODIR, st_.A1);
 
   check_.BeforeStep();
-  transfer::FINDOUT(files_, check_, st_.PROCESSTODIR, st_.A1, st_.D, st_.TEMP);
+  st_.taken.clear();
+  transfer::FINDOUT(files_, check_, st_.PROCESSTODIR, st_.A1, st_.D, st_.TEMP, &st_.taken);
 }
 
 // SKIPNAIMER, the other drive: probe, then copy.
@@ -124,7 +125,7 @@ void Driver::SKIPNAIMER() {
   ProbeDestination();
 
   check_.BeforeStep();
-  transfer::FILECOPY(files_, console_, dos_, check_, st_.S, st_.D);
+  transfer::FILECOPY(files_, console_, dos_, check_, st_.S, st_.D, st_.taken);
 }
 
 // NAIMER, the same drive: probe, then rename. The message shows the listed

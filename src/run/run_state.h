@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "run/comline.h"
 
@@ -20,6 +21,9 @@ struct RunState {
   std::string S;               // full source path of the current file
   std::string D;               // full destination path, possibly replaced by FINDOUT
   int16_t TEMP = 0;            // collision count of FINDOUT
+  // The names FINDOUT found taken for the current file, where an earlier
+  // run may have delivered it already.
+  std::vector<std::string> taken;
 };
 
 // The most arguments COMLINE stores.

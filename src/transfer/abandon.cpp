@@ -4,7 +4,10 @@ namespace transfer {
 
 Abandon::Abandon(files::FileLayer& files, std::initializer_list<int32_t> numbers,
                  const std::string& destination)
-    : files_(files), numbers_(numbers), destination_(destination) {}
+    : files_(files), numbers_(numbers), destination_(&destination) {}
+
+Abandon::Abandon(files::FileLayer& files, std::initializer_list<int32_t> numbers)
+    : files_(files), numbers_(numbers), destination_(nullptr) {}
 
 Abandon::~Abandon() {
   if (std::uncaught_exceptions() > unwinding_) Undo();
@@ -18,18 +21,12 @@ void Abandon::Undo() noexcept {
       } catch (const fail::Raised&) {
       }
     }
-    if (!own_) {
-      files_.RemoveIfEmpty(destination_);
-      return;
+    if (destination_ == nullptr) return;
+    if (own_) {
+      files_.DELETEFILE(*destination_);
+    } else {
+      files_.RemoveIfEmpty(*destination_);
     }
-    // Only a clear "not there" counts as gone.
-    if (source_ != nullptr) {
-      try {
-        if (files_.Look(*source_) == files::Presence::kGone) return;
-      } catch (const fail::Raised&) {
-      }
-    }
-    files_.DELETEFILE(destination_);
   } catch (...) {
     // Nothing more can be done on this way out.
   }

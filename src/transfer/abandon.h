@@ -21,6 +21,8 @@ class Abandon {
   // removed when it is empty, so a file with content in the way is kept.
   Abandon(files::FileLayer& files, std::initializer_list<int32_t> numbers,
           const std::string& destination);
+  // Only the files are closed.
+  Abandon(files::FileLayer& files, std::initializer_list<int32_t> numbers);
   ~Abandon();
   Abandon(const Abandon&) = delete;
   Abandon& operator=(const Abandon&) = delete;
@@ -28,19 +30,17 @@ class Abandon {
   // From here on the destination is the procedure's own copy: it goes
   // whatever it holds.
   void OwnDestination() { own_ = true; }
-  // From here on the source may be gone: the copy is removed only when the
-  // source is still to be found, since a file twice is better than a file
-  // lost.
-  void KeepIfSourceGone(const std::string& source) { source_ = &source; }
+  // From here on the destination is delivered: published on the host, where
+  // another process may already have taken it. It stays, whatever comes.
+  void Delivered() { destination_ = nullptr; }
 
  private:
   void Undo() noexcept;
 
   files::FileLayer& files_;
   std::vector<int32_t> numbers_;
-  const std::string& destination_;
+  const std::string* destination_;
   bool own_ = false;
-  const std::string* source_ = nullptr;
   int unwinding_ = std::uncaught_exceptions();
 };
 

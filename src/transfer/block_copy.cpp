@@ -1,10 +1,13 @@
 #include "transfer/block_copy.h"
 
+#include <algorithm>
+
 #include "fail/checked.h"
 #include "fail/errors.h"
 #include "fail/hardware_error.h"
 #include "fail/line_mark.h"
 #include "transfer/abandon.h"
+#include "transfer/earlier_delivery.h"
 
 namespace transfer {
 namespace {
@@ -21,6 +24,22 @@ void SourceMustExist(files::FileLayer& files, const std::string& SOURCE) {
   if (files.Look(SOURCE) != files::Presence::kThere) fail::Raise(fail::kFileNotFound);
 }
 
+// The copy is tied to the source file it read: the name must still stand for
+// that file, unchanged since the copy began. A source replaced, rewritten,
+// grown or cut meanwhile is another process's file now: the run stops
+// ("Permission denied", as for a file another process holds) and the source
+// stays for the next run.
+void SourceMustBeUnchanged(files::FileLayer& files, const std::string& SOURCE,
+                           const dos::FileIdentity& copied) {
+  if (!files.StillSame(SOURCE, copied)) fail::Raise(fail::kPermissionDenied);
+}
+
+// A read must bring every byte the length promised: fewer is a source cut
+// short under the copy, never a block to fill with zeros.
+void ReadMustBeWhole(files::FileLayer& files, int32_t number, int32_t expected) {
+  if (files.Position(number) != expected) fail::Raise(fail::kInputPastEnd);
+}
+
 // The carry flag of a date and time call: set, the call failed with the
 // code in AX.
 void TimeCallMustSucceed(dos::Dos& dos, const files::REGTYPE& REGS) {
@@ -30,7 +49,8 @@ void TimeCallMustSucceed(dos::Dos& dos, const files::REGTYPE& REGS) {
 }  // namespace
 
 void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
-              fail::StepCheck& check, const std::string& SOURCE, const std::string& DEST) {
+              fail::StepCheck& check, const std::string& SOURCE, const std::string& DEST,
+              const std::vector<std::string>& taken) {
   const fail::ScopedMark copy_mark(kBlockCopyMark);
   // The file numbers are kept as single-precision reals and used as whole
   // numbers.
@@ -44,11 +64,34 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   check.BeforeStep();
   console.SETCOLOURS(7, 0);
 
-  // The source, which must still be there.
+  // The source, which must still be there; the copy is tied to the file
+  // opened here.
   check.BeforeStep();
   S = files.NEXTFREE();
   SourceMustExist(files, SOURCE);
   files.OPENBINARY(SOURCE, num(S));
+  Abandon close_source(files, {num(S)});
+  const dos::FileIdentity copied = files.Identity(num(S));
+
+  // A name the probe found taken may hold this file's earlier delivery, by
+  // a run stopped between publishing the copy and deleting its source, and
+  // so may the untested digit-5 name: then the source goes without a second
+  // copy.
+  check.BeforeStep();
+  std::vector<std::string> candidates = taken;
+  candidates.push_back(DEST);
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  for (const std::string& candidate : candidates) {
+    if (files.Look(candidate) == files::Presence::kThere &&
+        IsEarlierDelivery(files, SOURCE, candidate)) {
+      check.BeforeStep();
+      files.CLOSEFILES({num(S)});
+      SourceMustBeUnchanged(files, SOURCE, copied);
+      files.DELETEFILE(SOURCE);
+      return;
+    }
+  }
 
   // The destination, taken after the source is open so the numbers differ.
   // The open may create it before it fails: an empty file under the name
@@ -61,8 +104,8 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   Abandon abandon(files, {num(D), num(S)}, DEST);
   files.OPENBINARY(DEST, num(D));
   if (files.FILELENGTH(num(D)) > 0) fail::Raise(fail::kFileAlreadyExists);
-  // Before its delete the source is whole: a stop from here on removes the
-  // destination, so the next run moves the file afresh under its own name
+  // Before it is published the copy is the procedure's own: a stop from here
+  // on removes it, so the next run moves the file afresh under its own name
   // and nothing is delivered half or twice.
   abandon.OwnDestination();
 
@@ -72,12 +115,15 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
 
   // One buffer for every whole block; the count runs on in place.
   check.BeforeStep();
+  int32_t read = 0;
   if (A != 0) {
     std::string buffer(static_cast<size_t>(kBlockSize), ' ');
     const std::string progress = "Moving " + SOURCE + " to " + DEST + " ";
     for (int32_t I = 1; I <= A; I = fail::Add32(I, 1)) {
       check.BeforeStep();
       files.READBLOCK(num(S), buffer);
+      read = fail::Add32(read, kBlockSize);
+      ReadMustBeWhole(files, num(S), read);
 
       check.BeforeStep();
       console.SETCOLOURS(14, 6);
@@ -100,14 +146,14 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   if (B != 0) {
     std::string last(static_cast<size_t>(B), ' ');
     files.READBLOCK(num(S), last);
+    ReadMustBeWhole(files, num(S), fail::Add32(read, B));
     files.WRITEBLOCK(num(D), last);
   }
 
   // The copy must be the whole file: a source that changed its length
   // while it was copied (a writer still appending to it, or a file cut
-  // short, whose missing bytes the reads would have filled with zeros)
-  // stops the copy here, before its source can be deleted. The copy goes,
-  // the source stays, and the next run moves it whole.
+  // short) stops the copy here, before its source can be deleted. The copy
+  // goes, the source stays, and the next run moves it whole.
   check.BeforeStep();
   if (files.FILELENGTH(num(D)) != files.FILELENGTH(num(S))) fail::Raise(fail::kInputPastEnd);
 
@@ -125,20 +171,21 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   files.SYSCALL(0x21, REGS, REGS);
   TimeCallMustSucceed(dos, REGS);
 
-  // The copy reaches stable storage, data and directory entry, before its
-  // source may go.
+  // The copy is published whole, then it reaches stable storage, data and
+  // directory entry, before its source may go; the source must still be the
+  // file it was copied from.
   check.BeforeStep();
+  SourceMustBeUnchanged(files, SOURCE, copied);
   files.Commit(num(D));
+  abandon.Delivered();
 
   // Both closed, the last-named first: the source before the destination.
   check.BeforeStep();
   files.CLOSEFILES({num(D), num(S)});
 
-  // The source goes. A delete that breaks off after the source went (a
-  // failing search for further matches) leaves the copy, whole and on disk,
-  // as the file.
+  // The source goes, if it is still the file that was copied.
   check.BeforeStep();
-  abandon.KeepIfSourceGone(SOURCE);
+  SourceMustBeUnchanged(files, SOURCE, copied);
   files.DELETEFILE(SOURCE);
 }
 

@@ -3,12 +3,16 @@
 // and time, making the copy durable and deleting the source.
 //
 // A copy never leaves a partial or doubled file behind: when the copy stops
-// after it opened the destination (an error, or a break), the destination is
-// closed and deleted before the stop goes on, and the source stays whole.
+// after it opened the destination (an error, or a break) and before the
+// copy is published, the destination is closed and deleted before the stop
+// goes on, and the source stays whole. The source goes only if it is still
+// the file that was copied, unchanged; a copy an earlier run delivered is
+// recognised, and its source goes without a second copy.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "dos/dos.h"
@@ -23,8 +27,11 @@ constexpr int32_t kBlockSize = 11766;
 // splitter's last mark, so a stop inside it reports line 283.
 constexpr uint16_t kBlockCopyMark = 283;
 
-// SOURCE and DEST are the run driver's S and D after the name probe.
+// SOURCE and DEST are the run driver's S and D after the name probe;
+// `taken` the names the probe found taken, where an earlier run may have
+// delivered the file already.
 void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
-              fail::StepCheck& check, const std::string& SOURCE, const std::string& DEST);
+              fail::StepCheck& check, const std::string& SOURCE, const std::string& DEST,
+              const std::vector<std::string>& taken = {});
 
 }  // namespace transfer

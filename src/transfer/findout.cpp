@@ -14,7 +14,8 @@ namespace {
 // Stage k: test the current candidate, and move on to the k-th alternative
 // when it is taken.
 void Stage(files::FileLayer& files, fail::StepCheck& check, const std::string& PROCESSTODIR,
-           const std::string& A1, std::string& D, int16_t& TEMP, int16_t k) {
+           const std::string& A1, std::string& D, int16_t& TEMP, int16_t k,
+           std::vector<std::string>* taken) {
   // A stop inside a stage leaves no empty candidate behind: the stage would
   // have removed it, and an empty file under a mail's name in the
   // destination looks like a delivered one. A taken candidate keeps its
@@ -29,6 +30,7 @@ void Stage(files::FileLayer& files, fail::StepCheck& check, const std::string& P
   check.BeforeStep();
   if (files.FILELENGTH(kProbeNumber) > 0) {
     TEMP = k;
+    if (taken != nullptr) taken->push_back(D);
     files.CLOSEFILES({kProbeNumber});
   }
 
@@ -51,8 +53,9 @@ void Stage(files::FileLayer& files, fail::StepCheck& check, const std::string& P
 // stage tests the current name again, so the result is the first free name
 // of listed name, digit 1, 2, 3, 4 (or the untested digit-5 name).
 void FINDOUT(files::FileLayer& files, fail::StepCheck& check, const std::string& PROCESSTODIR,
-             const std::string& A1, std::string& D, int16_t& TEMP) {
-  for (int16_t k = 1; k <= 5; ++k) Stage(files, check, PROCESSTODIR, A1, D, TEMP, k);
+             const std::string& A1, std::string& D, int16_t& TEMP,
+             std::vector<std::string>* taken) {
+  for (int16_t k = 1; k <= 5; ++k) Stage(files, check, PROCESSTODIR, A1, D, TEMP, k, taken);
 }
 
 }  // namespace transfer

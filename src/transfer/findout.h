@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fail/step_check.h"
 #include "files/file_layer.h"
@@ -21,8 +22,11 @@ std::string AlternativeName(const std::string& PROCESSTODIR, const std::string& 
 
 // Works on the run driver's variables: reads PROCESSTODIR and A1, reads and
 // changes D and TEMP (TEMP is 0 on entry and ends as the last stage that
-// found its candidate taken). Always runs all five stages.
+// found its candidate taken). Always runs all five stages. `taken`, when
+// given, gets the names the stages found taken, in the order found: where an
+// earlier run may have delivered the file already.
 void FINDOUT(files::FileLayer& files, fail::StepCheck& check, const std::string& PROCESSTODIR,
-             const std::string& A1, std::string& D, int16_t& TEMP);
+             const std::string& A1, std::string& D, int16_t& TEMP,
+             std::vector<std::string>* taken = nullptr);
 
 }  // namespace transfer

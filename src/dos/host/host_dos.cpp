@@ -520,6 +520,39 @@ Status HostDos::commit(Handle handle) {
   return Status::Ok();
 }
 
+namespace {
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity identity;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.size = static_cast<uint64_t>(st.st_size);
+  identity.modified_ns = Nanos(st.st_mtim);
+  identity.changed_ns = Nanos(st.st_ctim);
+  return identity;
+}
+
+}  // namespace
+
+Status HostDos::file_identity(Handle handle, FileIdentity& identity) {
+  Impl& machine = *impl_;
+  HostFile* file = machine.File(handle);
+  if (!file) return machine.Fail(kInvalidHandle);
+  struct stat st;
+  if (::fstat(file->fd, &st) != 0) return machine.FailErrno(errno);
+  identity = IdentityOf(st);
+  return Status::Ok();
+}
+
+Status HostDos::same_file(const std::string& path, const FileIdentity& identity, bool& same) {
+  Impl& machine = *impl_;
+  Place place;
+  if (const uint16_t code = machine.paths.Resolve(path, place)) return machine.Fail(code);
+  same = !place.host_name.empty() && !place.wildcard && S_ISREG(place.entry.st_mode) &&
+         IdentityOf(place.entry) == identity;
+  return Status::Ok();
+}
+
 Status HostDos::same_folder(const std::string& a, const std::string& b, bool& same) {
   Impl& machine = *impl_;
   HeldFolder* first = nullptr;

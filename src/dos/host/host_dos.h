@@ -58,6 +58,8 @@ class HostDos final : public Dos {
   Status set_file_time(Handle handle, uint16_t time, uint16_t date) override;
   void reset_disk() override;
   Status commit(Handle handle) override;
+  Status file_identity(Handle handle, FileIdentity& identity) override;
+  Status same_file(const std::string& path, const FileIdentity& identity, bool& same) override;
   Status same_folder(const std::string& a, const std::string& b, bool& same) override;
   Status hold_folder(const std::string& dir) override;
   Date get_date() override;

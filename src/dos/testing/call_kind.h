@@ -28,6 +28,7 @@ enum class CallKind : uint8_t {
   kCurrentDir,
   kSameFolder,
   kHoldFolder,
+  kIdentity,  // the identity of an open file, and whether a name still has it
   kCount_,
 };
 

@@ -231,6 +231,16 @@ Status FaultyDos::commit(Handle handle) {
   return inner_.commit(handle);
 }
 
+Status FaultyDos::file_identity(Handle handle, FileIdentity& identity) {
+  TW_FAULT(kIdentity);
+  return inner_.file_identity(handle, identity);
+}
+
+Status FaultyDos::same_file(const std::string& path, const FileIdentity& identity, bool& same) {
+  TW_FAULT(kIdentity);
+  return inner_.same_file(path, identity, same);
+}
+
 Status FaultyDos::same_folder(const std::string& a, const std::string& b, bool& same) {
   TW_FAULT(kSameFolder);
   return inner_.same_folder(a, b, same);

@@ -71,6 +71,8 @@ class FaultyDos : public DosWrapper {
   Status get_file_time(Handle handle, uint16_t& time, uint16_t& date) override;
   Status set_file_time(Handle handle, uint16_t time, uint16_t date) override;
   Status commit(Handle handle) override;
+  Status file_identity(Handle handle, FileIdentity& identity) override;
+  Status same_file(const std::string& path, const FileIdentity& identity, bool& same) override;
   Status same_folder(const std::string& a, const std::string& b, bool& same) override;
   Status hold_folder(const std::string& dir) override;
   Status exec(const std::string& program, const std::string& tail) override;

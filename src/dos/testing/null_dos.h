@@ -38,6 +38,8 @@ class NullDos : public Dos {
   Status set_file_time(Handle, uint16_t, uint16_t) override { return Refused(); }
   void reset_disk() override {}
   Status commit(Handle) override { return Refused(); }
+  Status file_identity(Handle, FileIdentity&) override { return Refused(); }
+  Status same_file(const std::string&, const FileIdentity&, bool&) override { return Refused(); }
   Status same_folder(const std::string&, const std::string&, bool&) override {
     return Refused();
   }

@@ -1,0 +1,21 @@
+// The hidden names under which a machine keeps a file's body where the host
+// cannot make a nameless one: a leading dot, so the name has no DOS form and
+// the program never sees it, and the run that made it, so that a later run
+// can tell whether that run is gone and remove what it left behind after a
+// power cut or a kill.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// ".tarnwick-<run>-<n>.tmp": `run` is the host's token for the running
+// process (letters, digits and dots), `n` counts within the run.
+std::string HiddenName(std::string_view run, uint64_t n);
+
+// The run that made a hidden name; false for any other name.
+bool HiddenNameRun(std::string_view name, std::string& run);
+
+}  // namespace dos

@@ -1,0 +1,79 @@
+#include "dos/new_files.h"
+
+#include <algorithm>
+
+namespace dos {
+
+NewFile& NewFiles::Create(uint64_t folder, std::string name, uint8_t attribute, int64_t now_ns) {
+  auto file = std::make_unique<NewFile>();
+  file->folder = folder;
+  file->name = name;
+  file->attribute = attribute;
+  file->created_ns = now_ns;
+  file->handles = 1;
+  NewFile& made = *file;
+  files_[{folder, std::move(name)}] = std::move(file);
+  return made;
+}
+
+NewFile* NewFiles::Find(uint64_t folder, std::string_view name) {
+  auto it = files_.find(Key{folder, std::string(name)});
+  return it == files_.end() ? nullptr : it->second.get();
+}
+
+std::vector<NewFile*> NewFiles::InFolder(uint64_t folder) {
+  std::vector<NewFile*> found;
+  for (auto it = files_.lower_bound(Key{folder, std::string()});
+       it != files_.end() && it->first.first == folder; ++it) {
+    found.push_back(it->second.get());
+  }
+  return found;
+}
+
+std::vector<NewFile*> NewFiles::Unpublished() {
+  std::vector<NewFile*> all;
+  all.reserve(files_.size());
+  for (auto& [key, file] : files_) all.push_back(file.get());
+  return all;
+}
+
+NewFiles::Then NewFiles::Closed(NewFile& file, uint64_t size) {
+  if (file.handles > 0) --file.handles;
+  if (file.handles > 0) return Then::kKeep;
+  if (file.removed || file.published) return Then::kForget;
+  return size > 0 ? Then::kPublish : Then::kKeep;
+}
+
+NewFiles::Then NewFiles::Removed(NewFile& file) {
+  if (file.handles == 0) return Then::kForget;
+  // The name goes now; the bytes stay for the handles until they close.
+  file.removed = true;
+  auto it = files_.find(Key{file.folder, file.name});
+  if (it != files_.end()) {
+    open_.push_back(std::move(it->second));
+    files_.erase(it);
+  }
+  return Then::kKeep;
+}
+
+void NewFiles::Published(NewFile& file) {
+  file.published = true;
+  auto it = files_.find(Key{file.folder, file.name});
+  if (it != files_.end()) {
+    open_.push_back(std::move(it->second));
+    files_.erase(it);
+  }
+}
+
+void NewFiles::Forget(NewFile& file) {
+  auto it = files_.find(Key{file.folder, file.name});
+  if (it != files_.end() && it->second.get() == &file) {
+    files_.erase(it);
+    return;
+  }
+  open_.erase(std::remove_if(open_.begin(), open_.end(),
+                             [&file](const std::unique_ptr<NewFile>& f) { return f.get() == &file; }),
+              open_.end());
+}
+
+}  // namespace dos

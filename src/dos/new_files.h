@@ -1,0 +1,85 @@
+// The files a machine has made and not yet published on its host.
+//
+// A file the program creates is invisible on the host until it is whole. The
+// machine keeps it here with what the program sees of it (its folder and DOS
+// name, the handles open on it, a date and time set on it) and publishes it
+// under its name, never replacing anything there, when it is committed or
+// closed with content, and before any call that could make its absence
+// observable or lose it: a call that changes another name on the host, a
+// rename, a host program, the end of the process. Until then the program's
+// own lookups, searches and listings see it as if it stood there. An empty
+// file that is created and deleted again never reaches the host at all.
+//
+// The host keeps the file's bytes in a body of its own making (a nameless
+// file, or one under a hidden name): `body` is the host's token for it, and
+// there is none until the first byte is written or the file is published.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dos {
+
+struct NewFile {
+  uint64_t folder = 0;     // the host's token for the folder it lies in
+  std::string name;        // its DOS name in that folder
+  uint8_t attribute = 0;   // as created: kAttrReadOnly makes it read-only
+  int64_t created_ns = 0;  // when it was created: its time until it has a body
+  intptr_t body = -1;      // the host's body; -1: none yet
+  uint32_t handles = 0;    // handles open on it
+  bool published = false;  // it stands on the host under its name now
+  bool removed = false;    // the program deleted it while handles were open
+
+  // A date and time set while it had no body, to reach the body when it is
+  // made: the packed words, and the exact time they stand for.
+  bool time_set = false;
+  int64_t time_ns = 0;
+};
+
+class NewFiles {
+ public:
+  // What the machine is to do with a file after a call on it.
+  enum class Then : uint8_t {
+    kKeep,     // nothing: it stays as it is
+    kPublish,  // give it its name on the host now
+    kForget,   // the record goes; a body it has goes with it unless published
+  };
+
+  // A new file, with one handle open on it.
+  NewFile& Create(uint64_t folder, std::string name, uint8_t attribute, int64_t now_ns);
+  // The unpublished file of that name in the folder, or null.
+  NewFile* Find(uint64_t folder, std::string_view name);
+  // The unpublished files of a folder, in name order.
+  std::vector<NewFile*> InFolder(uint64_t folder);
+  // Every unpublished file: what must be published before a call that
+  // could make the absence of one observable.
+  std::vector<NewFile*> Unpublished();
+  bool empty() const { return files_.empty(); }
+
+  // One more handle open on the file.
+  static void Opened(NewFile& file) { ++file.handles; }
+  // A handle closes: a file is published when its last handle closes and it
+  // has content; an empty one stays unpublished (and seen) until it is
+  // deleted, committed or the process ends.
+  Then Closed(NewFile& file, uint64_t size);
+  // A commit publishes the file, empty or not.
+  static Then Committed(const NewFile& file) { return file.published ? Then::kKeep : Then::kPublish; }
+  // The program deletes it: it goes now, or with its last handle.
+  Then Removed(NewFile& file);
+  // The host has given it its name.
+  void Published(NewFile& file);
+  // Drops the record (after kForget).
+  void Forget(NewFile& file);
+
+ private:
+  using Key = std::pair<uint64_t, std::string>;
+  std::map<Key, std::unique_ptr<NewFile>> files_;  // unpublished, by folder and name
+  std::vector<std::unique_ptr<NewFile>> open_;     // published or removed, handles still open
+};
+
+}  // namespace dos
