@@ -1,5 +1,6 @@
 // The console model on a memory display: the item rule, line ends and the
-// scroll, the number form, clears, the viewport, range errors, attributes.
+// scroll, the number form, clears, the viewport, range errors, attributes,
+// and the cursor after a report written through the teletype device.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "console_fixture.h"
 #include "fail/errors.h"
 #include "fail/raise.h"
+#include "dos/video_teletype.h"
 
 namespace {
 
@@ -283,6 +285,30 @@ TEST(ConsoleRange, TheFailingPlaceIsTheCaller) {
     return;
   }
   ADD_FAILURE() << "not raised";
+}
+
+TEST(Teletype, TheReportStartsAtTheConsolesCursor) {
+  Rig rig;
+  dos::VideoTeletype tty(rig.video);
+  rig.dos.console_device = &tty;
+  console::STARTSCREEN(rig.console);
+  rig.console.CLEARVIEWPORT();
+  rig.console.SETCOLOURS(14, 6);
+  rig.console.PLACECURSOR(12, 15);
+  rig.console.SHOWTEXT("Moving A");
+  rig.console.SHOWNUMBER(3);
+  // What the fatal stop does: bytes to handle 1, NEXTROW at each line end.
+  size_t done = 0;
+  const std::string report = "\r\nDisk full in line 1 of module TARNWICK\r\n";
+  rig.dos.write(dos::kStdOut, report.data(), report.size(), done);
+  rig.console.NEXTROW();
+  rig.console.NEXTROW();
+  EXPECT_EQ(rig.Row(13).substr(0, 9), "Disk full");
+  EXPECT_EQ(rig.At(13, 1).attribute, 0x07);  // the report sets no colours
+  EXPECT_EQ(rig.Row(12).substr(14, 12), "Moving A 3  ");
+  EXPECT_EQ(rig.console.cursor_row(), 14);
+  rig.console.CLOSECONSOLE();
+  EXPECT_EQ(rig.video.display_cursor(), (dos::Position{13, 0}));
 }
 
 }  // namespace

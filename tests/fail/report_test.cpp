@@ -1,14 +1,12 @@
-// The report's bytes, its line numbers by failing place, and its addresses.
+// The report's bytes and the addresses of the failing places.
 #include "fail/report.h"
-
-#include "fail/errors.h"
-#include "fail/line_mark.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "fail/errors.h"
 #include "fail/raise.h"
 
 namespace {
@@ -54,29 +52,6 @@ INSTANTIATE_TEST_SUITE_P(
         // No mark before the place: the text stands for the number and " of ".
         ReportCase{ErrorCode(6), 0, {0x1234, 0x5678},
                    "\r\nOverflow in line No line number in module TARNWICK at address 1234:5678\r\n"}));
-
-// The report's line is the mark passed last when the raise came: a mark a
-// procedure holds is recorded even though the procedure puts the mark before
-// it back while the raise unwinds it.
-TEST(LineMarkTest, ARaiseRecordsTheMarkPassedLastAndAProcedurePutsItsOuterMarkBack) {
-  fail::PassMark(1);
-  uint16_t recorded = 0;
-  try {
-    const fail::ScopedMark copy(283);
-    fail::Raise(fail::kDiskFull);
-  } catch (const fail::Raised& raised) {
-    recorded = raised.mark;
-  }
-  EXPECT_EQ(recorded, 283);
-  EXPECT_EQ(fail::LastMark(), 1);
-
-  {
-    const fail::ScopedMark splitter(265);
-    fail::PassMark(270);
-    EXPECT_EQ(fail::LastMark(), 270);
-  }
-  EXPECT_EQ(fail::LastMark(), 1);
-}
 
 TEST(CodeAddressTest, FourCapitalHexDigitsEach) {
   EXPECT_EQ(fail::Hex4(0), "0000");

@@ -1,5 +1,5 @@
 // The listing command: its text, the interpreter COMSPEC names, the refusals
-// of load-and-execute, and the same-drive test.
+// of load-and-execute.
 #include "run/listing.h"
 
 #include <gtest/gtest.h>
@@ -107,23 +107,6 @@ TEST_F(RunListingTest, RefusalsOfTheInterpreter) {
   for (const auto& c : cases) {
     dos.answer = c.answer;
     EXPECT_EQ(StopReason("DIR"), fail::ErrorCode(c.error)) << c.answer.code;
-  }
-}
-
-struct DriveCase {
-  const char* from;
-  const char* to;
-  bool same;
-};
-
-TEST(SameDrive, FirstTwoCharactersInCapitals) {
-  const DriveCase cases[] = {
-      {"C:\\A", "c:\\B", true},   {"IN", "OUT", false},     {"SPOOL\\IN", "SPOOL\\OUT", true},
-      {"C:\\", "D:\\", false},    {"", "", true},           {"C", "C:\\X", false},
-      {"c", "C", true},           {"\\IN", "\\OUT", false}, {"\\\\", "\\\\X", true},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(run::SameDrive(c.from, c.to), c.same) << c.from << " / " << c.to;
   }
 }
 

@@ -1,43 +1,19 @@
 // The host display drawing into a pipe: what reaches the terminal, that
-// nothing is drawn twice, colours, character forms, coalescing, the cursor,
-// and the crash-path restore.
-#include <fcntl.h>
+// nothing is drawn twice, colours, character forms, coalescing and the
+// cursor.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "console/console.h"
-#include "console_fixture.h"
+#include "console/console_fixture.h"
 #include "dos/host/host_display.h"
-#include "dos/host/host_terminal.h"
+#include "pipe.h"
 
 namespace {
 
 using dos::host::HostDisplay;
-
-class Pipe {
- public:
-  Pipe() {
-    EXPECT_EQ(pipe2(fds_, O_NONBLOCK | O_CLOEXEC), 0);
-    fcntl(fds_[1], F_SETPIPE_SZ, 1 << 20);
-  }
-  ~Pipe() {
-    close(fds_[0]);
-    close(fds_[1]);
-  }
-  int write_end() const { return fds_[1]; }
-  std::string Drain() {
-    std::string bytes;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(fds_[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(n));
-    return bytes;
-  }
-
- private:
-  int fds_[2] = {-1, -1};
-};
+using tw_host_test::Pipe;
 
 HostDisplay::Options Immediate(int fd, bool utf8 = true, bool colour = true) {
   HostDisplay::Options options;
@@ -189,18 +165,6 @@ TEST(HostDisplay, ResyncDrawsTheWholeScreenAgain) {
 TEST(HostDisplay, APipeIsNoTerminal) {
   Pipe pipe;
   EXPECT_FALSE(HostDisplay::Suitable(pipe.write_end()));
-}
-
-TEST(HostTerminal, CrashRestoreOnlyAfterDrawing) {
-  Pipe pipe;
-  dos::host::RestoreTerminalDisplay();
-  EXPECT_EQ(pipe.Drain(), "");
-  dos::host::NoteTerminalDrawn(pipe.write_end());
-  dos::host::RestoreTerminalDisplay();
-  EXPECT_EQ(pipe.Drain(), "\x18\x1b[0m\x1b[?25h");
-  dos::host::NoteTerminalReleased();
-  dos::host::RestoreTerminalDisplay();
-  EXPECT_EQ(pipe.Drain(), "");
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// The report line marks: what a raise records, and the mark a procedure
+// holds for as long as it runs.
+#include "fail/line_mark.h"
+
+#include <gtest/gtest.h>
+
+#include "fail/errors.h"
+#include "fail/raise.h"
+
+namespace {
+
+// The report's line is the mark passed last when the raise came: a mark a
+// procedure holds is recorded even though the procedure puts the mark before
+// it back while the raise unwinds it.
+TEST(LineMarkTest, ARaiseRecordsTheMarkPassedLastAndAProcedurePutsItsOuterMarkBack) {
+  fail::PassMark(1);
+  uint16_t recorded = 0;
+  try {
+    const fail::ScopedMark copy(283);
+    fail::Raise(fail::kDiskFull);
+  } catch (const fail::Raised& raised) {
+    recorded = raised.mark;
+  }
+  EXPECT_EQ(recorded, 283);
+  EXPECT_EQ(fail::LastMark(), 1);
+
+  {
+    const fail::ScopedMark splitter(265);
+    fail::PassMark(270);
+    EXPECT_EQ(fail::LastMark(), 270);
+  }
+  EXPECT_EQ(fail::LastMark(), 1);
+}
+
+}  // namespace
