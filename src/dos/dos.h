@@ -228,7 +228,7 @@ class Dos {
   // the last component) and whose attributes the search attribute allows
   // (0: ordinary and read-only files; kAttrDirectory adds folders). The found
   // entry fills the area's public fields; `search` is the machine's own.
-  // find_first: code 2 (no match; extended error 18), 3 (the folder does not
+  // find_first: code 2 (no match), 3 (the folder does not
   // exist), or a critical error. find_next: code 18 (no more files).
   virtual Status find_first(const std::string& filespec, uint8_t attribute, FindArea& area) = 0;
   virtual Status find_next(FindArea& area) = 0;

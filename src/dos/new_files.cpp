@@ -4,10 +4,12 @@
 
 namespace dos {
 
-NewFile& NewFiles::Create(uint64_t folder, std::string name, uint8_t attribute, int64_t now_ns) {
+NewFile& NewFiles::Create(uint64_t folder, std::string name, std::string path, uint8_t attribute,
+                          int64_t now_ns) {
   auto file = std::make_unique<NewFile>();
   file->folder = folder;
   file->name = name;
+  file->path = std::move(path);
   file->attribute = attribute;
   file->created_ns = now_ns;
   file->handles = 1;

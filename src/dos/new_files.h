@@ -28,6 +28,7 @@ namespace dos {
 struct NewFile {
   uint64_t folder = 0;     // the host's token for the folder it lies in
   std::string name;        // its DOS name in that folder
+  std::string path;        // the DOS path it was created under
   uint8_t attribute = 0;   // as created: kAttrReadOnly makes it read-only
   int64_t created_ns = 0;  // when it was created: its time until it has a body
   intptr_t body = -1;      // the host's body; -1: none yet
@@ -51,7 +52,8 @@ class NewFiles {
   };
 
   // A new file, with one handle open on it.
-  NewFile& Create(uint64_t folder, std::string name, uint8_t attribute, int64_t now_ns);
+  NewFile& Create(uint64_t folder, std::string name, std::string path, uint8_t attribute,
+                  int64_t now_ns);
   // The unpublished file of that name in the folder, or null.
   NewFile* Find(uint64_t folder, std::string_view name);
   // The unpublished files of a folder, in name order.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,29 @@ bool HasExact(const DirCache::Listing& listing, const std::string& form) {
   auto it = listing.find(form);
   return it != listing.end() && std::find(it->second.begin(), it->second.end(), form) != it->second.end();
 }
+
+void AddName(DirCache::Listing& listing, const std::string& host_name) {
+  std::string form;
+  if (!HostNameForm(host_name, form)) return;
+  auto& hosts = listing[form];
+  auto pos = std::lower_bound(hosts.begin(), hosts.end(), host_name);
+  if (pos == hosts.end() || *pos != host_name) hosts.insert(pos, host_name);
+}
+
+void RemoveName(DirCache::Listing& listing, const std::string& host_name) {
+  std::string form;
+  if (!HostNameForm(host_name, form)) return;
+  auto f = listing.find(form);
+  if (f == listing.end()) return;
+  auto& hosts = f->second;
+  hosts.erase(std::remove(hosts.begin(), hosts.end(), host_name), hosts.end());
+  if (hosts.empty()) listing.erase(f);
+}
+
+// What a watch is told of: names made, taken away and moved, and the folder
+// itself going.
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_DELETE_SELF | IN_ONLYDIR;
 
 }  // namespace
 
@@ -80,6 +104,72 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+DirCache::DirCache(bool watch) : notify_(watch ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1) {}
+
+DirCache::~DirCache() {
+  if (notify_ >= 0) ::close(notify_);
+}
+
+bool DirCache::Watched(const HeldFolder& folder) const {
+  auto it = folders_.find(KeyOf(folder));
+  return it != folders_.end() && it->second.watch >= 0;
+}
+
+void DirCache::Forget(std::map<Key, Entry>::iterator it) {
+  if (it->second.watch >= 0) {
+    ::inotify_rm_watch(notify_, it->second.watch);
+    watches_.erase(it->second.watch);
+  }
+  folders_.erase(it);
+}
+
+void DirCache::Drain() {
+  if (notify_ < 0 || watches_.empty()) return;
+  alignas(inotify_event) char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(notify_, buffer, sizeof buffer);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        // Changes were lost: every watched listing is read afresh.
+        for (auto it = folders_.begin(); it != folders_.end();) {
+          auto next = std::next(it);
+          if (it->second.watch >= 0) Forget(it);
+          it = next;
+        }
+        continue;
+      }
+      auto watch = watches_.find(event->wd);
+      if (watch == watches_.end()) continue;
+      auto it = folders_.find(watch->second);
+      if (it == folders_.end()) continue;
+      if (event->mask & IN_IGNORED) {
+        // The host dropped the watch (the folder went): so goes the listing.
+        watches_.erase(watch);
+        it->second.watch = -1;
+        folders_.erase(it);
+        continue;
+      }
+      if (event->mask & IN_DELETE_SELF) {
+        Forget(it);
+        continue;
+      }
+      if (event->len == 0) continue;
+      const std::string name(event->name);
+      if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
+        AddName(it->second.listing, name);
+      } else if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {
+        RemoveName(it->second.listing, name);
+      }
+    }
+  }
+}
+
 const std::string& DirCache::Chosen(const std::string& form, const std::vector<std::string>& hosts) {
   for (const std::string& h : hosts) {
     if (h == form) return h;
@@ -88,6 +178,13 @@ const std::string& DirCache::Chosen(const std::string& form, const std::vector<s
 }
 
 DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const DirStamp* known) {
+  auto watched = folders_.find(KeyOf(folder));
+  if (watched != folders_.end() && watched->second.watch >= 0) {
+    // A watched listing is current once the host's news is in.
+    Drain();
+    watched = folders_.find(KeyOf(folder));
+    if (watched != folders_.end()) return &watched->second;
+  }
   DirStamp stamp;
   if (known && !force) {
     stamp = *known;
@@ -98,6 +195,13 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
   auto it = folders_.find(KeyOf(folder));
   if (it != folders_.end() && !force && it->second.stamp == stamp) return &it->second;
 
+  // The watch comes before the reading, so that no change falls between
+  // them; a change the reading already shows is told again, harmlessly.
+  int watch = -1;
+  if (notify_ >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(folder.fd);
+    watch = ::inotify_add_watch(notify_, self.c_str(), kWatchMask);
+  }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -105,7 +209,9 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
   if (!d) {
     const int err = errno;
     if (fd >= 0) ::close(fd);
-    folders_.erase(KeyOf(folder));
+    if (watch >= 0) ::inotify_rm_watch(notify_, watch);
+    auto gone = folders_.find(KeyOf(folder));
+    if (gone != folders_.end()) Forget(gone);
     errno = err;
     return nullptr;
   }
@@ -125,9 +231,17 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
   // A second look is taken once; after it the folder's own stamp is
   // trusted, so that a run of the machine's own changes (each of which
   // leaves a fresh stamp) does not read the folder again every time.
-  entry.racy = !force && (n - Nanos(stamp.mtime) < kRacyNanos || n - Nanos(stamp.ctime) < kRacyNanos);
+  entry.racy = watch < 0 && !force &&
+               (n - Nanos(stamp.mtime) < kRacyNanos || n - Nanos(stamp.ctime) < kRacyNanos);
+  entry.watch = watch;
   Entry& slot = folders_[KeyOf(folder)];
+  if (slot.watch >= 0 && slot.watch != watch) watches_.erase(slot.watch);
   slot = std::move(entry);
+  if (watch >= 0) {
+    watches_[watch] = KeyOf(folder);
+    // Whatever the host told of before the reading is in the listing already.
+    Drain();
+  }
   return &slot;
 }
 
@@ -137,9 +251,30 @@ const DirCache::Listing* DirCache::Get(const HeldFolder& folder, const DirStamp*
   return e ? &e->listing : nullptr;
 }
 
+const std::vector<std::string>* DirCache::WatchedHosts(const HeldFolder& folder,
+                                                       const std::string& form, bool& watched) {
+  watched = false;
+  if (folders_.find(KeyOf(folder)) == folders_.end() || !Watched(folder)) return nullptr;
+  Drain();
+  auto it = folders_.find(KeyOf(folder));
+  if (it == folders_.end()) return nullptr;
+  watched = true;
+  auto found = it->second.listing.find(form);
+  return found == it->second.listing.end() ? nullptr : &found->second;
+}
+
 std::string DirCache::Lookup(const HeldFolder& folder, const std::string& form, int* err,
                              const DirStamp* stamp, struct stat* entry) {
   if (err) *err = 0;
+  // A watched listing is current: it alone says whether the name is there,
+  // and the stat of the name found gives its entry.
+  bool watched = false;
+  if (const std::vector<std::string>* hosts = WatchedHosts(folder, form, watched)) {
+    const std::string& chosen = Chosen(form, *hosts);
+    if (Exists(folder, chosen, entry)) return chosen;
+    return {};
+  }
+  if (watched) return {};
   // The exact name needs no listing.
   if (Exists(folder, form, entry)) return form;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -162,6 +297,12 @@ std::string DirCache::Lookup(const HeldFolder& folder, const std::string& form, 
 
 std::string DirCache::LookupFolder(const HeldFolder& folder, const std::string& form,
                                    std::optional<DirStamp>& parent, struct stat& child) {
+  bool watched = false;
+  if (const std::vector<std::string>* hosts = WatchedHosts(folder, form, watched)) {
+    std::string chosen = Chosen(form, *hosts);
+    return StatFolder(folder, chosen, child) ? chosen : std::string();
+  }
+  if (watched) return {};
   auto it = folders_.find(KeyOf(folder));
   if (it == folders_.end() || HasExact(it->second.listing, form)) {
     // The exact name wins whatever else the folder holds; one stat both
@@ -195,7 +336,7 @@ void DirCache::Touch(const HeldFolder& folder) {
   if (it == folders_.end()) return;
   DirStamp stamp;
   if (!StatStamp(folder, stamp)) {
-    folders_.erase(it);
+    Forget(it);
     return;
   }
   it->second.stamp = stamp;
@@ -204,28 +345,17 @@ void DirCache::Touch(const HeldFolder& folder) {
 void DirCache::Added(const HeldFolder& folder, const std::string& host_name) {
   auto it = folders_.find(KeyOf(folder));
   if (it == folders_.end()) return;
-  std::string form;
-  if (HostNameForm(host_name, form)) {
-    auto& hosts = it->second.listing[form];
-    auto pos = std::lower_bound(hosts.begin(), hosts.end(), host_name);
-    if (pos == hosts.end() || *pos != host_name) hosts.insert(pos, host_name);
-  }
-  Touch(folder);
+  AddName(it->second.listing, host_name);
+  // A watched listing hears of the change from the host too; an unwatched
+  // one takes the folder's new stamp as its own.
+  if (it->second.watch < 0) Touch(folder);
 }
 
 void DirCache::Removed(const HeldFolder& folder, const std::string& host_name) {
   auto it = folders_.find(KeyOf(folder));
   if (it == folders_.end()) return;
-  std::string form;
-  if (HostNameForm(host_name, form)) {
-    auto f = it->second.listing.find(form);
-    if (f != it->second.listing.end()) {
-      auto& hosts = f->second;
-      hosts.erase(std::remove(hosts.begin(), hosts.end(), host_name), hosts.end());
-      if (hosts.empty()) it->second.listing.erase(f);
-    }
-  }
-  Touch(folder);
+  RemoveName(it->second.listing, host_name);
+  if (it->second.watch < 0) Touch(folder);
 }
 
 }  // namespace dos::host

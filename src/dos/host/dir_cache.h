@@ -1,8 +1,11 @@
 // The DOS forms of the names in held host folders, one listing per folder,
-// read once and kept while the folder's change stamp (mtime and ctime with
-// nanoseconds, and its inode) stays the same. The machine's own creates,
-// deletes and renames update a listing in place, so a run over n files in a
-// folder reads it once instead of n times.
+// read once. Where the host can watch a folder (inotify), every change to it
+// by any process reaches the listing as it happens, so a listing is always
+// current without another look at the folder; elsewhere a listing is kept
+// while the folder's change stamp (mtime and ctime with nanoseconds, and its
+// inode) stays the same. The machine's own creates, deletes and renames
+// update a listing in place, so a run over n files in a folder reads it once
+// instead of n times.
 #pragma once
 
 #include <sys/stat.h>
@@ -41,6 +44,13 @@ class CallStamps {
 
 class DirCache {
  public:
+  // `watch` false keeps every listing by its stamp alone, as on a host that
+  // cannot watch folders.
+  explicit DirCache(bool watch = true);
+  ~DirCache();
+  DirCache(const DirCache&) = delete;
+  DirCache& operator=(const DirCache&) = delete;
+
   // DOS form to the host names that have it, in byte order.
   using Listing = std::map<std::string, std::vector<std::string>>;
 
@@ -70,6 +80,8 @@ class DirCache {
 
   // How many times a folder was read (for tests and benchmarks).
   uint64_t reads() const { return reads_; }
+  // Whether the folder's listing is watched, so that it needs no stamp.
+  bool Watched(const HeldFolder& folder) const;
 
  private:
   struct Entry {
@@ -79,13 +91,23 @@ class DirCache {
     // within the same clock tick would leave the stamp as it is: a name
     // not found is looked for again.
     bool racy = false;
+    int watch = -1;  // the inotify watch that keeps it current; -1: none
   };
   using Key = std::pair<uint64_t, uint64_t>;  // the folder's device and inode
   static Key KeyOf(const HeldFolder& folder) { return {folder.dev, folder.ino}; }
   Entry* Fresh(const HeldFolder& folder, bool force, const DirStamp* stamp = nullptr);
   void Touch(const HeldFolder& folder);
+  // Applies the changes the host has told of since the last call.
+  void Drain();
+  // For a watched folder: the host names of a form in its current listing
+  // (null when none), `watched` true. Null and false when it is not watched.
+  const std::vector<std::string>* WatchedHosts(const HeldFolder& folder, const std::string& form,
+                                               bool& watched);
+  void Forget(std::map<Key, Entry>::iterator it);
 
   std::map<Key, Entry> folders_;
+  std::map<int, Key> watches_;  // inotify watch to folder
+  int notify_ = -1;             // the inotify descriptor; -1: the host cannot watch
   uint64_t reads_ = 0;
 };
 

@@ -18,6 +18,7 @@
 
 #include "dos/dos_wildcard.h"
 #include "dos/host/host_dos_impl.h"
+#include "dos/host/host_lease.h"
 #include "dos/host/host_time.h"
 
 namespace dos::host {
@@ -53,7 +54,8 @@ int RenameNoReplace(const HeldFolder& from, const std::string& from_name, const 
 int OpenRegular(const HeldFolder& folder, const std::string& name, int flags) {
   if (flags & O_TRUNC) {
     struct stat st;
-    if (::fstatat(folder.fd, name.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode)) {
+    if (::fstatat(folder.fd, name.c_str(), &st, (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) == 0 &&
+        !S_ISREG(st.st_mode)) {
       errno = EACCES;
       return -1;
     }
@@ -81,8 +83,20 @@ char DriveLetter(uint8_t drive, char current) {
 HostDos::HostDos(HostConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 
 HostDos::~HostDos() {
-  for (auto& [handle, file] : impl_->files) ::close(file.fd);
-  for (auto& [identity, fd] : impl_->locked) ::close(fd);
+  Impl& machine = *impl_;
+  // The end of the process: what the machine made and still holds back is
+  // published (an empty list file stands after a stop, as any other would).
+  for (auto& [handle, file] : machine.files) {
+    if (file.made == nullptr && file.fd >= 0) ::close(file.fd);
+  }
+  machine.files.clear();
+  machine.PublishAll();
+  for (auto& [fd, body] : machine.bodies) {
+    if (!body.hidden.empty()) ::unlinkat(body.folder->fd, body.hidden.c_str(), 0);
+    ::close(fd);
+  }
+  machine.DropLingering();
+  for (auto& [identity, fd] : machine.locked) ::close(fd);
 }
 
 void HostDos::AttachConsole(CharDevice* console) { impl_->console = console; }
@@ -141,35 +155,47 @@ Status HostDos::current_directory(uint8_t drive, std::string& dir) {
 Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handle) {
   Impl& machine = *impl_;
   Place place;
-  if (const uint16_t code = machine.paths.Resolve(path, place)) return machine.Fail(code);
+  if (const uint16_t code = machine.paths.ResolveFolderOf(path, place)) return machine.Fail(code);
   if (place.form.empty() || place.wildcard) return machine.Fail(kPathNotFound);
-  const HeldFolder& folder = *place.folder;
-  int fd = -1;
-  std::string name = place.name_on_host();
+  HeldFolder& folder = *place.folder;
+
+  // A file the machine made and holds back is cut to nothing and opened
+  // again.
+  if (NewFile* made = machine.MadeAt(place)) {
+    if (made->body >= 0 && ::ftruncate(static_cast<int>(made->body), 0) != 0) {
+      return machine.FailErrno(errno);
+    }
+    NewFiles::Opened(*made);
+    handle = machine.NextHandle();
+    machine.files[handle] = HostFile{-1, made, kReadWrite, place.drive, &folder, place.form, 0, true};
+    return Status::Ok();
+  }
+  if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
+
+  // A file that stands there is cut to nothing in place, never through a
+  // link under its name.
   if (!place.host_name.empty()) {
     const struct stat& st = place.entry;
-    if (S_ISDIR(st.st_mode)) return machine.Fail(kAccessDenied);
-    if (ReadOnlyMode(st.st_mode)) return machine.Fail(kAccessDenied);
-    fd = OpenRegular(folder, name, O_RDWR | O_TRUNC);
-    if (fd < 0 && errno != ENOENT) return machine.FailErrno(errno);
-  }
-  if (fd < 0) {
-    name = place.form;
-    const mode_t mode = (attribute & kAttrReadOnly) ? 0444 : 0666;
-    fd = ::openat(folder.fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno == EEXIST) {
-      struct stat st;
-      if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-          (S_ISDIR(st.st_mode) || ReadOnlyMode(st.st_mode))) {
-        return machine.Fail(kAccessDenied);
-      }
-      fd = OpenRegular(folder, name, O_RDWR | O_TRUNC);
+    if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) || ReadOnlyMode(st.st_mode)) {
+      return machine.Fail(kAccessDenied);
     }
-    if (fd < 0) return machine.FailErrno(errno);
-    machine.paths.cache().Added(folder, name);
+    const int fd = OpenRegular(folder, place.host_name, O_RDWR | O_TRUNC | O_NOFOLLOW);
+    if (fd >= 0) {
+      handle = machine.NextHandle();
+      machine.files[handle] =
+          HostFile{fd, nullptr, kReadWrite, place.drive, &folder, place.host_name, 0, true};
+      return Status::Ok();
+    }
+    if (errno != ENOENT) return machine.FailErrno(errno == ELOOP ? EACCES : errno);
   }
+
+  // A new file: invisible on the host until it is whole. The first in a
+  // folder shows that the folder takes new files at all.
+  if (const Status can = machine.CheckMaking(folder); !can.ok()) return can;
+  NewFile& made = machine.made.Create(FolderToken(&folder), place.form, path, attribute,
+                                      Nanos(NowOnHost()));
   handle = machine.NextHandle();
-  machine.files[handle] = HostFile{fd, kReadWrite, place.drive, place.folder};
+  machine.files[handle] = HostFile{-1, &made, kReadWrite, place.drive, &folder, place.form, 0, true};
   return Status::Ok();
 }
 
@@ -178,25 +204,53 @@ Status HostDos::open(const std::string& path, uint8_t access, Handle& handle) {
   if ((access & 0x07) > kReadWrite) return machine.Fail(kInvalidAccessCode);
   access &= 0x07;
   Place place;
-  if (const uint16_t code = machine.paths.Resolve(path, place)) return machine.Fail(code);
+  if (const uint16_t code = machine.paths.ResolveFolderOf(path, place)) return machine.Fail(code);
+
+  if (NewFile* made = machine.MadeAt(place)) {
+    if (access != kRead && (made->attribute & kAttrReadOnly)) return machine.Fail(kAccessDenied);
+    NewFiles::Opened(*made);
+    handle = machine.NextHandle();
+    machine.files[handle] = HostFile{-1, made, access, place.drive, place.folder, place.form, 0, true};
+    return Status::Ok();
+  }
+  if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
   if (place.form.empty() || place.wildcard || place.host_name.empty()) {
     return machine.Fail(kFileNotFound);
   }
-  // The lookup's own lstat serves unless the name is a link.
+  // Never written through a link: an open that may write takes the name
+  // itself or nothing. One for reading goes where a link leads.
   struct stat st = place.entry;
-  if (S_ISLNK(st.st_mode) &&
-      ::fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
-    return machine.FailErrno(errno);
+  if (S_ISLNK(st.st_mode)) {
+    if (access != kRead) return machine.Fail(kAccessDenied);
+    if (::fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
+      return machine.FailErrno(errno);
+    }
   }
   if (S_ISDIR(st.st_mode)) return machine.Fail(kAccessDenied);
   // Read-only is kept by the machine itself: root is not held back by the
   // permission bits.
   if (access != kRead && ReadOnlyMode(st.st_mode)) return machine.Fail(kAccessDenied);
-  const int flags = access == kRead ? O_RDONLY : access == kWrite ? O_WRONLY : O_RDWR;
+  // A file opened to read (and perhaps to write) is opened for reading only,
+  // so that a read lease can tell whether another process writes it; it is
+  // opened for writing at its first write.
+  const int flags = access == kWrite ? O_WRONLY | O_NOFOLLOW
+                                     : O_RDONLY | (access == kRead ? 0 : O_NOFOLLOW);
   const int fd = OpenRegular(*place.folder, place.host_name, flags);
-  if (fd < 0) return machine.FailErrno(errno);
+  if (fd < 0) return machine.FailErrno(errno == ELOOP ? EACCES : errno);
+  HostFile file{fd, nullptr, access, place.drive, place.folder, place.host_name, 0, access == kWrite};
+  if (access != kWrite) {
+    const Lease lease = TakeReadLease(fd);
+    if (lease == Lease::kWriter) {
+      struct stat opened;
+      if (::fstat(fd, &opened) != 0 || !machine.OwnWriter(opened.st_dev, opened.st_ino)) {
+        ::close(fd);
+        return machine.SharingViolation();
+      }
+    }
+    file.leased = lease == Lease::kHeld;
+  }
   handle = machine.NextHandle();
-  machine.files[handle] = HostFile{fd, access, place.drive, place.folder};
+  machine.files[handle] = file;
   return Status::Ok();
 }
 
@@ -207,11 +261,41 @@ Status HostDos::close(Handle handle) {
     machine.std_closed[handle] = true;
     return Status::Ok();
   }
-  HostFile* file = machine.File(handle);
-  if (!file) return machine.Fail(kInvalidHandle);
-  const int fd = file->fd;
+  HostFile* open_file = machine.File(handle);
+  if (!open_file) return machine.Fail(kInvalidHandle);
+  const HostFile file = *open_file;
   machine.files.erase(handle);
-  if (::close(fd) != 0 && errno != EINTR) {
+
+  if (file.made) {
+    NewFile& made = *file.made;
+    struct stat st {};
+    if (made.body >= 0) ::fstat(static_cast<int>(made.body), &st);
+    switch (machine.made.Closed(made, static_cast<uint64_t>(st.st_size))) {
+      case NewFiles::Then::kKeep:
+        return Status::Ok();
+      case NewFiles::Then::kForget:
+        machine.Discard(made);
+        return Status::Ok();
+      case NewFiles::Then::kPublish: {
+        const Status published = machine.Publish(made);
+        machine.Discard(made);
+        return published;
+      }
+    }
+    return Status::Ok();
+  }
+
+  if (file.leased) {
+    // The lease stays with the descriptor until the file is deleted (the
+    // source of a copy) or another file is read under a lease.
+    struct stat st;
+    if (::fstat(file.fd, &st) == 0) {
+      machine.DropLingering();
+      machine.lingering = Impl::Lingering{file.fd, st.st_dev, st.st_ino};
+      return Status::Ok();
+    }
+  }
+  if (::close(file.fd) != 0 && errno != EINTR) {
     const MappedError mapped = MapErrno(errno);
     machine.last_error = mapped.extended;
     if (mapped.short_write) return Status::Critical(kCritWriteFault);
@@ -223,19 +307,36 @@ Status HostDos::close(Handle handle) {
 Status HostDos::read(Handle handle, void* buffer, size_t count, size_t& done) {
   Impl& machine = *impl_;
   done = 0;
-  int fd = -1;
+  char* bytes = static_cast<char*>(buffer);
   if (handle <= kStdErr && !machine.std_closed[handle]) {
-    fd = handle;
-  } else if (HostFile* file = machine.File(handle)) {
-    if (file->access == kWrite) return machine.Fail(kAccessDenied);
-    fd = file->fd;
-  } else {
+    while (done < count) {
+      const ssize_t n = ::read(handle, bytes + done, std::min<size_t>(count - done, SSIZE_MAX));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (done) break;
+        return machine.FailErrno(errno);
+      }
+      // A device gives what it has.
+      done = static_cast<size_t>(n);
+      break;
+    }
+    return Status::Ok();
+  }
+  HostFile* file = machine.File(handle);
+  if (!file) {
     return machine.Fail(handle == kStdPrn && !machine.std_closed[kStdPrn] ? kAccessDenied
                                                                           : kInvalidHandle);
   }
-  char* bytes = static_cast<char*>(buffer);
+  if (file->access == kWrite) return machine.Fail(kAccessDenied);
+  // Another process opened the file for writing while it was read: the
+  // machine gives the move up rather than carry on with a file in flux.
+  if (file->leased && LeaseBroken(file->fd)) return machine.SharingViolation();
+  const int fd = machine.Descriptor(*file);
+  if (fd < 0) return Status::Ok();  // a made file with no byte yet
+  // A disk read stops only at the end.
   while (done < count) {
-    const ssize_t n = ::read(fd, bytes + done, std::min<size_t>(count - done, SSIZE_MAX));
+    const ssize_t n = ::pread(fd, bytes + done, std::min<size_t>(count - done, SSIZE_MAX),
+                              static_cast<off_t>(file->position + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done) break;
@@ -243,11 +344,42 @@ Status HostDos::read(Handle handle, void* buffer, size_t count, size_t& done) {
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
-    // A device gives what it has; a disk read stops only at the end.
-    if (handle <= kStdErr) break;
   }
+  file->position += done;
   return Status::Ok();
 }
+
+namespace {
+
+// The handle's descriptor made ready for writing: a made file gets its body
+// at its first byte; an opened file is opened for writing now, its lease let
+// go first (the machine's own open would break it), and the name must still
+// stand for the file the handle reads.
+Status ReadyToWrite(HostDos::Impl& machine, HostFile& file) {
+  if (file.made) return machine.MakeBody(*file.made);
+  if (file.writable) return Status::Ok();
+  struct stat was;
+  if (::fstat(file.fd, &was) != 0) return machine.FailErrno(errno);
+  if (file.leased) {
+    if (LeaseBroken(file.fd)) return machine.SharingViolation();
+    ReleaseLease(file.fd);
+    file.leased = false;
+  }
+  const int fd = ::openat(file.folder->fd, file.name.c_str(),
+                          O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return machine.FailErrno(errno == ELOOP ? EACCES : errno);
+  struct stat now;
+  if (::fstat(fd, &now) != 0 || now.st_dev != was.st_dev || now.st_ino != was.st_ino) {
+    ::close(fd);
+    return machine.Fail(kAccessDenied);
+  }
+  ::close(file.fd);
+  file.fd = fd;
+  file.writable = true;
+  return Status::Ok();
+}
+
+}  // namespace
 
 Status HostDos::write(Handle handle, const void* buffer, size_t count, size_t& done) {
   Impl& machine = *impl_;
@@ -281,23 +413,33 @@ Status HostDos::write(Handle handle, const void* buffer, size_t count, size_t& d
   if (!file) return machine.Fail(kInvalidHandle);
   if (file->access == kRead) return machine.Fail(kAccessDenied);
   if (count == 0) {
-    // DOS cuts the file at the pointer.
-    const off_t at = ::lseek(file->fd, 0, SEEK_CUR);
-    if (at < 0 || ::ftruncate(file->fd, at) != 0) return machine.FailErrno(errno);
+    // DOS cuts (or stretches) the file at the pointer. A made file with no
+    // byte and the pointer at 0 stays as it is.
+    if (file->made && file->made->body < 0 && file->position == 0) return Status::Ok();
+    if (const Status ready = ReadyToWrite(machine, *file); !ready.ok()) return ready;
+    if (::ftruncate(machine.Descriptor(*file), static_cast<off_t>(file->position)) != 0) {
+      return machine.FailErrno(errno);
+    }
     return Status::Ok();
   }
+  if (const Status ready = ReadyToWrite(machine, *file); !ready.ok()) return ready;
+  const int fd = machine.Descriptor(*file);
   while (done < count) {
-    const ssize_t n = ::write(file->fd, bytes + done, std::min<size_t>(count - done, SSIZE_MAX));
+    const ssize_t n = ::pwrite(fd, bytes + done, std::min<size_t>(count - done, SSIZE_MAX),
+                               static_cast<off_t>(file->position + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       const MappedError mapped = MapErrno(errno);
-      if (mapped.short_write) return Status::Ok();
+      if (mapped.short_write) break;
+      file->position += done;
+      done = 0;
       machine.last_error = mapped.extended;
       return mapped.status;
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
+  file->position += done;
   return Status::Ok();
 }
 
@@ -306,71 +448,194 @@ Status HostDos::seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& po
   HostFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
   if (origin > kFromEnd) return machine.Fail(kInvalidFunction);
-  const int whence = origin == kFromStart ? SEEK_SET : origin == kFromCurrent ? SEEK_CUR : SEEK_END;
-  const off_t at = ::lseek(file->fd, offset, whence);
-  if (at < 0) return machine.FailErrno(errno);
-  if (at > 0xFFFFFFFFll) return machine.Fail(kInvalidFunction);
+  int64_t base = 0;
+  if (origin == kFromCurrent) {
+    base = static_cast<int64_t>(file->position);
+  } else if (origin == kFromEnd) {
+    const int fd = machine.Descriptor(*file);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) != 0) return machine.FailErrno(errno);
+    base = st.st_size;
+  }
+  const int64_t at = base + offset;
+  if (at < 0 || at > 0xFFFFFFFFll) return machine.Fail(kInvalidFunction);
+  file->position = static_cast<uint64_t>(at);
   position = static_cast<uint32_t>(at);
   return Status::Ok();
 }
 
+namespace {
+
+// The descriptor that shows whether another process writes the file under
+// `name`: the lingering one of the file last read under a lease (whose
+// broken lease says so), or one opened now under a lease of its own. -1 and
+// `writer` false when there is no answer; `writer` true when another
+// process writes it. `own` tells whether the descriptor is the caller's to
+// close.
+int WriterCheck(HostDos::Impl& machine, const HeldFolder& folder, const std::string& name,
+                const struct stat& entry, bool& writer, bool& own) {
+  writer = false;
+  own = false;
+  if (machine.lingering.fd >= 0 && machine.lingering.dev == static_cast<uint64_t>(entry.st_dev) &&
+      machine.lingering.ino == static_cast<uint64_t>(entry.st_ino)) {
+    writer = LeaseBroken(machine.lingering.fd);
+    return machine.lingering.fd;
+  }
+  const int fd = ::openat(folder.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  own = true;
+  if (TakeReadLease(fd) == Lease::kWriter &&
+      !machine.OwnWriter(static_cast<uint64_t>(entry.st_dev), static_cast<uint64_t>(entry.st_ino))) {
+    writer = true;
+  }
+  return fd;
+}
+
+}  // namespace
+
 Status HostDos::remove(const std::string& path) {
   Impl& machine = *impl_;
   Place place;
-  if (const uint16_t code = machine.paths.Resolve(path, place)) return machine.Fail(code);
+  if (const uint16_t code = machine.paths.ResolveFolderOf(path, place)) return machine.Fail(code);
+
+  // A file the machine made and holds back goes without a word to the host.
+  if (NewFile* made = machine.MadeAt(place)) {
+    if (made->attribute & kAttrReadOnly) return machine.Fail(kAccessDenied);
+    if (machine.made.Removed(*made) == NewFiles::Then::kForget) machine.Discard(*made);
+    return Status::Ok();
+  }
+  if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
   if (place.form.empty() || place.wildcard || place.host_name.empty()) {
     return machine.Fail(kFileNotFound);
   }
   const struct stat& st = place.entry;
   if (S_ISDIR(st.st_mode)) return machine.Fail(kAccessDenied);
   if (!S_ISLNK(st.st_mode) && ReadOnlyMode(st.st_mode)) return machine.Fail(kAccessDenied);
-  if (::unlinkat(place.folder->fd, place.host_name.c_str(), 0) != 0) {
-    return machine.FailErrno(errno);
+
+  // A name changes on the host: nothing the machine holds back may be lost
+  // or seen missing because of it.
+  if (const Status published = machine.PublishAll(); !published.ok()) return published;
+
+  // A file another process writes (or began to write while the machine read
+  // it) is not deleted; the descriptor that tells so holds the lease until
+  // the name is gone. A link goes as itself.
+  bool writer = false;
+  bool own = false;
+  const int check = S_ISLNK(st.st_mode)
+                        ? -1
+                        : WriterCheck(machine, *place.folder, place.host_name, st, writer, own);
+  if (writer) {
+    if (own) ::close(check);
+    return machine.SharingViolation();
   }
-  machine.paths.cache().Removed(*place.folder, place.host_name);
+  HeldFolder* folder = place.folder;
+  if (!machine.paths.StillHeld(*folder)) {
+    if (own) ::close(check);
+    return machine.Fail(kFileNotFound);
+  }
+  const int removed = ::unlinkat(folder->fd, place.host_name.c_str(), 0);
+  const int err = errno;
+  if (own) ::close(check);
+  if (check >= 0 && !own) machine.DropLingering();
+  if (removed != 0) return machine.FailErrno(err);
+  machine.paths.cache().Removed(*folder, place.host_name);
   return Status::Ok();
 }
 
 Status HostDos::rename(const std::string& old_path, const std::string& new_path) {
   Impl& machine = *impl_;
-  Place from;
-  Place to;
-  CallStamps stamps;
-  if (const uint16_t code = machine.paths.Resolve(old_path, from, stamps)) return machine.Fail(code);
-  if (const uint16_t code = machine.paths.Resolve(new_path, to, stamps)) return machine.Fail(code);
-  if (from.drive != to.drive) return machine.Fail(kNotSameDevice);
-  if (from.form.empty() || from.wildcard || from.host_name.empty()) {
-    return machine.Fail(kFileNotFound);
-  }
-  if (to.form.empty() || to.wildcard) return machine.Fail(kPathNotFound);
-  // DOS never renames onto an existing name, whatever its case on the host.
-  if (!to.host_name.empty()) return machine.Fail(kAccessDenied);
-  const int err = RenameNoReplace(*from.folder, from.host_name, *to.folder, to.form);
-  if (err != 0) {
-    if (err == EEXIST) return machine.Fail(kAccessDenied);
-    if (err == ENOENT) {
-      struct stat st;
-      return machine.Fail(::fstatat(from.folder->fd, from.host_name.c_str(), &st,
-                                    AT_SYMLINK_NOFOLLOW) != 0
-                              ? kFileNotFound
-                              : kPathNotFound);
+  // A name changes on the host: whatever the machine holds back is
+  // published first.
+  if (const Status published = machine.PublishAll(); !published.ok()) return published;
+  // A folder renamed or replaced since it was resolved is resolved afresh
+  // once, so that neither a file meant for its successor lands in it nor one
+  // is taken out of it.
+  for (int attempt = 0;; ++attempt) {
+    Place from;
+    Place to;
+    CallStamps stamps;
+    if (const uint16_t code = machine.paths.Resolve(old_path, from, stamps)) return machine.Fail(code);
+    if (const uint16_t code = machine.paths.Resolve(new_path, to, stamps)) return machine.Fail(code);
+    if (from.drive != to.drive) return machine.Fail(kNotSameDevice);
+    if (from.form.empty() || from.wildcard || from.host_name.empty()) {
+      return machine.Fail(kFileNotFound);
     }
-    return machine.FailErrno(err);
+    if (to.form.empty() || to.wildcard) return machine.Fail(kPathNotFound);
+    // DOS never renames onto an existing name, whatever its case on the host.
+    if (!to.host_name.empty() || machine.MadeAt(to)) return machine.Fail(kAccessDenied);
+    const bool held = machine.paths.StillHeld(*from.folder) && machine.paths.StillHeld(*to.folder);
+    if (!held) {
+      if (attempt == 0) continue;
+      return machine.Fail(kPathNotFound);
+    }
+    // A file another process writes is not yet a mail: it is not moved.
+    bool writer = false;
+    bool own = false;
+    const int check = S_ISLNK(from.entry.st_mode)
+                          ? -1
+                          : WriterCheck(machine, *from.folder, from.host_name, from.entry, writer, own);
+    int err = 0;
+    if (!writer) err = RenameNoReplace(*from.folder, from.host_name, *to.folder, to.form);
+    if (own) ::close(check);
+    if (writer) return machine.SharingViolation();
+    if (err != 0) {
+      if (err == EEXIST) return machine.Fail(kAccessDenied);
+      if (err == ENOENT) {
+        struct stat st;
+        return machine.Fail(::fstatat(from.folder->fd, from.host_name.c_str(), &st,
+                                      AT_SYMLINK_NOFOLLOW) != 0
+                                ? kFileNotFound
+                                : kPathNotFound);
+      }
+      return machine.FailErrno(err);
+    }
+    machine.paths.cache().Removed(*from.folder, from.host_name);
+    machine.paths.cache().Added(*to.folder, to.form);
+    return Status::Ok();
   }
-  machine.paths.cache().Removed(*from.folder, from.host_name);
-  machine.paths.cache().Added(*to.folder, to.form);
-  return Status::Ok();
 }
 
 namespace {
 
+// What a made file looks like to a search: its body's entry, or an empty
+// ordinary file of its creation time while it has none.
+struct stat MadeEntry(const NewFile& file) {
+  struct stat st {};
+  if (file.body >= 0 && ::fstat(static_cast<int>(file.body), &st) == 0) return st;
+  st.st_mode = S_IFREG | ((file.attribute & kAttrReadOnly) ? 0444 : 0644);
+  const int64_t ns = file.time_set ? file.time_ns : file.created_ns;
+  st.st_mtim.tv_sec = ns / 1'000'000'000;
+  st.st_mtim.tv_nsec = ns % 1'000'000'000;
+  return st;
+}
+
+void Fill(FindArea& area, const std::string& form, const struct stat& st) {
+  const bool dir = S_ISDIR(st.st_mode);
+  area.name = form;
+  area.attribute = static_cast<uint8_t>((dir ? kAttrDirectory : kAttrArchive) |
+                                        (ReadOnlyMode(st.st_mode) ? kAttrReadOnly : 0));
+  area.size = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
+  PackHostTime(st.st_mtim, area.time, area.date);
+}
+
 // Fills the transfer area with the next match after the search's last one
-// (none yet: the first). False when there is none. `first` is the search's
-// own path as the call just resolved it, whose stamp and lstat serve again.
-bool NextMatch(DirCache& cache, Search& search, FindArea& area, const Place* first = nullptr) {
+// (none yet: the first). False when there is none. The files the machine
+// made in the folder are among the matches, as if they stood there. `first`
+// is the search's own path as the call just resolved it, whose stamp and
+// lstat serve again.
+bool NextMatch(HostDos::Impl& machine, Search& search, FindArea& area,
+               const Place* first = nullptr) {
   const DirStamp* stamp = first && first->stamp ? &*first->stamp : nullptr;
-  const DirCache::Listing* listing = cache.Get(*search.folder, stamp);
+  const DirCache::Listing* listing = machine.paths.cache().Get(*search.folder, stamp);
   if (!listing) return false;
+  // The next made file that matches.
+  const NewFile* made = nullptr;
+  for (const NewFile* file : machine.made.InFolder(FolderToken(search.folder))) {
+    if (file->name > search.last && MatchDosPattern(search.pattern, file->name)) {
+      made = file;
+      break;
+    }
+  }
   // Every match begins with the pattern's text before its first wildcard or
   // dot, so only that stretch of the sorted listing is looked at: a search
   // for one name in a folder of 100,000 costs a lookup, not a scan.
@@ -379,6 +644,7 @@ bool NextMatch(DirCache& cache, Search& search, FindArea& area, const Place* fir
                                                          : listing->upper_bound(search.last);
   for (; it != listing->end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
     const std::string& form = it->first;
+    if (made && made->name <= form) break;
     if (!MatchDosPattern(search.pattern, form)) continue;
     const std::string& host = DirCache::Chosen(form, it->second);
     struct stat st;
@@ -389,15 +655,14 @@ bool NextMatch(DirCache& cache, Search& search, FindArea& area, const Place* fir
     }
     const bool dir = S_ISDIR(st.st_mode);
     if (!S_ISREG(st.st_mode) && !(dir && (search.attribute & kAttrDirectory))) continue;
-    area.name = form;
-    area.attribute = static_cast<uint8_t>((dir ? kAttrDirectory : kAttrArchive) |
-                                          (ReadOnlyMode(st.st_mode) ? kAttrReadOnly : 0));
-    area.size = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
-    PackHostTime(st.st_mtim, area.time, area.date);
+    Fill(area, form, st);
     search.last = form;
     return true;
   }
-  return false;
+  if (!made) return false;
+  Fill(area, made->name, MadeEntry(*made));
+  search.last = made->name;
+  return true;
 }
 
 constexpr size_t kMaxSearches = 64;
@@ -407,10 +672,17 @@ constexpr size_t kMaxSearches = 64;
 Status HostDos::find_first(const std::string& filespec, uint8_t attribute, FindArea& area) {
   Impl& machine = *impl_;
   Place place;
-  if (const uint16_t code = machine.paths.Resolve(filespec, place)) return machine.Fail(code);
+  if (const uint16_t code = machine.paths.ResolveFolderOf(filespec, place)) return machine.Fail(code);
   if (place.form.empty()) return machine.Fail(kFileNotFound);
   Search search{place.folder, place.form, {}, attribute};
-  if (!NextMatch(machine.paths.cache(), search, area, &place)) {
+  // The machine's own made file under the very name shadows whatever the
+  // host holds: no listing is needed.
+  if (const NewFile* made = machine.MadeAt(place)) {
+    Fill(area, made->name, MadeEntry(*made));
+    search.last = made->name;
+  } else if (const uint16_t code = machine.paths.LookUp(place)) {
+    return machine.Fail(code);
+  } else if (!NextMatch(machine, search, area, &place)) {
     // A folder whose stamp was just read is there.
     struct stat st;
     if (!place.stamp && ::fstat(place.folder->fd, &st) != 0) return machine.Fail(kPathNotFound);
@@ -427,7 +699,7 @@ Status HostDos::find_next(FindArea& area) {
   Impl& machine = *impl_;
   auto it = machine.searches.find(area.search);
   if (it == machine.searches.end()) return machine.Fail(kNoMoreFiles);
-  if (!NextMatch(machine.paths.cache(), it->second, area)) {
+  if (!NextMatch(machine, it->second, area)) {
     machine.searches.erase(it);
     return machine.Fail(kNoMoreFiles);
   }
@@ -480,7 +752,11 @@ Status HostDos::get_file_time(Handle handle, uint16_t& time, uint16_t& date) {
   HostFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
   struct stat st;
-  if (::fstat(file->fd, &st) != 0) return machine.FailErrno(errno);
+  if (file->made && file->made->body < 0) {
+    st = MadeEntry(*file->made);
+  } else if (::fstat(machine.Descriptor(*file), &st) != 0) {
+    return machine.FailErrno(errno);
+  }
   PackHostTime(st.st_mtim, time, date);
   machine.last_get = {true, handle, time, date, st.st_mtim};
   return Status::Ok();
@@ -500,7 +776,13 @@ Status HostDos::set_file_time(Handle handle, uint16_t time, uint16_t date) {
   } else if (!UnpackHostTime(time, date, times[1])) {
     return machine.Fail(kInvalidFunction);
   }
-  if (::futimens(file->fd, times) != 0) return machine.FailErrno(errno);
+  if (file->made && file->made->body < 0) {
+    // Kept for the body, which gets it when it is made.
+    file->made->time_set = true;
+    file->made->time_ns = Nanos(times[1]);
+    return Status::Ok();
+  }
+  if (::futimens(machine.Descriptor(*file), times) != 0) return machine.FailErrno(errno);
   return Status::Ok();
 }
 
@@ -513,10 +795,18 @@ Status HostDos::commit(Handle handle) {
   Impl& machine = *impl_;
   HostFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
-  if (::fsync(file->fd) != 0) return machine.FailErrno(errno);
+  // A made file is published whole first (empty or not: the copy of an
+  // empty source is a mail), then flushed: the other way round would cost a
+  // second journal commit.
+  HeldFolder* folder = file->folder;
+  if (file->made) {
+    if (const Status published = machine.Publish(*file->made); !published.ok()) return published;
+    folder = machine.bodies[static_cast<int>(file->made->body)].folder;
+  }
+  if (::fsync(machine.Descriptor(*file)) != 0) return machine.FailErrno(errno);
   // The folder too, so that the new entry survives a crash. A folder that
   // cannot be flushed on its own (EINVAL) keeps its entries with the file.
-  if (::fsync(file->folder->fd) != 0 && errno != EINVAL) return machine.FailErrno(errno);
+  if (::fsync(folder->fd) != 0 && errno != EINVAL) return machine.FailErrno(errno);
   return Status::Ok();
 }
 
@@ -538,8 +828,12 @@ Status HostDos::file_identity(Handle handle, FileIdentity& identity) {
   Impl& machine = *impl_;
   HostFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
+  if (file->made && file->made->body < 0) {
+    identity = IdentityOf(MadeEntry(*file->made));
+    return Status::Ok();
+  }
   struct stat st;
-  if (::fstat(file->fd, &st) != 0) return machine.FailErrno(errno);
+  if (::fstat(machine.Descriptor(*file), &st) != 0) return machine.FailErrno(errno);
   identity = IdentityOf(st);
   return Status::Ok();
 }
@@ -548,8 +842,24 @@ Status HostDos::same_file(const std::string& path, const FileIdentity& identity,
   Impl& machine = *impl_;
   Place place;
   if (const uint16_t code = machine.paths.Resolve(path, place)) return machine.Fail(code);
-  same = !place.host_name.empty() && !place.wildcard && S_ISREG(place.entry.st_mode) &&
-         IdentityOf(place.entry) == identity;
+  same = false;
+  if (place.host_name.empty() || place.wildcard || !S_ISREG(place.entry.st_mode)) return Status::Ok();
+  // The file read under a lease that another process has opened for writing
+  // since is no longer the file that was read, whatever its times say yet.
+  for (const auto& [handle, file] : machine.files) {
+    if (file.leased && LeaseBroken(file.fd)) {
+      struct stat st;
+      if (::fstat(file.fd, &st) == 0 && static_cast<uint64_t>(st.st_ino) == identity.inode &&
+          static_cast<uint64_t>(st.st_dev) == identity.device) {
+        return machine.SharingViolation();
+      }
+    }
+  }
+  if (machine.lingering.fd >= 0 && machine.lingering.ino == identity.inode &&
+      machine.lingering.dev == identity.device && LeaseBroken(machine.lingering.fd)) {
+    return machine.SharingViolation();
+  }
+  same = IdentityOf(place.entry) == identity;
   return Status::Ok();
 }
 

@@ -68,8 +68,11 @@ class HostDos final : public Dos {
   std::string command_tail() override;
   Status exec(const std::string& program, const std::string& tail) override;
 
- private:
+  // The machine's state, shared by the files that implement it
+  // (host_dos_impl.h).
   struct Impl;
+
+ private:
   std::unique_ptr<Impl> impl_;
 };
 

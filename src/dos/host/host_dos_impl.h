@@ -6,21 +6,49 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "dos/host/host_dos.h"
 #include "dos/host/host_errors.h"
 #include "dos/host/host_paths.h"
+#include "dos/new_files.h"
 
 namespace dos::host {
 
-// An open file: its descriptor and the folder it lies in.
+// The token of a held folder in the records of made files.
+inline uint64_t FolderToken(const HeldFolder* folder) { return reinterpret_cast<uintptr_t>(folder); }
+inline HeldFolder* FolderOf(const NewFile& file) {
+  return reinterpret_cast<HeldFolder*>(static_cast<uintptr_t>(file.folder));
+}
+
+// An open handle. A handle on a file the machine made works on that file's
+// body, which all its handles share; any other handle has a descriptor of
+// its own. Every handle keeps its own file pointer.
 struct HostFile {
-  int fd = -1;
+  int fd = -1;              // own descriptor; -1 for a handle on a made file
+  NewFile* made = nullptr;  // the file the machine made, for a handle on one
   uint8_t access = kReadWrite;
   char drive = 'C';
   HeldFolder* folder = nullptr;
+  std::string name;         // the host name in the folder
+  uint64_t position = 0;
+  bool writable = false;    // the descriptor is open for writing
+  bool leased = false;      // a read lease is held on the descriptor
+};
+
+// The host side of a made file: where its bytes are.
+struct Body {
+  int fd = -1;
+  HeldFolder* folder = nullptr;  // the folder it was made in
+  std::string hidden;            // its hidden name there; empty: nameless
+};
+
+// A folder the machine makes files in, as far as the making is concerned.
+struct MakingFolder {
+  bool checked = false;  // a body was made there once: files can be made
+  bool nameless = true;  // the folder takes nameless bodies (O_TMPFILE)
 };
 
 // Where a find first / find next stands.
@@ -32,8 +60,7 @@ struct Search {
 };
 
 struct HostDos::Impl {
-  explicit Impl(HostConfig c)
-      : config(std::move(c)), paths(config.drives, config.working_directory) {}
+  explicit Impl(HostConfig c);
 
   HostConfig config;
   HostPaths paths;
@@ -43,6 +70,23 @@ struct HostDos::Impl {
 
   std::map<Handle, HostFile> files;
   uint16_t last_error = 0;
+
+  // Files made and not yet published, and their bodies by descriptor.
+  NewFiles made;
+  std::map<int, Body> bodies;
+  std::map<const HeldFolder*, MakingFolder> making;
+  std::string run;        // this run, in the hidden names of its bodies
+  uint64_t hidden_count = 0;
+  std::set<std::pair<uint64_t, uint64_t>> swept;  // folders whose leftovers are gone
+
+  // The descriptor of a file read under a lease, kept with its lease from
+  // the close of its handle to the delete of the file (the source of a
+  // copy), so that a writer coming meanwhile is seen.
+  struct Lingering {
+    int fd = -1;
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+  } lingering;
 
   // Folders held for the run (hold_folder): open descriptors with a lock.
   std::map<std::pair<dev_t, ino_t>, int> locked;
@@ -71,12 +115,52 @@ struct HostDos::Impl {
     last_error = mapped.extended;
     return mapped.status;
   }
+  // Another process holds the file open for writing, or has opened it since
+  // the machine began to read it: a sharing violation, which the program
+  // meets as a hardware error whatever the call.
+  Status SharingViolation() {
+    last_error = kExtSharingViolation;
+    return Status::Critical(kCritGeneralFailure);
+  }
 
   HostFile* File(Handle handle) {
     auto it = files.find(handle);
     return it == files.end() ? nullptr : &it->second;
   }
   Handle NextHandle() const;
+  // The descriptor a handle reads and writes through; -1 for a made file
+  // that has no body yet.
+  int Descriptor(const HostFile& file) const {
+    return file.made ? static_cast<int>(file.made->body) : file.fd;
+  }
+  // Whether one of the machine's own handles has that file open for writing:
+  // then a refused lease is no sign of another writer.
+  bool OwnWriter(uint64_t dev, uint64_t ino) const;
+
+  // Made files (host_publish.cpp).
+  // The made file of a place, when it is one.
+  NewFile* MadeAt(const Place& place);
+  // Makes sure files can be made in the folder (once per folder) and sweeps
+  // away what gone runs left there.
+  Status CheckMaking(HeldFolder& folder);
+  // Gives the file a body: a nameless file in its folder, or one under a
+  // hidden name where the folder takes none; a date and time set before
+  // reach it.
+  Status MakeBody(NewFile& file);
+  // Gives the file its name on the host, never replacing what stands there:
+  // code 5 with extended error 80 when the name is taken.
+  Status Publish(NewFile& file);
+  // The record and, unless published, the body go.
+  void Discard(NewFile& file);
+  // Publishes every made file not yet published (before a call that could
+  // make the absence of one observable or lose it). The first failure is
+  // returned; the others stay unpublished.
+  Status PublishAll();
+  // Removes the hidden bodies that runs which are gone left in the folder.
+  void SweepLeftovers(HeldFolder& folder);
+
+  // The lingering descriptor goes (its lease with it).
+  void DropLingering();
 
   // The built-in command interpreter and host programs.
   Status BuiltinDir(HostDos& dos, const std::string& tail);

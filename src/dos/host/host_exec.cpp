@@ -1,21 +1,22 @@
 // Load and execute: COMMAND.COM is the machine's own interpreter, which runs
 // the directory listing; any other program is a host process.
 #include <fcntl.h>
-
-#include "dos/ascii.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
 
+#include "dos/ascii.h"
 #include "dos/dir_command.h"
 #include "dos/dos_wildcard.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_dos_impl.h"
+#include "dos/host/host_lease.h"
 #include "dos/host/host_time.h"
 
 namespace dos::host {
@@ -48,6 +49,9 @@ Status HostDos::exec(const std::string& program, const std::string& tail) {
   if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
     return machine.Fail(kAccessDenied);
   }
+  // The program may look at anything: whatever the machine holds back is
+  // published first.
+  if (const Status published = machine.PublishAll(); !published.ok()) return published;
   return machine.RunHostProgram(place.host_path(), tail);
 }
 
@@ -177,19 +181,36 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
     std::string name;
   };
   std::vector<Found> found;
-  if (const DirCache::Listing* listing = paths.cache().Get(*folder)) {
-    for (const auto& [form, hosts] : *listing) {
-      if (!MatchDosPattern(filespec.pattern, form)) continue;
-      const std::string& host = DirCache::Chosen(form, hosts);
-      struct stat st;
-      if (::fstatat(folder->fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
-        continue;
-      }
-      found.push_back({Nanos(st.st_mtim), form});
-    }
-  } else {
+  const DirCache::Listing* listing = paths.cache().Get(*folder);
+  if (!listing) {
     write_all(out, "File not found\r\n");
     return finish();
+  }
+  // The files the machine made there are listed as if they stood there (the
+  // list file lists itself); a host file of the same name gives way to one.
+  std::set<std::string> own_names;
+  for (const NewFile* file : made.InFolder(FolderToken(folder))) {
+    if (!MatchDosPattern(filespec.pattern, file->name)) continue;
+    own_names.insert(file->name);
+    struct stat st {};
+    int64_t mtime = file->time_set ? file->time_ns : file->created_ns;
+    if (file->body >= 0 && ::fstat(static_cast<int>(file->body), &st) == 0) mtime = Nanos(st.st_mtim);
+    found.push_back({mtime, file->name});
+  }
+  for (const auto& [form, hosts] : *listing) {
+    if (!MatchDosPattern(filespec.pattern, form) || own_names.count(form) != 0) continue;
+    const std::string& host = DirCache::Chosen(form, hosts);
+    // Regular files only, and none that another process holds open for
+    // writing: such a file is not yet a mail. The descriptor opened to ask
+    // also gives the file's time.
+    const int fd = ::openat(folder->fd, host.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    const bool listed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                        (TakeReadLease(fd) != Lease::kWriter || OwnWriter(st.st_dev, st.st_ino));
+    ::close(fd);
+    if (listed) found.push_back({Nanos(st.st_mtim), form});
   }
   if (cmd.by_date) {
     std::stable_sort(found.begin(), found.end(),

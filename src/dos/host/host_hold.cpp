@@ -21,6 +21,8 @@ Status HostDos::hold_folder(const std::string& dir) {
   if (const uint16_t code = machine.paths.ResolveFolder(dir, folder, drive)) {
     return machine.Fail(code);
   }
+  // What runs that are gone left in the folder goes now.
+  machine.SweepLeftovers(*folder);
   // Held already by this machine: one hold is enough.
   const auto identity = std::make_pair(static_cast<dev_t>(folder->dev), static_cast<ino_t>(folder->ino));
   if (machine.locked.count(identity) != 0) return Status::Ok();

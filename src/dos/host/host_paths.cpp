@@ -160,6 +160,25 @@ uint16_t HostPaths::Resolve(std::string_view path, Place& out) {
 }
 
 uint16_t HostPaths::Resolve(std::string_view path, Place& out, CallStamps& stamps) {
+  if (const uint16_t code = Walk(path, out, stamps)) return code;
+  return LookUp(out, &stamps);
+}
+
+uint16_t HostPaths::ResolveFolderOf(std::string_view path, Place& out) {
+  CallStamps stamps;
+  return Walk(path, out, stamps);
+}
+
+uint16_t HostPaths::LookUp(Place& place, CallStamps* stamps) {
+  if (place.form.empty() || place.wildcard) return 0;
+  std::optional<DirStamp> known = stamps ? stamps->Find(*place.folder) : std::nullopt;
+  int err = 0;
+  place.host_name = cache_.Lookup(*place.folder, place.form, &err, known ? &*known : nullptr,
+                                  &place.entry);
+  return err ? kPathNotFound : 0;
+}
+
+uint16_t HostPaths::Walk(std::string_view path, Place& out, CallStamps& stamps) {
   out = Place{};
   std::string_view rest(path);
   char drive = current_;
@@ -179,7 +198,15 @@ uint16_t HostPaths::Resolve(std::string_view path, Place& out, CallStamps& stamp
     if (!current.empty()) full = current + "\\" + full;
   }
   const std::vector<std::string_view> parts = Components(full);
+  // The folder's DOS text: the drive and every component but the last.
+  std::string key(1, drive);
+  key += ":";
   for (size_t k = 0; k + 1 < parts.size(); ++k) {
+    key += '\\';
+    key += parts[k];
+  }
+  auto known = resolved_.find(key);
+  for (size_t k = 0; known == resolved_.end() && k + 1 < parts.size(); ++k) {
     std::string form;
     bool wild = false;
     if (parts[k].empty() || !FormComponent(parts[k], form, &wild) || wild) return kPathNotFound;
@@ -192,20 +219,35 @@ uint16_t HostPaths::Resolve(std::string_view path, Place& out, CallStamps& stamp
     if (!folder) return kPathNotFound;
     stamps.Put(*folder, DirStamp::Of(child));
   }
+  if (known != resolved_.end()) {
+    folder = known->second;
+  } else {
+    resolved_.emplace(key, folder);
+  }
   out.folder = folder;
   out.stamp = stamps.Find(*folder);
   const std::string_view last = parts.back();
   if (last.empty()) return 0;
-  if (!FormComponent(last, out.form, &out.wildcard)) {
-    out.form.clear();
-    return 0;
-  }
-  if (!out.wildcard) {
-    int err = 0;
-    out.host_name = cache_.Lookup(*folder, out.form, &err, out.stamp ? &*out.stamp : nullptr, &out.entry);
-    if (err) return kPathNotFound;
-  }
+  if (!FormComponent(last, out.form, &out.wildcard)) out.form.clear();
   return 0;
+}
+
+bool HostPaths::StillHeld(const HeldFolder& folder) {
+  struct stat st;
+  if (::stat(folder.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == folder.dev &&
+      st.st_ino == folder.ino) {
+    return true;
+  }
+  for (auto it = resolved_.begin(); it != resolved_.end();) {
+    it = it->second == &folder ? resolved_.erase(it) : std::next(it);
+  }
+  // The record stays (open files point at it); the path is held afresh.
+  auto held = held_.find(folder.path);
+  if (held != held_.end() && held->second.get() == &folder) {
+    retired_.push_back(std::move(held->second));
+    held_.erase(held);
+  }
+  return false;
 }
 
 uint16_t HostPaths::ResolveFolder(std::string_view path, HeldFolder*& out, char& drive) {

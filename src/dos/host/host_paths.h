@@ -63,13 +63,27 @@ class HostPaths {
   // once.
   uint16_t Resolve(std::string_view path, Place& out, CallStamps& stamps);
   uint16_t Resolve(std::string_view path, Place& out);
+  // The same without the look at the last component, for a caller that first
+  // asks whether the name is one of the machine's own made files; LookUp
+  // takes the look afterwards.
+  uint16_t ResolveFolderOf(std::string_view path, Place& out);
+  uint16_t LookUp(Place& place, CallStamps* stamps = nullptr);
   // A completed directory path ("D:\", "D:\OUT") as a held folder: the path
   // itself must name a folder. 0 or code 3.
   uint16_t ResolveFolder(std::string_view path, HeldFolder*& out, char& drive);
 
+  // Each folder is resolved once per run and held. Before a file is
+  // delivered into a folder or taken out of it, one stat tells whether the
+  // folder's host path still names the held folder; when it does not (the
+  // folder was renamed or replaced), the folder is forgotten, and the next
+  // resolution of a path through it finds its successor.
+  bool StillHeld(const HeldFolder& folder);
+
   DirCache& cache() { return cache_; }
 
  private:
+  uint16_t Walk(std::string_view path, Place& out, CallStamps& stamps);
+
   // The held record of the folder `name` inside `parent` (the drive's folder
   // itself for a null parent) whose stat is `st`: the one held already when
   // it is still that folder, else the folder opened afresh. Null when it
@@ -83,6 +97,7 @@ class HostPaths {
   std::optional<std::string> current_text_;  // the current directory, once read
   bool current_known_ = false;
   std::map<std::string, std::unique_ptr<HeldFolder>> held_;  // by host path
+  std::map<std::string, HeldFolder*> resolved_;  // by the DOS text of the folder ("D:\OUT")
   std::vector<std::unique_ptr<HeldFolder>> retired_;         // replaced, still pointed at
   DirCache cache_;
 };

@@ -4,6 +4,12 @@
 
 namespace dos::host {
 
+timespec NowOnHost() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
 void PackHostTime(const timespec& t, uint16_t& time, uint16_t& date) {
   time_t secs = t.tv_sec;
   struct tm tm{};

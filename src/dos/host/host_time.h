@@ -11,6 +11,9 @@ namespace dos::host {
 // A host timestamp as nanoseconds since 1970.
 constexpr int64_t Nanos(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
+// The host's clock now.
+timespec NowOnHost();
+
 void PackHostTime(const timespec& t, uint16_t& time, uint16_t& date);
 // False when the words hold no valid date and time.
 bool UnpackHostTime(uint16_t time, uint16_t date, timespec& t);
