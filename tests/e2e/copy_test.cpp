@@ -24,9 +24,9 @@ class CopySizeTest : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(CopySizeTest, CopiesEveryByteWithOneProgressLinePerWholeBlock) {
   const SizeCase& c = GetParam();
   Spool spool;
-  spool.Dir("c/in");
-  spool.Dir("d/out");
-  spool.Write("c/in/0000012A.MSG", Content(c.size, 3), kBase, 987654321);
+  spool.MakeDir("c/in");
+  spool.MakeDir("d/out");
+  spool.Write("c/in/0000012A.MSG", Pattern(c.size, 3), kBase, 987654321);
 
   const Result r = spool.Run({"C:\\IN", "D:\\OUT", "0"});
   ASSERT_EQ(r.exit_status, 0) << r.out;
@@ -36,11 +36,11 @@ TEST_P(CopySizeTest, CopiesEveryByteWithOneProgressLinePerWholeBlock) {
                        std::to_string(i) + " ");
   }
   EXPECT_EQ(StatusLines(r.out), expected);
-  EXPECT_TRUE(SameBytes(spool.Read("d/out/0000012A.MSG"), Content(c.size, 3)));
+  EXPECT_TRUE(SameBytes(spool.Read("d/out/0000012A.MSG"), Pattern(c.size, 3)));
   EXPECT_FALSE(spool.Exists("c/in/0000012A.MSG"));
-  const timespec t = spool.MTime("d/out/0000012A.MSG");
-  EXPECT_EQ(t.tv_sec, kBase);
-  EXPECT_EQ(t.tv_nsec, 987654321);
+  const tw_test::FileTime t = spool.MTime("d/out/0000012A.MSG");
+  EXPECT_EQ(t.sec, kBase);
+  EXPECT_EQ(t.nsec, 987654321);
   EXPECT_FALSE(spool.Exists("c/BROSKETT.DAT"));
 }
 
@@ -54,17 +54,17 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CopySizeTest,
 // write short, as a full disk does.
 TEST(CopyFailure, FullDiskLeavesNoPartialCopyAndTheSourceWhole) {
   Spool spool;
-  spool.Dir("c/in");
-  spool.Dir("d/out");
-  spool.Write("c/in/0000012A.MSG", Content(5 * kBlock, 4), kBase + 1);
-  spool.Write("c/in/0000012B.MSG", Content(10, 5), kBase + 2);
+  spool.MakeDir("c/in");
+  spool.MakeDir("d/out");
+  spool.Write("c/in/0000012A.MSG", Pattern(5 * kBlock, 4), kBase + 1);
+  spool.Write("c/in/0000012B.MSG", Pattern(10, 5), kBase + 2);
 
   const Result r = spool.Run({"C:\\IN", "D:\\OUT", "0"}, "c", {}, 3 * kBlock + 100);
   EXPECT_EQ(r.exit_status, 255) << r.out;
   EXPECT_NE(r.out.find("Disk full"), std::string::npos) << r.out;
   EXPECT_TRUE(spool.List("d/out").empty());
-  EXPECT_TRUE(SameBytes(spool.Read("c/in/0000012A.MSG"), Content(5 * kBlock, 4)));
-  EXPECT_TRUE(SameBytes(spool.Read("c/in/0000012B.MSG"), Content(10, 5)));
+  EXPECT_TRUE(SameBytes(spool.Read("c/in/0000012A.MSG"), Pattern(5 * kBlock, 4)));
+  EXPECT_TRUE(SameBytes(spool.Read("c/in/0000012B.MSG"), Pattern(10, 5)));
   // A stop leaves the list file behind for the next run to overwrite.
   EXPECT_TRUE(spool.Exists("c/BROSKETT.DAT"));
 }
@@ -74,9 +74,9 @@ TEST(CopyFailure, FullDiskLeavesNoPartialCopyAndTheSourceWhole) {
 // creates nothing.
 TEST(CopyFailure, VanishedSourceStopsBeforeAnythingIsCreated) {
   Spool spool;
-  spool.Dir("c/in");
-  spool.Dir("d/out");
-  spool.Dir("c/bin");
+  spool.MakeDir("c/in");
+  spool.MakeDir("d/out");
+  spool.MakeDir("c/bin");
   spool.Write("c/bin/lister", "#!/bin/sh\nprintf 'GONE.MSG\\r\\n' > BROSKETT.DAT\n");
   chmod(spool.Path("c/bin/lister").c_str(), 0755);
 
@@ -91,9 +91,9 @@ TEST(CopyFailure, VanishedSourceStopsBeforeAnythingIsCreated) {
 // The same interpreter on the rename path: the rename finds nothing.
 TEST(RenameFailure, VanishedSourceStopsWithFileNotFound) {
   Spool spool;
-  spool.Dir("c/in");
-  spool.Dir("c/out");
-  spool.Dir("c/bin");
+  spool.MakeDir("c/in");
+  spool.MakeDir("c/out");
+  spool.MakeDir("c/bin");
   spool.Write("c/bin/lister", "#!/bin/sh\nprintf 'GONE.MSG\\r\\n' > BROSKETT.DAT\n");
   chmod(spool.Path("c/bin/lister").c_str(), 0755);
 

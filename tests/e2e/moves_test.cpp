@@ -30,8 +30,8 @@ std::string WayName(const ::testing::TestParamInfo<Way>& info) {
 class MoveTest : public ::testing::TestWithParam<Way> {
  protected:
   void SetUp() override {
-    spool.Dir("c/in");
-    spool.Dir(target().host);
+    spool.MakeDir("c/in");
+    spool.MakeDir(target().host);
   }
   Target target() const { return TargetOf(GetParam()); }
   // The normal end: exit status 0 and no list file left behind.
@@ -43,9 +43,9 @@ class MoveTest : public ::testing::TestWithParam<Way> {
 };
 
 TEST_P(MoveTest, MovesOldestFirstWithContentAndExactTime) {
-  spool.Write("c/in/0000000B.MSG", Content(300, 1), kBase + 3 * kDay, 111111111);
-  spool.Write("c/in/0000000A.MSG", Content(70000, 2), kBase + 1 * kDay, 222222222);
-  spool.Write("c/in/0000000C.MSG", Content(5, 3), kBase + 2 * kDay, 333333333);
+  spool.Write("c/in/0000000B.MSG", Pattern(300, 1), kBase + 3 * kDay, 111111111);
+  spool.Write("c/in/0000000A.MSG", Pattern(70000, 2), kBase + 1 * kDay, 222222222);
+  spool.Write("c/in/0000000C.MSG", Pattern(5, 3), kBase + 2 * kDay, 333333333);
   const Result r = spool.Run({"C:\\IN", target().dos});
   ExpectNormalEnd(r);
 
@@ -60,11 +60,11 @@ TEST_P(MoveTest, MovesOldestFirstWithContentAndExactTime) {
 
   EXPECT_TRUE(spool.List("c/in").empty());
   EXPECT_EQ(spool.List(target().host), (Names{"0000000A.MSG", "0000000B.MSG", "0000000C.MSG"}));
-  EXPECT_TRUE(SameBytes(spool.Read(target().host + "/0000000A.MSG"), Content(70000, 2)));
-  EXPECT_TRUE(SameBytes(spool.Read(target().host + "/0000000B.MSG"), Content(300, 1)));
-  const timespec t = spool.MTime(target().host + "/0000000A.MSG");
-  EXPECT_EQ(t.tv_sec, kBase + kDay);
-  EXPECT_EQ(t.tv_nsec, 222222222);
+  EXPECT_TRUE(SameBytes(spool.Read(target().host + "/0000000A.MSG"), Pattern(70000, 2)));
+  EXPECT_TRUE(SameBytes(spool.Read(target().host + "/0000000B.MSG"), Pattern(300, 1)));
+  const tw_test::FileTime t = spool.MTime(target().host + "/0000000A.MSG");
+  EXPECT_EQ(t.sec, kBase + kDay);
+  EXPECT_EQ(t.nsec, 222222222);
 }
 
 TEST_P(MoveTest, StatusLinesOfOneFile) {
@@ -139,8 +139,8 @@ class PrefixTest : public ::testing::TestWithParam<PrefixCase> {};
 
 TEST_P(PrefixTest, MovesTheSelectedFiles) {
   Spool spool;
-  spool.Dir("c/in");
-  spool.Dir("c/out");
+  spool.MakeDir("c/in");
+  spool.MakeDir("c/out");
   spool.Write("c/in/0000000A.MSG", "a", kBase + 1);
   spool.Write("c/in/0000000B.MSG", "b", kBase + 2);
   spool.Write("c/in/1000000C.MSG", "c", kBase + 3);
@@ -182,15 +182,15 @@ class SameDriveTest : public ::testing::TestWithParam<DriveCase> {};
 TEST_P(SameDriveTest, ChoosesRenameOrCopy) {
   const DriveCase& c = GetParam();
   Spool spool;
-  spool.Dir(c.from_host);
-  spool.Dir(c.to_host);
-  spool.Write(std::string(c.from_host) + "/0000012A.MSG", Content(100), kBase);
+  spool.MakeDir(c.from_host);
+  spool.MakeDir(c.to_host);
+  spool.Write(std::string(c.from_host) + "/0000012A.MSG", Pattern(100), kBase);
   const Result r = spool.Run({c.from, c.to});
   EXPECT_EQ(r.exit_status, 0) << r.out;
   const std::vector<std::string> status = StatusLines(r.out);
   ASSERT_EQ(status.size(), 1u) << r.out;
   EXPECT_EQ(status[0].starts_with("Moveing "), c.rename) << status[0];
-  EXPECT_TRUE(SameBytes(spool.Read(std::string(c.to_host) + "/0000012A.MSG"), Content(100)));
+  EXPECT_TRUE(SameBytes(spool.Read(std::string(c.to_host) + "/0000012A.MSG"), Pattern(100)));
   EXPECT_TRUE(spool.List(c.from_host).empty());
 }
 
@@ -210,9 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
 // delivering anything, and the spool stays as it was.
 TEST(PathText, TrailingBackslashIsJoinedUnchanged) {
   Spool spool;
-  spool.Dir("e");
+  spool.MakeDir("e");
   spool.Map('E', "e");
-  spool.Dir("d/out");
+  spool.MakeDir("d/out");
   spool.Write("e/0000012A.MSG", "mail", kBase);
   const Result r = spool.Run({"E:\\", "D:\\OUT", "0"});
   EXPECT_EQ(r.exit_status, 255) << r.out;

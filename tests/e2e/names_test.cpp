@@ -31,15 +31,15 @@ TEST_P(NameTest, ArrivesUnderTheFirstFreeName) {
   const std::string out_host = copy ? "d/out" : "c/out";
   const std::string out_dos = copy ? "D:\\OUT" : "C:\\OUT";
   Spool spool;
-  spool.Dir("c/in");
-  spool.Dir(out_host);
+  spool.MakeDir("c/in");
+  spool.MakeDir(out_host);
   for (const auto& t : c.taken) spool.Write(out_host + "/" + t, "old " + t);
   for (const auto& e : c.empty) spool.Write(out_host + "/" + e, "");
-  spool.Write("c/in/" + c.listed, Content(20000, 7), kBase, 5);
+  spool.Write("c/in/" + c.listed, Pattern(20000, 7), kBase, 5);
 
   const Result r = spool.Run({"C:\\IN", out_dos});
   ASSERT_EQ(r.exit_status, 0) << r.out;
-  EXPECT_TRUE(SameBytes(spool.Read(out_host + "/" + c.arrives), Content(20000, 7)));
+  EXPECT_TRUE(SameBytes(spool.Read(out_host + "/" + c.arrives), Pattern(20000, 7)));
   for (const auto& t : c.taken) EXPECT_EQ(spool.Read(out_host + "/" + t), "old " + t);
   EXPECT_FALSE(spool.Exists("c/in/" + c.listed));
 
@@ -92,8 +92,8 @@ TEST_P(DigitFiveTest, StopsWithFileAlreadyExists) {
   const bool copy = GetParam();
   const std::string out_host = copy ? "d/out" : "c/out";
   Spool spool;
-  spool.Dir("c/in");
-  spool.Dir(out_host);
+  spool.MakeDir("c/in");
+  spool.MakeDir(out_host);
   const std::vector<std::string> taken = {"0000012A.MSG", "1000012A.MSG", "2000012A.MSG",
                                           "3000012A.MSG", "4000012A.MSG", "5000012A.MSG"};
   for (const auto& t : taken) spool.Write(out_host + "/" + t, "old content of " + t);

@@ -1,88 +1,12 @@
 #include "e2e/spool.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 namespace e2e {
 
 Spool::Spool() {
-  char tmpl[] = "/tmp/tw_e2e.XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
-  // The program sees its folders with links resolved; so does the tree.
-  root_ = std::filesystem::canonical(tmpl).string();
-  Dir("c");
-  Dir("d");
   Map('C', "c");
   Map('D', "d");
-}
-
-Spool::~Spool() {
-  std::error_code ec;
-  std::filesystem::remove_all(root_, ec);
-}
-
-std::string Spool::Path(const std::string& rel) const {
-  return rel.empty() ? root_ : root_ + "/" + rel;
-}
-
-void Spool::Dir(const std::string& rel) const { std::filesystem::create_directories(Path(rel)); }
-
-void Spool::Write(const std::string& rel, const std::string& content, int64_t sec,
-                  long nsec) const {
-  {
-    std::ofstream f(Path(rel), std::ios::binary | std::ios::trunc);
-    if (!f) throw std::runtime_error("cannot write " + rel);
-    f.write(content.data(), static_cast<std::streamsize>(content.size()));
-  }
-  if (sec != 0) {
-    timespec times[2] = {{static_cast<time_t>(sec), nsec}, {static_cast<time_t>(sec), nsec}};
-    if (utimensat(AT_FDCWD, Path(rel).c_str(), times, 0) != 0) throw std::runtime_error("utimensat");
-  }
-}
-
-std::string Spool::Read(const std::string& rel) const {
-  std::ifstream f(Path(rel), std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-bool Spool::Exists(const std::string& rel) const {
-  struct stat st;
-  return lstat(Path(rel).c_str(), &st) == 0;
-}
-
-std::vector<std::string> Spool::List(const std::string& rel) const {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(Path(rel))) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-timespec Spool::MTime(const std::string& rel) const {
-  struct stat st;
-  if (stat(Path(rel).c_str(), &st) != 0) return {0, 0};
-  return st.st_mtim;
-}
-
-void Spool::Map(char letter, const std::string& rel) { drives_[letter] = rel; }
-
-std::vector<std::string> Spool::Env(const std::vector<std::string>& extra) const {
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=dumb"};
-  for (const auto& [letter, rel] : drives_) {
-    env.push_back(std::string("TARNWICK_DRIVE_") + letter + "=" + Path(rel));
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
 }
 
 Result Spool::Run(const std::vector<std::string>& args, const std::string& cwd,
@@ -90,19 +14,9 @@ Result Spool::Run(const std::vector<std::string>& args, const std::string& cwd,
   Launch l;
   l.args = args;
   l.cwd = Path(cwd);
-  l.env = Env(extra_env);
+  l.env = ProgramEnv(extra_env);
   l.fsize_limit = fsize_limit;
   return RunProgram(TARNWICK_BINARY, l);
-}
-
-std::string Content(size_t size, uint32_t seed) {
-  std::string s(size, '\0');
-  uint32_t x = seed * 2654435761u + 12345u;
-  for (size_t i = 0; i < size; ++i) {
-    x = x * 1103515245u + 12345u;
-    s[i] = static_cast<char>(x >> 24);
-  }
-  return s;
 }
 
 std::vector<std::string> Lines(const std::string& out) {

@@ -1,74 +1,16 @@
 #include "stop_support.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "support/child_process.h"
+#include "support/wait.h"
 
 namespace stop_e2e {
-
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/tw_stop_XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = std::filesystem::canonical(tmpl).string();
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-void MakeDir(const std::string& path) { std::filesystem::create_directories(path); }
-
-std::vector<std::string> List(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string Pattern(size_t n, unsigned seed) {
-  std::string s(n, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (size_t i = 0; i < n; ++i) {
-    x = x * 1103515245u + 12345u;
-    s[i] = static_cast<char>(x >> 24);
-  }
-  return s;
-}
 
 Result RunBinary(const Child& run) {
   int out[2];
@@ -76,8 +18,7 @@ Result RunBinary(const Child& run) {
   tw_test::ChildSpec child;
   child.binary = TARNWICK_BINARY;
   child.args = run.args;
-  child.env = {"PATH=/usr/bin:/bin", "TERM=dumb"};
-  for (const auto& [k, v] : run.env) child.env.push_back(k + "=" + v);
+  child.env = run.env;
   child.cwd = run.cwd;
   child.stdin_path = run.stdin_path;
   child.stdout_fd = out[1];
@@ -152,17 +93,8 @@ void Tmux::SendKeys(const std::vector<std::string>& keys) const {
   Shell(cmd + " >/dev/null 2>&1");
 }
 
-bool WaitUntil(const std::function<bool()>& done, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
 bool Tmux::WaitFor(const std::string& text, double seconds) const {
-  return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, seconds);
+  return tw_test::WaitUntil([&] { return Screen().find(text) != std::string::npos; }, seconds);
 }
 
 std::string Tmux::Format(const std::string& format) const {

@@ -1,46 +1,20 @@
-// Running the built binary for the end-to-end tests of the stop: temporary
-// spool folders, a child with its own working directory, environment,
-// standard input and file-size limit, its standard output read through a pipe;
-// and a tmux session at 80x25 for the console and the key wait.
+// Running the built binary for the end-to-end tests of the stop: a child
+// with its own working directory, environment, standard input and file-size
+// limit, its standard output read through a pipe; and a tmux session at
+// 80x25 for the console and the key wait.
 #pragma once
 
 #include <sys/types.h>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace stop_e2e {
 
-// A temporary folder removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
-bool Exists(const std::string& path);
-void MakeDir(const std::string& path);
-// Names in a folder, sorted.
-std::vector<std::string> List(const std::string& dir);
-// Bytes 0..n-1 of a pattern that differs by `seed`.
-std::string Pattern(size_t n, unsigned seed);
-// Polls `done` every 50 ms until it holds (true) or `seconds` pass (false).
-bool WaitUntil(const std::function<bool()>& done, double seconds);
-
 struct Child {
-  std::vector<std::string> args;         // after the program's name
-  std::map<std::string, std::string> env;  // added to a clean environment
+  std::vector<std::string> args;  // after the program's name
+  std::vector<std::string> env;   // the whole environment, NAME=value
   std::string cwd;
   std::string stdin_path = "/dev/null";
   long fsize_limit = 0;  // RLIMIT_FSIZE in bytes; 0 for none

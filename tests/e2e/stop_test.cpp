@@ -10,9 +10,14 @@
 #include <thread>
 
 #include "stop_support.h"
+#include "support/temp_drives.h"
+#include "support/wait.h"
 
 namespace stop_e2e {
 namespace {
+
+using tw_test::Pattern;
+using tw_test::WaitUntil;
 
 const std::regex kAddressAtEnd(" at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
 
@@ -21,16 +26,18 @@ const std::regex kAddressAtEnd(" at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
 class StopTest : public testing::Test {
  protected:
   StopTest() {
-    MakeDir(tmp / "s/IN");
-    MakeDir(tmp / "s/OUT");
-    MakeDir(tmp / "d/OUT");
-    MakeDir(tmp / "work");
+    tree.Map('S', "s");
+    tree.Map('D', "d");
+    tree.MakeDir("s/IN");
+    tree.MakeDir("s/OUT");
+    tree.MakeDir("d/OUT");
+    tree.MakeDir("work");
   }
   Child Base(std::vector<std::string> args) const {
     Child r;
     r.args = std::move(args);
-    r.env = {{"TARNWICK_DRIVE_S", tmp / "s"}, {"TARNWICK_DRIVE_D", tmp / "d"}};
-    r.cwd = tmp / "work";
+    r.env = tree.ProgramEnv();
+    r.cwd = tree.Path("work");
     return r;
   }
   std::string Command(const std::string& args, const std::string& redirect = "",
@@ -39,21 +46,23 @@ class StopTest : public testing::Test {
     // on to write the status; the program puts its own handler in place.
     // The shell then stays: a terminal whose last writer has gone may drop
     // output it has not yet drawn.
-    return "trap '' INT; cd " + tmp / "work" + " && env TARNWICK_DRIVE_S=" + tmp / "s" +
-           " TARNWICK_DRIVE_D=" + tmp / "d" + " " + env + " " + TARNWICK_BINARY + " " + args + redirect +
-           "; echo status=$? > " + tmp / "status" + "; exec sleep 60";
+    return "trap '' INT; cd " + tree.Path("work") + " && env TARNWICK_DRIVE_S=" + tree.Folder('S') +
+           " TARNWICK_DRIVE_D=" + tree.Folder('D') + " " + env + " " + TARNWICK_BINARY + " " + args +
+           redirect + "; echo status=$? > " + tree.Path("status") + "; exec sleep 60";
   }
+  // The shell's line with the program's exit status, once it is written.
   bool WaitForStatus(double seconds) const {
-    return WaitUntil([&] { return ReadFile(tmp / "status").find('\n') != std::string::npos; }, seconds);
+    return WaitUntil([&] { return Status().find('\n') != std::string::npos; }, seconds);
   }
-  TempDir tmp;
+  std::string Status() const { return tree.Exists("status") ? tree.Read("status") : ""; }
+  tw_test::TempDrives tree;
 };
 
 TEST_F(StopTest, RenameOntoATakenNameReportsLineOneAndLeavesTheListFile) {
-  WriteFile(tmp / "s/IN/0000012A.MSG", "new mail");
+  tree.Write("s/IN/0000012A.MSG", "new mail");
   const std::string taken[] = {"0000012A.MSG", "1000012A.MSG", "2000012A.MSG",
                                "3000012A.MSG", "4000012A.MSG", "5000012A.MSG"};
-  for (const auto& name : taken) WriteFile(tmp / ("s/OUT/" + name), "old " + name);
+  for (const auto& name : taken) tree.Write("s/OUT/" + name, "old " + name);
 
   const Result first = RunBinary(Base({"S:\\IN", "S:\\OUT"}));
   EXPECT_EQ(first.exit_status, 255);
@@ -64,9 +73,9 @@ TEST_F(StopTest, RenameOntoATakenNameReportsLineOneAndLeavesTheListFile) {
   EXPECT_EQ(tail.size(), report.size() + 11);  // SSSS:OOOO and the closing line end
   EXPECT_EQ(first.out.find("Hit any key"), std::string::npos);  // output is not the console
 
-  EXPECT_TRUE(Exists(tmp / "work/BROSKETT.DAT"));
-  EXPECT_EQ(ReadFile(tmp / "s/IN/0000012A.MSG"), "new mail");
-  for (const auto& name : taken) EXPECT_EQ(ReadFile(tmp / ("s/OUT/" + name)), "old " + name);
+  EXPECT_TRUE(tree.Exists("work/BROSKETT.DAT"));
+  EXPECT_EQ(tree.Read("s/IN/0000012A.MSG"), "new mail");
+  for (const auto& name : taken) EXPECT_EQ(tree.Read("s/OUT/" + name), "old " + name);
 
   // The same failing place gives the same address on the next run.
   const Result second = RunBinary(Base({"S:\\IN", "S:\\OUT"}));
@@ -74,20 +83,20 @@ TEST_F(StopTest, RenameOntoATakenNameReportsLineOneAndLeavesTheListFile) {
 }
 
 TEST_F(StopTest, MissingDestinationDirectoryStopsInTheProbe) {
-  WriteFile(tmp / "s/IN/0000012A.MSG", "mail");
+  tree.Write("s/IN/0000012A.MSG", "mail");
   for (const char* dest : {"S:\\NOPE", "D:\\NOPE"}) {
     const Result r = RunBinary(Base({"S:\\IN", dest}));
     EXPECT_EQ(r.exit_status, 255) << dest;
     const std::string report = "\r\nPath not found in line 1 of module TARNWICK at address ";
     EXPECT_NE(r.out.find(report), std::string::npos) << dest << ": " << r.out;
     EXPECT_TRUE(std::regex_search(r.out, kAddressAtEnd)) << r.out;
-    EXPECT_EQ(ReadFile(tmp / "s/IN/0000012A.MSG"), "mail");
+    EXPECT_EQ(tree.Read("s/IN/0000012A.MSG"), "mail");
   }
 }
 
 TEST_F(StopTest, FullDiskDuringACopyReportsLine283AndKeepsTheSourceWhole) {
   const std::string mail = Pattern(200000, 7);
-  WriteFile(tmp / "s/IN/0000012A.MSG", mail);
+  tree.Write("s/IN/0000012A.MSG", mail);
   Child run = Base({"S:\\IN", "D:\\OUT"});
   run.fsize_limit = 100000;
   const Result r = RunBinary(run);
@@ -96,9 +105,9 @@ TEST_F(StopTest, FullDiskDuringACopyReportsLine283AndKeepsTheSourceWhole) {
             std::string::npos)
       << r.out;
   EXPECT_TRUE(std::regex_search(r.out, kAddressAtEnd)) << r.out;
-  EXPECT_EQ(ReadFile(tmp / "s/IN/0000012A.MSG"), mail);
-  EXPECT_TRUE(List(tmp / "d/OUT").empty());  // no partial copy under a delivered name
-  EXPECT_TRUE(Exists(tmp / "work/BROSKETT.DAT"));
+  EXPECT_EQ(tree.Read("s/IN/0000012A.MSG"), mail);
+  EXPECT_TRUE(tree.List("d/OUT").empty());  // no partial copy under a delivered name
+  EXPECT_TRUE(tree.Exists("work/BROSKETT.DAT"));
 }
 
 TEST_F(StopTest, InterruptDuringManyFilesStopsBetweenStepsWithNothingHalfMoved) {
@@ -108,7 +117,7 @@ TEST_F(StopTest, InterruptDuringManyFilesStopsBetweenStepsWithNothingHalfMoved) 
     char name[16];
     snprintf(name, sizeof name, "%08X.MSG", i);
     names.push_back(name);
-    WriteFile(tmp / ("s/IN/" + names.back()), Pattern(40000, i));
+    tree.Write("s/IN/" + names.back(), Pattern(40000, i));
   }
   Child run = Base({"S:\\IN", "D:\\OUT"});
   run.on_output = [](pid_t pid, const std::string& out) {
@@ -125,24 +134,24 @@ TEST_F(StopTest, InterruptDuringManyFilesStopsBetweenStepsWithNothingHalfMoved) 
   int moved = 0;
   for (int i = 0; i < kFiles; ++i) {
     const std::string want = Pattern(40000, i);
-    const bool in_source = Exists(tmp / ("s/IN/" + names[i]));
-    const bool in_dest = Exists(tmp / ("d/OUT/" + names[i]));
+    const bool in_source = tree.Exists("s/IN/" + names[i]);
+    const bool in_dest = tree.Exists("d/OUT/" + names[i]);
     EXPECT_NE(in_source, in_dest) << names[i];
     if (in_source) {
-      EXPECT_EQ(ReadFile(tmp / ("s/IN/" + names[i])), want) << names[i];
+      EXPECT_EQ(tree.Read("s/IN/" + names[i]), want) << names[i];
     }
     if (in_dest) {
-      EXPECT_EQ(ReadFile(tmp / ("d/OUT/" + names[i])), want) << names[i];
+      EXPECT_EQ(tree.Read("d/OUT/" + names[i]), want) << names[i];
       ++moved;
     }
   }
   EXPECT_GT(moved, 0);
   EXPECT_LT(moved, kFiles);
-  EXPECT_EQ(List(tmp / "d/OUT").size(), static_cast<size_t>(moved));
+  EXPECT_EQ(tree.List("d/OUT").size(), static_cast<size_t>(moved));
 }
 
 TEST_F(StopTest, KeyWaitAtTheConsoleIgnoresTypedAheadKeys) {
-  WriteFile(tmp / "s/IN/0000012A.MSG", "mail");
+  tree.Write("s/IN/0000012A.MSG", "mail");
   // Keys typed while the shell sleeps reach the program as typed ahead.
   Tmux tmux("sleep 1; " + Command("S:\\\\IN S:\\\\NOPE"));
   tmux.SendKeys({"abc"});
@@ -159,14 +168,14 @@ TEST_F(StopTest, KeyWaitAtTheConsoleIgnoresTypedAheadKeys) {
   EXPECT_FALSE(WaitForStatus(0.1)) << "the typed-ahead keys ended the wait";
   tmux.SendKeys({"q"});
   ASSERT_TRUE(WaitForStatus(5)) << tmux.Screen();
-  EXPECT_EQ(ReadFile(tmp / "status"), "status=255\n");
+  EXPECT_EQ(Status(), "status=255\n");
 }
 
 TEST_F(StopTest, NoKeyWaitWhenStandardInputIsNotTheConsole) {
-  WriteFile(tmp / "s/IN/0000012A.MSG", "mail");
+  tree.Write("s/IN/0000012A.MSG", "mail");
   Tmux tmux(Command("S:\\\\IN S:\\\\NOPE", " </dev/null"));
   ASSERT_TRUE(WaitForStatus(10)) << tmux.Screen();
-  EXPECT_EQ(ReadFile(tmp / "status"), "status=255\n");
+  EXPECT_EQ(Status(), "status=255\n");
   // (The terminal may still be taking in the program's last output.)
   EXPECT_TRUE(tmux.WaitFor("Path not found in line 1 of module TARNWICK at address ", 5))
       << tmux.Screen();
@@ -178,7 +187,7 @@ TEST_F(StopTest, PauseHoldsTheRunAndBreakAtTheConsoleWaitsForAKey) {
   for (int i = 0; i < kFiles; ++i) {
     char name[16];
     snprintf(name, sizeof name, "%08X.MSG", i);
-    WriteFile(tmp / "s/IN/" + std::string(name), Pattern(12000, i));
+    tree.Write("s/IN/" + std::string(name), Pattern(12000, i));
   }
   Tmux tmux(Command("S:\\\\IN D:\\\\OUT"));
   // A status line of the loop is on the screen: the run is under way.
@@ -186,26 +195,26 @@ TEST_F(StopTest, PauseHoldsTheRunAndBreakAtTheConsoleWaitsForAKey) {
   tmux.SendKeys({"C-s"});
   // The key takes effect at the next step: wait until the count has held
   // for a while (a slow machine may take a moment), then it must hold on.
-  size_t paused_at = List(tmp / "d/OUT").size();
+  size_t paused_at = tree.List("d/OUT").size();
   int held = 0;
   WaitUntil(
       [&] {
-        const size_t now = List(tmp / "d/OUT").size();
+        const size_t now = tree.List("d/OUT").size();
         held = now == paused_at ? held + 1 : 0;
         paused_at = now;
         return held >= 6;
       },
       10);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(List(tmp / "d/OUT").size(), paused_at) << "the run went on while paused";
+  EXPECT_EQ(tree.List("d/OUT").size(), paused_at) << "the run went on while paused";
   ASSERT_LT(paused_at, static_cast<size_t>(kFiles)) << "the run ended before the pause";
 
   // A break while paused resumes the run; the next one stops it.
   tmux.SendKeys({"C-c"});
-  WaitUntil([&] { return List(tmp / "d/OUT").size() >= paused_at + 3; }, 10);
+  WaitUntil([&] { return tree.List("d/OUT").size() >= paused_at + 3; }, 10);
   tmux.SendKeys({"C-c"});
   ASSERT_TRUE(tmux.WaitFor("Hit any key to return to system", 10)) << tmux.Screen();
-  const size_t moved = List(tmp / "d/OUT").size();
+  const size_t moved = tree.List("d/OUT").size();
   EXPECT_GT(moved, paused_at);
   EXPECT_LT(moved, static_cast<size_t>(kFiles));
   const std::string screen = tmux.Screen();
@@ -215,33 +224,33 @@ TEST_F(StopTest, PauseHoldsTheRunAndBreakAtTheConsoleWaitsForAKey) {
   EXPECT_FALSE(WaitForStatus(0.3)) << "the break ended without the key wait";
   tmux.SendKeys({"x"});
   ASSERT_TRUE(WaitForStatus(5)) << tmux.Screen();
-  EXPECT_EQ(ReadFile(tmp / "status"), "status=0\n");
+  EXPECT_EQ(Status(), "status=0\n");
 }
 
 TEST_F(StopTest, ACrashStillGivesTheTerminalBack) {
   for (int i = 0; i < 3000; ++i) {
     char name[16];
     snprintf(name, sizeof name, "%08X.MSG", i);
-    WriteFile(tmp / "s/IN/" + std::string(name), Pattern(12000, i));
+    tree.Write("s/IN/" + std::string(name), Pattern(12000, i));
   }
   // The program runs as a child of the window's shell, on its terminal, so
   // the test can kill it; the terminal's modes are read before and after.
-  const std::string script = "exec 3<&0; stty -a > " + tmp / "before" + "; (cd " + tmp / "work" +
-                             " && exec env TARNWICK_DRIVE_S=" + tmp / "s" + " TARNWICK_DRIVE_D=" +
-                             tmp / "d" + " " + TARNWICK_BINARY + " S:\\\\IN D:\\\\OUT) 0<&3 & echo $! > " +
-                             tmp / "pid" + "; wait $!; echo status=$? > " + tmp / "status" +
-                             "; stty -a > " + tmp / "after" + "; sleep 30";
+  const std::string script = "exec 3<&0; stty -a > " + tree.Path("before") + "; (cd " + tree.Path("work") +
+                             " && exec env TARNWICK_DRIVE_S=" + tree.Path("s") + " TARNWICK_DRIVE_D=" +
+                             tree.Path("d") + " " + TARNWICK_BINARY + " S:\\\\IN D:\\\\OUT) 0<&3 & echo $! > " +
+                             tree.Path("pid") + "; wait $!; echo status=$? > " + tree.Path("status") +
+                             "; stty -a > " + tree.Path("after") + "; sleep 30";
   Tmux tmux(script);
   ASSERT_TRUE(tmux.WaitFor("S:\\IN\\", 10)) << tmux.Screen();
   EXPECT_EQ(tmux.Format("#{cursor_flag}"), "0");  // hidden while the run goes on
-  const pid_t pid = std::stoi(ReadFile(tmp / "pid"));
+  const pid_t pid = std::stoi(tree.Read("pid"));
   ASSERT_EQ(kill(pid, SIGSEGV), 0);
   ASSERT_TRUE(WaitForStatus(10)) << tmux.Screen();
-  EXPECT_EQ(ReadFile(tmp / "status"), "status=139\n");
+  EXPECT_EQ(Status(), "status=139\n");
   // The shell takes the settings after the status; the terminal may still
   // be drawing the program's last output.
-  WaitUntil([&] { return !ReadFile(tmp / "after").empty() && tmux.Format("#{cursor_flag}") == "1"; }, 5);
-  EXPECT_EQ(ReadFile(tmp / "after"), ReadFile(tmp / "before"));
+  WaitUntil([&] { return tree.Exists("after") && !tree.Read("after").empty() && tmux.Format("#{cursor_flag}") == "1"; }, 5);
+  EXPECT_EQ(tree.Read("after"), tree.Read("before"));
   EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
 }
 
@@ -253,7 +262,7 @@ class PrinterEchoTest : public StopTest {
     for (int i = 0; i < files; ++i) {
       char name[16];
       snprintf(name, sizeof name, "%08X.MSG", i);
-      WriteFile(tmp / "s/IN/" + std::string(name), Pattern(12000, i));
+      tree.Write("s/IN/" + std::string(name), Pattern(12000, i));
     }
   }
   void EchoOn(const Tmux& tmux) {
@@ -266,12 +275,12 @@ class PrinterEchoTest : public StopTest {
 
 TEST_F(PrinterEchoTest, EchoesTheConsoleOutputToThePrinterFile) {
   Spool(600);
-  Tmux tmux(Command("S:\\\\IN D:\\\\OUT", "", "TARNWICK_PRINTER=" + tmp / "lpt1"));
+  Tmux tmux(Command("S:\\\\IN D:\\\\OUT", "", "TARNWICK_PRINTER=" + tree.Path("lpt1")));
   EchoOn(tmux);
   ASSERT_TRUE(WaitForStatus(60)) << tmux.Screen();
-  EXPECT_EQ(ReadFile(tmp / "status"), "status=0\n");
-  EXPECT_EQ(List(tmp / "d/OUT").size(), 600u);
-  const std::string printed = ReadFile(tmp / "lpt1");
+  EXPECT_EQ(Status(), "status=0\n");
+  EXPECT_EQ(tree.List("d/OUT").size(), 600u);
+  const std::string printed = tree.Read("lpt1");
   EXPECT_NE(printed.find("Atempting to move S:\\IN\\"), std::string::npos) << printed.substr(0, 200);
   EXPECT_NE(printed.find("Moving S:\\IN\\"), std::string::npos);
   EXPECT_NE(printed.find("\r\n"), std::string::npos);
@@ -279,15 +288,15 @@ TEST_F(PrinterEchoTest, EchoesTheConsoleOutputToThePrinterFile) {
 
 TEST_F(PrinterEchoTest, APrinterThatFailsStopsTheRun) {
   Spool(600);
-  Tmux tmux(Command("S:\\\\IN D:\\\\OUT", "", "TARNWICK_PRINTER=" + tmp / "no/such/lpt1"));
+  Tmux tmux(Command("S:\\\\IN D:\\\\OUT", "", "TARNWICK_PRINTER=" + tree.Path("no/such/lpt1")));
   EchoOn(tmux);
   ASSERT_TRUE(tmux.WaitFor("Hit any key to return to system", 10)) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("Device I/O error in line "), std::string::npos) << tmux.Screen();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // keys before the wait are dropped
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(WaitForStatus(5)) << tmux.Screen();
-  EXPECT_EQ(ReadFile(tmp / "status"), "status=255\n");
-  EXPECT_LT(List(tmp / "d/OUT").size(), 600u);
+  EXPECT_EQ(Status(), "status=255\n");
+  EXPECT_LT(tree.List("d/OUT").size(), 600u);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class StopTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(StopTest, MissingDestinationDirectoryIsPathNotFound) {
   Spool spool;
-  spool.Dir("c/in");
+  spool.MakeDir("c/in");
   spool.Write("c/in/0000012A.MSG", "mail", kBase);
   const Result r = spool.Run({"C:\\IN", out_dos()});
   EXPECT_EQ(r.exit_status, 255);
@@ -34,8 +34,8 @@ TEST_P(StopTest, MissingDestinationDirectoryIsPathNotFound) {
 // and the list file stays where it is, with no copy of it delivered.
 TEST_P(StopTest, ListFileListedItselfIsFileAlreadyOpen) {
   Spool spool;
-  spool.Dir("c/in");
-  spool.Dir(out_host());
+  spool.MakeDir("c/in");
+  spool.MakeDir(out_host());
   spool.Write("c/in/0000012A.MSG", "mail", kBase);
   const Result r = spool.Run({"C:\\IN", out_dos(), "*", "YES"}, "c/in");
   EXPECT_EQ(r.exit_status, 255);
@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, StopTest, ::testing::Bool(),
 TEST(ListingCommand, LongestCommandTextRunsAndOneMoreIsRefused) {
   for (const size_t length : {124u, 125u}) {
     Spool spool;
-    spool.Dir("c/in");
-    spool.Dir("c/out");
+    spool.MakeDir("c/in");
+    spool.MakeDir("c/out");
     spool.Write("c/in/0000012A.MSG", "mail", kBase);
     const std::string prefix(length - 28 - 5, 'Q');  // "C:\IN" is 5
     const Result r = spool.Run({"C:\\IN", "C:\\OUT", prefix});
@@ -75,8 +75,8 @@ TEST(ListingCommand, LongestCommandTextRunsAndOneMoreIsRefused) {
 
 TEST(ListingCommand, InterpreterThatCannotBeStartedIsIllegalFunctionCall) {
   Spool spool;
-  spool.Dir("c/in");
-  spool.Dir("c/out");
+  spool.MakeDir("c/in");
+  spool.MakeDir("c/out");
   spool.Write("c/in/0000012A.MSG", "mail", kBase);
   const Result r = spool.Run({"C:\\IN", "C:\\OUT"}, "c", {"COMSPEC=C:\\NOWHERE\\SHELL.EXE"});
   EXPECT_EQ(r.exit_status, 255);
@@ -95,8 +95,8 @@ class OntoItselfTest : public ::testing::TestWithParam<SameFolderCase> {};
 
 TEST_P(OntoItselfTest, RefusedBeforeTheStartScreen) {
   Spool spool;
-  spool.Dir("c/in");
-  spool.Dir("c/out");
+  spool.MakeDir("c/in");
+  spool.MakeDir("c/out");
   spool.Map('E', "c/in");
   ASSERT_EQ(symlink(spool.Path("c/in").c_str(), spool.Path("c/link").c_str()), 0);
   spool.Write("c/in/0000012A.MSG", "mail", kBase);

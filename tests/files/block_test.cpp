@@ -137,7 +137,7 @@ class ClaimingDos : public dos::DosWrapper {
 };
 
 TEST_F(FilesTest, PositionLimit) {
-  ClaimingDos claiming(*host_);
+  ClaimingDos claiming(*machine_);
   files::FileLayer layer(claiming);
   layer.OPENBINARY("BIG.DAT", 1);
   std::string buffer(1 << 26, '\0');

@@ -1,6 +1,6 @@
-// Temporary drives C: (current directory \SPOOL) and D:, the host machine on
-// them behind the fault-injecting machine and a call log, and the file layer
-// on top.
+// Temporary drives C: (current directory \SPOOL) and D:, the machine of the
+// build on them behind the fault-injecting machine and a call log, and the
+// file layer on top.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 
 #include "call_log.h"
 #include "dos/testing/faulty_dos.h"
-#include "dos/host/host_dos.h"
 #include "fail/raise.h"
 #include "files/file_layer.h"
 #include "support/temp_drives.h"
@@ -41,8 +40,8 @@ class FilesTest : public ::testing::Test {
     drives_.MakeDir("c/SPOOL");
     drives_.MakeDir("c/OTHER");
     drives_.Map('D', "d");
-    host_ = drives_.MakeDos(drives_.Folder('C') + "/SPOOL");
-    faulty_ = std::make_unique<dos::FaultyDos>(*host_);
+    machine_ = drives_.Machine(drives_.Folder('C') + "/SPOOL");
+    faulty_ = std::make_unique<dos::FaultyDos>(*machine_);
     log_ = std::make_unique<CallLog>(*faulty_);
     files_ = std::make_unique<files::FileLayer>(*log_);
   }
@@ -81,16 +80,16 @@ class FilesTest : public ::testing::Test {
   // Host files by their path under drive C:'s folder, e.g. "SPOOL/A.TXT".
   std::string Host(const std::string& rel) const { return drives_.Folder('C') + "/" + rel; }
   void Put(const std::string& rel, const std::string& bytes) const {
-    tw_test::TempDrives::WriteFile(Host(rel), bytes);
+    tw_test::WriteFile(Host(rel), bytes);
   }
-  std::string Get(const std::string& rel) const { return tw_test::TempDrives::ReadFile(Host(rel)); }
-  bool Exists(const std::string& rel) const { return tw_test::TempDrives::Exists(Host(rel)); }
+  std::string Get(const std::string& rel) const { return tw_test::ReadFile(Host(rel)); }
+  bool Exists(const std::string& rel) const { return tw_test::Exists(Host(rel)); }
   size_t Entries(const std::string& rel) const {
-    return tw_test::TempDrives::List(rel.empty() ? drives_.Folder('C') : Host(rel)).size();
+    return tw_test::List(rel.empty() ? drives_.Folder('C') : Host(rel)).size();
   }
 
   tw_test::TempDrives drives_;
-  std::unique_ptr<dos::host::HostDos> host_;
+  std::unique_ptr<dos::Dos> machine_;
   std::unique_ptr<dos::FaultyDos> faulty_;
   std::unique_ptr<CallLog> log_;
   std::unique_ptr<files::FileLayer> files_;

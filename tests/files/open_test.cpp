@@ -116,7 +116,7 @@ TEST_F(FilesTest, AlreadyOpenTestByMode) {
 
 TEST_F(FilesTest, ReadOnlyFile) {
   Put("SPOOL/RO.DAT", "0123456789");
-  tw_test::TempDrives::SetReadOnly(Host("SPOOL/RO.DAT"), true);
+  tw_test::SetReadOnly(Host("SPOOL/RO.DAT"), true);
   // Binary: access 2 refused, then 1 refused, then 0 stays in use.
   files_->OPENBINARY("RO.DAT", 1);
   EXPECT_EQ(log_->Count("open C:\\SPOOL\\RO.DAT 2"), 1);

@@ -33,7 +33,7 @@ TEST_F(FilesTest, SyscallGetsAndSetsFileTimeInOneBlock) {
   EXPECT_EQ(regs.FLAGS & ~0x0FD5, 0);
   EXPECT_EQ(regs.AX, 0x5700);  // unchanged by the service
   uint16_t time = 0, date = 0;
-  ASSERT_TRUE(host_->get_file_time(files_->FILEHANDLE(1), time, date).ok());
+  ASSERT_TRUE(machine_->get_file_time(files_->FILEHANDLE(1), time, date).ok());
   EXPECT_EQ(regs.CX, time);
   EXPECT_EQ(regs.DX, date);
 
@@ -44,8 +44,8 @@ TEST_F(FilesTest, SyscallGetsAndSetsFileTimeInOneBlock) {
   EXPECT_EQ(regs.FLAGS & 1, 0);
   files_->CLOSEFILES({1, 2});
   dos::FindArea src, dst;
-  ASSERT_TRUE(host_->find_first("C:\\SPOOL\\SRC.DAT", 0, src).ok());
-  ASSERT_TRUE(host_->find_first("C:\\SPOOL\\DST.DAT", 0, dst).ok());
+  ASSERT_TRUE(machine_->find_first("C:\\SPOOL\\SRC.DAT", 0, src).ok());
+  ASSERT_TRUE(machine_->find_first("C:\\SPOOL\\DST.DAT", 0, dst).ok());
   EXPECT_EQ(dst.time, src.time);
   EXPECT_EQ(dst.date, src.date);
   EXPECT_EQ(src.time, time);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/host/host_dos.h"
 #include "fail/raise.h"
 #include "files/file_layer.h"
 #include "dos/dos_wrapper.h"
@@ -19,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The host machine with a clock the test sets, recording the order of the
+// The machine with a clock the test sets, recording the order of the
 // calls that matter to the log.
 class ClockDos : public dos::DosWrapper {
  public:
@@ -66,17 +65,17 @@ class ActivityLogTest : public ::testing::Test {
  protected:
   ActivityLogTest() {
     drives_.Map('C', "");
-    host_ = drives_.MakeDos(drives_.Folder('C'));
-    clock_ = std::make_unique<ClockDos>(*host_);
+    machine_ = drives_.Machine(drives_.Folder('C'));
+    clock_ = std::make_unique<ClockDos>(*machine_);
     files_ = std::make_unique<files::FileLayer>(*clock_);
   }
   ~ActivityLogTest() override { files_->CloseAll(); }
 
   fs::path LogPath() const { return fs::path(drives_.Folder('C')) / "TARNWICK.LOG"; }
   void PutLog(const std::string& bytes) const {
-    tw_test::TempDrives::WriteFile(LogPath().string(), bytes);
+    tw_test::WriteFile(LogPath().string(), bytes);
   }
-  std::string GetLog() const { return tw_test::TempDrives::ReadFile(LogPath().string()); }
+  std::string GetLog() const { return tw_test::ReadFile(LogPath().string()); }
 
   void Moved(const std::string& loger, const std::string& from, const std::string& a1,
              const std::string& to) {
@@ -85,7 +84,7 @@ class ActivityLogTest : public ::testing::Test {
   void NothingLeft(const std::string& loger) { LogNothingLeft(*files_, *clock_, loger); }
 
   tw_test::TempDrives drives_;
-  std::unique_ptr<dos::host::HostDos> host_;
+  std::unique_ptr<dos::Dos> machine_;
   std::unique_ptr<ClockDos> clock_;
   std::unique_ptr<files::FileLayer> files_;
 };

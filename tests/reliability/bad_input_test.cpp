@@ -18,24 +18,18 @@ namespace {
 constexpr int64_t kBase = 1700000000;
 constexpr int kNobody = 65534;
 
-std::string Bytes(size_t n, int seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 31 + seed * 7) & 0xFF);
-  return s;
-}
-
 class BadInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree.Dir("c/in");
-    tree.Dir("c/out");
-    tree.Dir("c/work");
-    tree.Dir("d/out");
+    tree.MakeDir("c/in");
+    tree.MakeDir("c/out");
+    tree.MakeDir("c/work");
+    tree.MakeDir("d/out");
   }
   // A mail file in the source, remembered as an original.
   void Mail(const std::string& name, size_t size) {
     const int n = static_cast<int>(originals.size()) + 1;
-    Entry e{Bytes(size, n), kBase + n * 60, 1000L * n};
+    Entry e{tw_test::Pattern(size, static_cast<uint32_t>(n)), kBase + n * 60, 1000L * n};
     tree.Write("c/in/" + name, e.bytes, e.sec, e.nsec);
     originals.emplace(name, std::move(e));
   }
@@ -102,7 +96,7 @@ TEST_F(BadInput, FolderThatIsAFile) {
     EXPECT_EQ(tree.Read(w.host), "not a folder");
     ExpectNothingLost("c/out");
     std::filesystem::remove(tree.Path(w.host));
-    tree.Dir(w.host);
+    tree.MakeDir(w.host);
   }
   // The source a file: nothing is listed, nothing is moved.
   tree.Write("c/file", "not a folder", kBase, 0);
@@ -238,7 +232,7 @@ TEST_F(BadInput, ListFileThatCannotBeRead) {
     std::filesystem::remove(tree.Path("c/work/BROSKETT.DAT"));
   }
   // A folder where the list file should be.
-  tree.Dir("c/work/BROSKETT.DAT");
+  tree.MakeDir("c/work/BROSKETT.DAT");
   for (const WayCase& w : kWays) {
     SCOPED_TRACE(w.dos);
     const Outcome o = Run({"C:\\IN", w.dos}, {}, uid);

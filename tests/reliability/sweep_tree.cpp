@@ -5,10 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "support/child_process.h"
@@ -18,65 +15,17 @@ namespace {
 
 constexpr int64_t kBase = 1700000000;
 
-std::string Bytes(size_t size, uint32_t seed) {
-  std::string s(size, '\0');
-  uint32_t x = seed * 2654435761u + 7u;
-  for (size_t i = 0; i < size; ++i) {
-    x = x * 1103515245u + 12345u;
-    s[i] = static_cast<char>(x >> 24);
-  }
-  return s;
-}
-
 }  // namespace
 
 const char* WayName(Way way) { return way == Way::kRename ? "Rename" : "Copy"; }
 
 Tree::Tree() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/tw_sweep.XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  root_ = std::filesystem::canonical(tmpl).string();
-}
-
-Tree::~Tree() {
-  // Folders a test made unreadable must not stop the clean-up.
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           root_, std::filesystem::directory_options::skip_permission_denied, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0755);
-  }
-  chmod(root_.c_str(), 0755);
-  std::filesystem::remove_all(root_, ec);
-}
-
-void Tree::Dir(const std::string& rel) const { std::filesystem::create_directories(Path(rel)); }
-
-void Tree::Write(const std::string& rel, const std::string& bytes, int64_t sec, long nsec) const {
-  {
-    std::ofstream f(Path(rel), std::ios::binary | std::ios::trunc);
-    if (!f) throw std::runtime_error("cannot write " + rel);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  const timespec times[2] = {{static_cast<time_t>(sec), nsec}, {static_cast<time_t>(sec), nsec}};
-  if (utimensat(AT_FDCWD, Path(rel).c_str(), times, 0) != 0) throw std::runtime_error("utimensat");
-}
-
-std::string Tree::Read(const std::string& rel) const {
-  std::ifstream f(Path(rel), std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-bool Tree::Exists(const std::string& rel) const {
-  struct stat st;
-  return lstat(Path(rel).c_str(), &st) == 0;
+  Map('C', "c");
+  Map('D', "d");
 }
 
 Folder Tree::Snapshot(const std::string& rel, std::vector<std::string>* others) const {
-  Folder folder;
+  reliability::Folder folder;
   DIR* d = opendir(Path(rel).c_str());
   if (d == nullptr) return folder;
   while (dirent* e = readdir(d)) {
@@ -98,29 +47,16 @@ Folder Tree::Snapshot(const std::string& rel, std::vector<std::string>* others) 
   return folder;
 }
 
-void Tree::Clear() const {
-  for (const auto& e : std::filesystem::directory_iterator(root_)) {
-    std::filesystem::remove_all(e.path());
-  }
-}
-
-std::vector<std::string> Tree::Env(const std::vector<std::string>& extra) const {
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=dumb",
-                                  "TARNWICK_DRIVE_C=" + Path("c"), "TARNWICK_DRIVE_D=" + Path("d")};
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
 Outcome Tree::Run(const Launch& launch) const { return Wait(Start(launch, ".out"), ".out"); }
 
 int Tree::Start(const Launch& launch, const std::string& tag) const {
-  const std::string out_path = root_ + "/" + tag;
+  const std::string out_path = Path(tag);
   const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) throw std::runtime_error("open " + out_path);
   tw_test::ChildSpec child;
   child.binary = launch.binary;
   child.args = launch.args;
-  child.env = Env(launch.extra_env);
+  child.env = ProgramEnv(launch.extra_env);
   child.cwd = launch.cwd;
   child.stdout_fd = out;
   child.stderr_fd = out;
@@ -132,7 +68,7 @@ int Tree::Start(const Launch& launch, const std::string& tag) const {
 }
 
 Outcome Tree::Wait(int pid, const std::string& tag) const {
-  const std::string out_path = root_ + "/" + tag;
+  const std::string out_path = Path(tag);
   const tw_test::ChildEnd end = tw_test::WaitChild(pid);
   Outcome o;
   o.exit_status = end.exit_status;
@@ -144,9 +80,9 @@ Outcome Tree::Wait(int pid, const std::string& tag) const {
 
 void Spool::Build(const Tree& tree) {
   tree.Clear();
-  tree.Dir(kSource);
-  tree.Dir(kWork);
-  tree.Dir(dest());
+  tree.MakeDir(kSource);
+  tree.MakeDir(kWork);
+  tree.MakeDir(dest());
   struct File {
     const char* name;
     size_t size;
@@ -159,13 +95,13 @@ void Spool::Build(const Tree& tree) {
   originals.clear();
   uint32_t seed = 1;
   for (const File& f : kFiles) {
-    Entry e{Bytes(f.size, seed++), kBase + f.age * 3600, 100000000L + f.age * 1234567L};
+    Entry e{tw_test::Pattern(f.size, seed++), kBase + f.age * 3600, 100000000L + f.age * 1234567L};
     tree.Write(std::string(kSource) + "/" + f.name, e.bytes, e.sec, e.nsec);
     originals.emplace(f.name, std::move(e));
   }
   // The destination already holds a file under one of the names.
   taken.clear();
-  Entry t{Bytes(300, 99), kBase - 86400, 5};
+  Entry t{tw_test::Pattern(300, 99), kBase - 86400, 5};
   tree.Write(dest() + "/0000000D.MSG", t.bytes, t.sec, t.nsec);
   taken.emplace("0000000D.MSG", std::move(t));
   old_log = "01-02-2023 10:00:00 Moved C:\\IN\\00000000.MSG to " + dest_dos() + "\r\n";

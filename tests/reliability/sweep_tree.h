@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_drives.h"
+
 namespace reliability {
 
 enum class Way { kRename, kCopy };  // C:\IN to C:\OUT, or C:\IN to D:\OUT
@@ -40,33 +42,21 @@ struct Launch {
   unsigned timeout_seconds = 60;
 };
 
-class Tree {
+// The temporary tree of the sweeps, drives C: and D: in its folders c and d,
+// and the program run on it.
+class Tree : public tw_test::TempDrives {
  public:
   Tree();
-  ~Tree();
-  Tree(const Tree&) = delete;
-  Tree& operator=(const Tree&) = delete;
 
-  const std::string& root() const { return root_; }
-  std::string Path(const std::string& rel) const { return root_ + "/" + rel; }
-  void Dir(const std::string& rel) const;
-  void Write(const std::string& rel, const std::string& bytes, int64_t sec, long nsec) const;
-  std::string Read(const std::string& rel) const;
-  bool Exists(const std::string& rel) const;
   // The regular files of a folder; anything else in it is named in `others`.
-  Folder Snapshot(const std::string& rel, std::vector<std::string>* others = nullptr) const;
-  // Empties the tree for a fresh spool.
-  void Clear() const;
+  reliability::Folder Snapshot(const std::string& rel,
+                               std::vector<std::string>* others = nullptr) const;
 
-  std::vector<std::string> Env(const std::vector<std::string>& extra) const;
   Outcome Run(const Launch& launch) const;
   // The same in two halves, for runs side by side: the output goes to a
   // file named by `tag` in the root.
   int Start(const Launch& launch, const std::string& tag) const;
   Outcome Wait(int pid, const std::string& tag) const;
-
- private:
-  std::string root_;
 };
 
 // The spool of the sweeps, laid out in a Tree.

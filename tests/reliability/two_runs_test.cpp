@@ -36,10 +36,10 @@ class TwoRuns : public ::testing::Test {
   void Fresh(const std::string& dest) {
     for (const char* d : {"c/in", "c/in2", "c/work", "c/work2"}) {
       std::filesystem::remove_all(tree.Path(d));
-      tree.Dir(d);
+      tree.MakeDir(d);
     }
     std::filesystem::remove_all(tree.Path(dest));
-    tree.Dir(dest);
+    tree.MakeDir(dest);
     originals.clear();
   }
   // Every original whole (bytes and time) where it was or in `dest`.

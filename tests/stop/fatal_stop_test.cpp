@@ -1,6 +1,6 @@
-// The error stop, the break stop and the end of the process, over the host
-// machine on a temporary drive with its standard handles made the console or
-// redirected, a memory display and the test keyboard.
+// The error stop, the break stop and the end of the process, over the
+// machine of the build on a temporary drive with its standard handles made
+// the console or redirected, a memory display and the test keyboard.
 #include "stop/fatal_stop.h"
 
 #include <gtest/gtest.h>
@@ -56,13 +56,13 @@ class FatalStopTest : public testing::Test {
  protected:
   FatalStopTest() {
     folder = drives.Map('C', "c");
-    host = drives.MakeDos(folder);
+    inner = drives.Machine(folder);
   }
 
   // Opens the console with the handles as given, writes a status line and
   // leaves a log line pending in an open file.
   void Open(bool stdout_console, bool stdin_console) {
-    machine = std::make_unique<StandardHandles>(*host, teletype);
+    machine = std::make_unique<StandardHandles>(*inner, teletype);
     machine->stdout_console = stdout_console;
     machine->stdin_console = stdin_console;
     files = std::make_unique<files::FileLayer>(*machine);
@@ -83,12 +83,12 @@ class FatalStopTest : public testing::Test {
     for (int c = 0; c < 80; ++c) text += static_cast<char>(video.at(row - 1, c).character);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
-  std::string Log() const { return tw_test::TempDrives::ReadFile(folder + "/TARNWICK.LOG"); }
+  std::string Log() const { return tw_test::ReadFile(folder + "/TARNWICK.LOG"); }
   fail::Raised Raised(uint16_t reason) { return fail::Raised{reason, here, 1}; }
 
   tw_test::TempDrives drives;
   std::string folder;
-  std::unique_ptr<dos::host::HostDos> host;
+  std::unique_ptr<dos::Dos> inner;
   dos::MemoryVideo video;
   dos::VideoTeletype teletype{video};
   dos::FakeKeyboard keyboard;

@@ -1,4 +1,4 @@
-// FILECOPY on the host machine: a stop at any step after the destination is
+// FILECOPY on the machine of the build: a stop at any step after the destination is
 // opened (a break, a failing write, a failing flush) removes the destination
 // and leaves the source whole; the copy is made durable before the source
 // goes; a failing date and time call stops the copy and removes it.
@@ -89,8 +89,8 @@ class BlockCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tree.Write("c/SRC.MSG", Bytes(kSize));
-    host = std::make_unique<dos::host::HostDos>(tree.Config());
-    dos = std::make_unique<Recorder>(*host);
+    machine = tree.Machine();
+    dos = std::make_unique<Recorder>(*machine);
     parts = std::make_unique<MachineParts>(*dos);
     parts->console.OPENCONSOLE();
   }
@@ -100,8 +100,8 @@ class BlockCopyTest : public ::testing::Test {
   }
 
   static constexpr size_t kSize = 3 * kBlockSize + 10;
-  TempTree tree;
-  std::unique_ptr<dos::host::HostDos> host;
+  Drives tree;
+  std::unique_ptr<dos::Dos> machine;
   std::unique_ptr<Recorder> dos;
   std::unique_ptr<MachineParts> parts;
   fail::NoStepCheck check;
@@ -111,13 +111,13 @@ TEST_F(BlockCopyTest, BreakAtAnyStepLeavesTheSourceWholeAndNoCopy) {
   // How many checks a whole copy passes.
   int total = 0;
   {
-    TempTree t;
+    Drives t;
     t.Write("c/SRC.MSG", Bytes(kSize));
-    dos::host::HostDos h(t.Config());
-    MachineParts p(h);
+    const std::unique_ptr<dos::Dos> h = t.Machine();
+    MachineParts p(*h);
     p.console.OPENCONSOLE();
     BreakAt never(-1);
-    FILECOPY(p.files, p.console, h, never, "C:\\SRC.MSG", "D:\\DST.MSG");
+    FILECOPY(p.files, p.console, *h, never, "C:\\SRC.MSG", "D:\\DST.MSG");
     total = never.count();
     EXPECT_TRUE(t.Read("d/DST.MSG") == Bytes(kSize));
     EXPECT_FALSE(t.Exists("c/SRC.MSG"));
@@ -126,14 +126,14 @@ TEST_F(BlockCopyTest, BreakAtAnyStepLeavesTheSourceWholeAndNoCopy) {
 
   for (int at = 1; at <= total; ++at) {
     SCOPED_TRACE("break at check " + std::to_string(at));
-    TempTree t;
+    Drives t;
     t.Write("c/SRC.MSG", Bytes(kSize));
-    dos::host::HostDos h(t.Config());
-    MachineParts p(h);
+    const std::unique_ptr<dos::Dos> h = t.Machine();
+    MachineParts p(*h);
     p.console.OPENCONSOLE();
     BreakAt check(at);
     try {
-      FILECOPY(p.files, p.console, h, check, "C:\\SRC.MSG", "D:\\DST.MSG");
+      FILECOPY(p.files, p.console, *h, check, "C:\\SRC.MSG", "D:\\DST.MSG");
       ADD_FAILURE() << "no stop";
     } catch (const fail::Raised& stop) {
       EXPECT_EQ(stop.reason, fail::kBreakCode);

@@ -18,10 +18,10 @@ template <typename Setup, typename Body, typename Check>
 void EveryCallFailing(const char* action, Setup setup, Body body, Check check) {
   for (uint32_t k = 1;; ++k) {
     SCOPED_TRACE(std::string("call ") + std::to_string(k) + " " + action);
-    TempTree tree;
+    Drives tree;
     setup(tree);
-    dos::host::HostDos host(tree.Config());
-    dos::FaultyDos faulty(host);
+    const std::unique_ptr<dos::Dos> machine = tree.Machine();
+    dos::FaultyDos faulty(*machine);
     ASSERT_TRUE(faulty.Configure("any#" + std::to_string(k) + "=" + action));
     MachineParts m(faulty);
     m.console.OPENCONSOLE();
@@ -41,14 +41,14 @@ void EveryCallFailing(const char* action, Setup setup, Body body, Check check) {
 TEST(FaultCleanup, ProbeLeavesNoEmptyCandidateAndKeepsTheTakenFile) {
   for (const char* action : {"code:5", "crit:02"}) {
     EveryCallFailing(
-        action, [](TempTree& t) { t.Write("d/0000012A.MSG", "content"); },
+        action, [](Drives& t) { t.Write("d/0000012A.MSG", "content"); },
         [](MachineParts& m, dos::Dos&) {
           fail::NoStepCheck step;
           std::string D = "D:\\0000012A.MSG";
           int16_t TEMP = 0;
           transfer::FINDOUT(m.files, step, "D:", "0000012A.MSG", D, TEMP);
         },
-        [](TempTree& t) {
+        [](Drives& t) {
           EXPECT_EQ(t.Count("d"), 1u);
           EXPECT_EQ(t.Read("d/0000012A.MSG"), "content");
         });
@@ -59,12 +59,12 @@ TEST(FaultCleanup, CopyLeavesTheFileWholeInOnePlaceAndNothingEmpty) {
   const std::string bytes(transfer::kBlockSize + 5, 'x');
   for (const char* action : {"code:5", "crit:02"}) {
     EveryCallFailing(
-        action, [&](TempTree& t) { t.Write("c/SRC.MSG", bytes); },
+        action, [&](Drives& t) { t.Write("c/SRC.MSG", bytes); },
         [](MachineParts& m, dos::Dos& dos) {
           fail::NoStepCheck step;
           transfer::FILECOPY(m.files, m.console, dos, step, "C:\\SRC.MSG", "D:\\DST.MSG");
         },
-        [&](TempTree& t) {
+        [&](Drives& t) {
           if (t.Exists("c/SRC.MSG")) {
             EXPECT_TRUE(t.Read("c/SRC.MSG") == bytes);
             EXPECT_EQ(t.Count("d"), 0u);

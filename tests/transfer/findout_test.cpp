@@ -1,4 +1,4 @@
-// FINDOUT on the host machine: the final name, the collision count, and
+// FINDOUT on the machine of the build: the final name, the collision count, and
 // nothing left behind or open.
 #include "transfer/findout.h"
 
@@ -25,11 +25,11 @@ class FindoutTest : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(FindoutTest, FindsTheFirstFreeName) {
   const ProbeCase& c = GetParam();
-  TempTree tree;
+  Drives tree;
   for (const auto& t : c.taken) tree.Write("d/" + t, "content");
   for (const auto& e : c.empty) tree.Write("d/" + e, "");
-  dos::host::HostDos host(tree.Config());
-  MachineParts m(host);
+  const std::unique_ptr<dos::Dos> machine = tree.Machine();
+  MachineParts m(*machine);
   fail::NoStepCheck check;
 
   std::string D = "D:\\" + c.listed;
@@ -62,9 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Findout, MissingDirectoryIsPathNotFound) {
-  TempTree tree;
-  dos::host::HostDos host(tree.Config());
-  MachineParts m(host);
+  Drives tree;
+  const std::unique_ptr<dos::Dos> machine = tree.Machine();
+  MachineParts m(*machine);
   fail::NoStepCheck check;
   std::string D = "D:\\NONE\\0000012A.MSG";
   int16_t TEMP = 0;

@@ -44,7 +44,7 @@ class DirCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = drives_.MakeDir("f");
-    for (int i = 0; i < 100; ++i) TempDrives::WriteFile(dir_ + N("/f", i, ".msg"), "");
+    for (int i = 0; i < 100; ++i) tw_test::WriteFile(dir_ + N("/f", i, ".msg"), "");
     folder_ = std::make_unique<Held>(dir_);
     Age();
   }
@@ -83,7 +83,7 @@ TEST_F(DirCacheTest, OwnChangesKeepTheListing) {
 
 TEST_F(DirCacheTest, ChangesByAnotherProcessAreSeen) {
   EXPECT_EQ(cache_.Lookup(*folder_, "NEW.MSG", nullptr), "");
-  TempDrives::WriteFile(dir_ + "/new.msg", "");
+  tw_test::WriteFile(dir_ + "/new.msg", "");
   EXPECT_EQ(cache_.Lookup(*folder_, "NEW.MSG", nullptr), "new.msg");
   ::unlink((dir_ + "/f7.msg").c_str());
   EXPECT_EQ(cache_.Lookup(*folder_, "F7.MSG", nullptr), "");
@@ -93,12 +93,12 @@ TEST_F(DirCacheTest, ChangesByAnotherProcessAreSeen) {
   struct stat before;
   ASSERT_EQ(::stat(dir_.c_str(), &before), 0);
   ::unlink((dir_ + "/f8.msg").c_str());
-  TempDrives::SetMtime(dir_, before.st_mtim.tv_sec, before.st_mtim.tv_nsec);
+  tw_test::SetMTime(dir_, {before.st_mtim.tv_sec, before.st_mtim.tv_nsec});
   EXPECT_EQ(cache_.Lookup(*folder_, "F8.MSG", nullptr), "");
 }
 
 TEST_F(DirCacheTest, AFreshFolderIsLookedAtAgainOnceOnAMiss) {
-  TempDrives::WriteFile(dir_ + "/touch", "");  // the stamp is now
+  tw_test::WriteFile(dir_ + "/touch", "");  // the stamp is now
   EXPECT_EQ(cache_.Lookup(*folder_, "NONE1", nullptr), "");
   EXPECT_EQ(cache_.reads(), 2u);
   EXPECT_EQ(cache_.Lookup(*folder_, "NONE2", nullptr), "");

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "dos/host/host_dos.h"
-#include "support/temp_drives.h"
+#include "host_fixture.h"
 
 namespace {
 
 using dos::Status;
+using tw_host_test::MakeHostDos;
 using tw_test::TempDrives;
 
 class HostDir : public ::testing::Test {
@@ -19,17 +20,17 @@ class HostDir : public ::testing::Test {
     c_ = drives_.Map('C', "c");
     in_ = drives_.MakeDir("c/spool/in");
     work_ = drives_.MakeDir("c/work");
-    dos_ = drives_.MakeDos(work_);
+    dos_ = MakeHostDos(drives_, work_);
   }
   // Puts a file with a given age (seconds, nanoseconds).
   void Put(const std::string& name, int64_t sec, long nsec = 0) {
-    TempDrives::WriteFile(in_ + "/" + name, name);
-    TempDrives::SetMtime(in_ + "/" + name, sec, nsec);
+    tw_test::WriteFile(in_ + "/" + name, name);
+    tw_test::SetMTime(in_ + "/" + name, {sec, nsec});
   }
   std::string List(const std::string& filespec) {
     Status s = dos_->exec("C:\\COMMAND.COM", "/C DIR /B/O:D " + filespec + " > BROSKETT.DAT");
     EXPECT_TRUE(s.ok());
-    return TempDrives::ReadFile(work_ + "/BROSKETT.DAT");
+    return tw_test::ReadFile(work_ + "/BROSKETT.DAT");
   }
 
   TempDrives drives_;
@@ -86,30 +87,30 @@ TEST_F(HostDir, OnlyOrdinaryFilesWithDosNames) {
 }
 
 TEST_F(HostDir, ListFileInTheListedFolderListsItselfLast) {
-  auto dos = drives_.MakeDos(in_);
+  auto dos = MakeHostDos(drives_, in_);
   Put("0000000a.msg", 5);
-  TempDrives::WriteFile(in_ + "/BROSKETT.DAT", "stale content that must go\r\n");
-  TempDrives::SetMtime(in_ + "/BROSKETT.DAT", 1, 0);
+  tw_test::WriteFile(in_ + "/BROSKETT.DAT", "stale content that must go\r\n");
+  tw_test::SetMTime(in_ + "/BROSKETT.DAT", {1, 0});
   ASSERT_TRUE(dos->exec("\\COMMAND.COM", "/C DIR /B/O:D C:\\SPOOL\\IN\\* > BROSKETT.DAT").ok());
-  EXPECT_EQ(TempDrives::ReadFile(in_ + "/BROSKETT.DAT"), "0000000A.MSG\r\nBROSKETT.DAT\r\n");
+  EXPECT_EQ(tw_test::ReadFile(in_ + "/BROSKETT.DAT"), "0000000A.MSG\r\nBROSKETT.DAT\r\n");
 }
 
 TEST_F(HostDir, RedirectionTargetIsCreatedInCapitalsInTheWorkingDirectory) {
   Put("x.msg", 1);
   ASSERT_TRUE(dos_->exec("C:\\DOS\\command.com", "/C DIR /B/O:D C:\\SPOOL\\IN\\* > list.dat").ok());
-  EXPECT_EQ(TempDrives::List(work_), std::vector<std::string>{"LIST.DAT"});
-  EXPECT_EQ(TempDrives::ReadFile(work_ + "/LIST.DAT"), "X.MSG\r\n");
+  EXPECT_EQ(tw_test::List(work_), std::vector<std::string>{"LIST.DAT"});
+  EXPECT_EQ(tw_test::ReadFile(work_ + "/LIST.DAT"), "X.MSG\r\n");
 }
 
 TEST_F(HostDir, HostProgramsRunWithSlashCAndTheText) {
   std::string script = c_ + "/bin/shell.sh";
   drives_.MakeDir("c/bin");
-  TempDrives::WriteFile(script, "#!/bin/sh\nprintf '%s|%s' \"$1\" \"$2\" > out.txt\n");
+  tw_test::WriteFile(script, "#!/bin/sh\nprintf '%s|%s' \"$1\" \"$2\" > out.txt\n");
   ::chmod(script.c_str(), 0755);
   ASSERT_TRUE(dos_->exec("C:\\BIN\\SHELL.SH", "/C DIR /B X > Y").ok());
-  EXPECT_EQ(TempDrives::ReadFile(work_ + "/out.txt"), "/C|DIR /B X > Y");
+  EXPECT_EQ(tw_test::ReadFile(work_ + "/out.txt"), "/C|DIR /B X > Y");
 
-  TempDrives::WriteFile(c_ + "/bin/plain.txt", "not a program");
+  tw_test::WriteFile(c_ + "/bin/plain.txt", "not a program");
   EXPECT_EQ(dos_->exec("C:\\BIN\\PLAIN.TXT", "/C DIR").code, dos::kAccessDenied);
   EXPECT_EQ(dos_->exec("C:\\BIN\\NONE.EXE", "/C DIR").code, dos::kFileNotFound);
   EXPECT_EQ(dos_->exec("C:\\NODIR\\NONE.EXE", "/C DIR").code, dos::kPathNotFound);

@@ -12,12 +12,13 @@
 #include "dos/dos_time.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_machine.h"
-#include "support/temp_drives.h"
+#include "host_fixture.h"
 
 namespace {
 
 using dos::Handle;
 using dos::Status;
+using tw_host_test::MakeHostDos;
 using tw_test::TempDrives;
 
 class HostFiles : public ::testing::Test {
@@ -25,7 +26,7 @@ class HostFiles : public ::testing::Test {
   void SetUp() override {
     c_ = drives_.Map('C', "c");
     d_ = drives_.Map('D', "d");
-    dos_ = drives_.MakeDos(c_);
+    dos_ = MakeHostDos(drives_, c_);
   }
   std::string Read(const std::string& path) {
     Handle h = 0;
@@ -58,22 +59,22 @@ TEST_F(HostFiles, CreateGivesCapitalHostNameAndBothSeparatorsWork) {
   ASSERT_TRUE(dos_->write(h, "hello", 5, done).ok());
   EXPECT_EQ(done, 5u);
   ASSERT_TRUE(dos_->close(h).ok());
-  EXPECT_EQ(TempDrives::List(c_), std::vector<std::string>{"NEW.TXT"});
+  EXPECT_EQ(tw_test::List(c_), std::vector<std::string>{"NEW.TXT"});
   EXPECT_EQ(Read("C:\\NEW.TXT"), "hello");
   EXPECT_EQ(Read("C:/NEW.TXT"), "hello");
   // Create of an existing file empties it, under its own host name.
-  TempDrives::WriteFile(c_ + "/old.txt", "data");
+  tw_test::WriteFile(c_ + "/old.txt", "data");
   ASSERT_TRUE(dos_->create("C:\\OLD.TXT", 0, h).ok());
   dos_->close(h);
-  EXPECT_EQ(TempDrives::ReadFile(c_ + "/old.txt"), "");
-  EXPECT_FALSE(TempDrives::Exists(c_ + "/OLD.TXT"));
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/old.txt"), "");
+  EXPECT_FALSE(tw_test::Exists(c_ + "/OLD.TXT"));
 }
 
 TEST_F(HostFiles, SmallLetterNamesAreFoundAndMissingPathsGiveTheirCodes) {
   drives_.MakeDir("c/spool/in");
-  TempDrives::WriteFile(c_ + "/spool/in/0000012a.msg", "mail");
-  TempDrives::WriteFile(c_ + "/spool/in/alexander", "long");
-  TempDrives::WriteFile(c_ + "/spool/in/.hidden", "x");
+  tw_test::WriteFile(c_ + "/spool/in/0000012a.msg", "mail");
+  tw_test::WriteFile(c_ + "/spool/in/alexander", "long");
+  tw_test::WriteFile(c_ + "/spool/in/.hidden", "x");
   EXPECT_EQ(Read("C:\\SPOOL\\IN\\0000012A.MSG"), "mail");
   EXPECT_EQ(Read("C:\\SPOOL\\IN\\ALEXANDE.R"), "long");
   Handle h = 0;
@@ -86,25 +87,25 @@ TEST_F(HostFiles, SmallLetterNamesAreFoundAndMissingPathsGiveTheirCodes) {
 }
 
 TEST_F(HostFiles, TwoHostNamesOfOneFormExactMatchFirstElseFirstInByteOrder) {
-  TempDrives::WriteFile(c_ + "/abc.txt", "small");
-  TempDrives::WriteFile(c_ + "/Abc.txt", "mixed");
+  tw_test::WriteFile(c_ + "/abc.txt", "small");
+  tw_test::WriteFile(c_ + "/Abc.txt", "mixed");
   EXPECT_EQ(Read("C:\\ABC.TXT"), "mixed");  // "Abc.txt" < "abc.txt"
-  TempDrives::WriteFile(c_ + "/ABC.TXT", "exact");
+  tw_test::WriteFile(c_ + "/ABC.TXT", "exact");
   EXPECT_EQ(Read("C:\\ABC.TXT"), "exact");
 }
 
 TEST_F(HostFiles, ListingFollowsChangesByAnotherProcess) {
   Handle h = 0;
   EXPECT_EQ(dos_->open("C:\\LATE.TXT", dos::kRead, h).code, dos::kFileNotFound);
-  TempDrives::WriteFile(c_ + "/late.txt", "came later");
+  tw_test::WriteFile(c_ + "/late.txt", "came later");
   EXPECT_EQ(Read("C:\\LATE.TXT"), "came later");
   ::unlink((c_ + "/late.txt").c_str());
-  TempDrives::WriteFile(c_ + "/Late.txt", "other");
+  tw_test::WriteFile(c_ + "/Late.txt", "other");
   EXPECT_EQ(Read("C:\\LATE.TXT"), "other");
 }
 
 TEST_F(HostFiles, WriteAtPointerAndZeroByteWriteCuts) {
-  TempDrives::WriteFile(c_ + "/F.BIN", "0123456789");
+  tw_test::WriteFile(c_ + "/F.BIN", "0123456789");
   Handle h = Open("C:\\F.BIN", dos::kReadWrite);
   size_t done = 0;
   ASSERT_TRUE(dos_->write(h, "abc", 3, done).ok());
@@ -114,13 +115,13 @@ TEST_F(HostFiles, WriteAtPointerAndZeroByteWriteCuts) {
   ASSERT_TRUE(dos_->seek(h, 5, dos::kFromStart, pos).ok());
   ASSERT_TRUE(dos_->write(h, "", 0, done).ok());
   dos_->close(h);
-  EXPECT_EQ(TempDrives::ReadFile(c_ + "/F.BIN"), "abc34");
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/F.BIN"), "abc34");
   EXPECT_EQ(dos_->close(h).code, dos::kInvalidHandle);
 }
 
 TEST_F(HostFiles, ReadOnlyIsKeptByTheMachineEvenForRoot) {
-  TempDrives::WriteFile(c_ + "/ro.txt", "keep");
-  TempDrives::SetReadOnly(c_ + "/ro.txt", true);
+  tw_test::WriteFile(c_ + "/ro.txt", "keep");
+  tw_test::SetReadOnly(c_ + "/ro.txt", true);
   Handle h = 0;
   EXPECT_EQ(dos_->open("C:\\RO.TXT", dos::kWrite, h).code, dos::kAccessDenied);
   EXPECT_EQ(dos_->open("C:\\RO.TXT", dos::kReadWrite, h).code, dos::kAccessDenied);
@@ -137,17 +138,17 @@ TEST_F(HostFiles, ReadOnlyIsKeptByTheMachineEvenForRoot) {
 }
 
 TEST_F(HostFiles, RenameNeverReplaces) {
-  TempDrives::WriteFile(c_ + "/A.TXT", "a");
-  TempDrives::WriteFile(c_ + "/b.txt", "b");
+  tw_test::WriteFile(c_ + "/A.TXT", "a");
+  tw_test::WriteFile(c_ + "/b.txt", "b");
   EXPECT_EQ(dos_->rename("C:\\A.TXT", "C:\\B.TXT").code, dos::kAccessDenied);
-  EXPECT_EQ(TempDrives::ReadFile(c_ + "/A.TXT"), "a");
-  EXPECT_EQ(TempDrives::ReadFile(c_ + "/b.txt"), "b");
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/A.TXT"), "a");
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/b.txt"), "b");
   EXPECT_EQ(dos_->rename("C:\\NONE.TXT", "C:\\X.TXT").code, dos::kFileNotFound);
   EXPECT_EQ(dos_->rename("C:\\A.TXT", "C:\\NODIR\\X.TXT").code, dos::kPathNotFound);
   EXPECT_EQ(dos_->rename("C:\\A.TXT", "D:\\A.TXT").code, dos::kNotSameDevice);
   drives_.MakeDir("c/out");
   ASSERT_TRUE(dos_->rename("C:\\A.TXT", "C:\\OUT\\NEW.TXT").ok());
-  EXPECT_EQ(TempDrives::ReadFile(c_ + "/out/NEW.TXT"), "a");
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/out/NEW.TXT"), "a");
   EXPECT_EQ(Read("C:\\OUT\\NEW.TXT"), "a");
   Handle h = 0;
   EXPECT_EQ(dos_->open("C:\\A.TXT", dos::kRead, h).code, dos::kFileNotFound);
@@ -155,8 +156,8 @@ TEST_F(HostFiles, RenameNeverReplaces) {
 
 TEST_F(HostFiles, TwoLettersOnOneFolderAreTwoDrives) {
   drives_.MapTo('E', c_);
-  auto dos = drives_.MakeDos(c_);
-  TempDrives::WriteFile(c_ + "/A.TXT", "a");
+  auto dos = MakeHostDos(drives_, c_);
+  tw_test::WriteFile(c_ + "/A.TXT", "a");
   EXPECT_EQ(dos->rename("C:\\A.TXT", "E:\\B.TXT").code, dos::kNotSameDevice);
   bool same = false;
   ASSERT_TRUE(dos->same_folder("C:\\", "E:\\", same).ok());
@@ -184,7 +185,7 @@ TEST_F(HostFiles, CurrentDriveAndDirectory) {
       {c_ + "/two.dots.dir", false, 2, ""},  // no DOS form
   };
   for (const Case& c : cases) {
-    auto dos = drives_.MakeDos(c.cwd);
+    auto dos = MakeHostDos(drives_, c.cwd);
     std::string dir = "junk";
     Status s = dos->current_directory(0, dir);
     EXPECT_EQ(s.ok(), c.ok) << c.cwd;
@@ -196,13 +197,13 @@ TEST_F(HostFiles, CurrentDriveAndDirectory) {
     }
   }
   // Another drive's current directory is its root; an unmapped one fails.
-  auto dos = drives_.MakeDos(c_ + "/spool/in");
+  auto dos = MakeHostDos(drives_, c_ + "/spool/in");
   std::string dir = "junk";
   EXPECT_TRUE(dos->current_directory(4, dir).ok());
   EXPECT_EQ(dir, "");
   EXPECT_EQ(dos->current_directory(17, dir).code, dos::kInvalidDrive);
   // Relative names resolve against the working directory.
-  TempDrives::WriteFile(c_ + "/spool/in/rel.txt", "rel");
+  tw_test::WriteFile(c_ + "/spool/in/rel.txt", "rel");
   Handle h = 0;
   ASSERT_TRUE(dos->open("REL.TXT", dos::kRead, h).ok());
   dos->close(h);
@@ -211,7 +212,7 @@ TEST_F(HostFiles, CurrentDriveAndDirectory) {
 TEST_F(HostFiles, CurrentDirectoryThroughALink) {
   drives_.MakeDir("c/real");
   ASSERT_EQ(::symlink((c_ + "/real").c_str(), (drives_.root() + "/link").c_str()), 0);
-  auto dos = drives_.MakeDos(drives_.root() + "/link");
+  auto dos = MakeHostDos(drives_, drives_.root() + "/link");
   std::string dir;
   ASSERT_TRUE(dos->current_directory(0, dir).ok());
   EXPECT_EQ(dir, "REAL");
@@ -224,10 +225,10 @@ TEST_F(HostFiles, FreeSpaceTellsMappedFromMissingDrives) {
 }
 
 TEST_F(HostFiles, FileTimeRoundTripAndCarryOver) {
-  TempDrives::WriteFile(c_ + "/SRC.TXT", "s");
-  TempDrives::WriteFile(c_ + "/DST.TXT", "d");
-  TempDrives::WriteFile(c_ + "/OTHER.TXT", "o");
-  TempDrives::SetMtime(c_ + "/SRC.TXT", 1700000001, 123456789);
+  tw_test::WriteFile(c_ + "/SRC.TXT", "s");
+  tw_test::WriteFile(c_ + "/DST.TXT", "d");
+  tw_test::WriteFile(c_ + "/OTHER.TXT", "o");
+  tw_test::SetMTime(c_ + "/SRC.TXT", {1700000001, 123456789});
   Handle src = Open("C:\\SRC.TXT", dos::kRead);
   Handle dst = Open("C:\\DST.TXT", dos::kReadWrite);
   uint16_t t = 0, d = 0;
@@ -263,7 +264,7 @@ TEST_F(HostFiles, FileTimeRoundTripAndCarryOver) {
 TEST_F(HostFiles, FindFirstAndNextInNameOrder) {
   drives_.MakeDir("c/in/sub.dir");
   for (const char* n : {"b.txt", "A.TXT", "c.msg", "ab.txt", ".hidden", "x.y.z"})
-    TempDrives::WriteFile(c_ + "/in/" + n, n);
+    tw_test::WriteFile(c_ + "/in/" + n, n);
   ASSERT_EQ(::symlink("b.txt", (c_ + "/in/link.txt").c_str()), 0);
   std::vector<std::string> names;
   dos::FindArea area;
@@ -284,7 +285,7 @@ TEST_F(HostFiles, FindFirstAndNextInNameOrder) {
 }
 
 TEST_F(HostFiles, DeletingWhileSearchingGoesOn) {
-  for (const char* n : {"A1", "A2", "A3"}) TempDrives::WriteFile(c_ + "/" + n, n);
+  for (const char* n : {"A1", "A2", "A3"}) tw_test::WriteFile(c_ + "/" + n, n);
   dos::FindArea area;
   std::vector<std::string> seen;
   Status s = dos_->find_first("C:\\A*", 0, area);
@@ -294,11 +295,11 @@ TEST_F(HostFiles, DeletingWhileSearchingGoesOn) {
     s = dos_->find_next(area);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"A1", "A2", "A3"}));
-  EXPECT_TRUE(TempDrives::List(c_).empty());
+  EXPECT_TRUE(tw_test::List(c_).empty());
 }
 
 TEST_F(HostFiles, DeviceInformation) {
-  TempDrives::WriteFile(d_ + "/F.TXT", "x");
+  tw_test::WriteFile(d_ + "/F.TXT", "x");
   Handle h = 0;
   ASSERT_TRUE(dos_->open("D:\\F.TXT", dos::kRead, h).ok());
   uint16_t info = 0;
@@ -337,7 +338,7 @@ TEST(HostDevices, PipeAndNullAreDevicesButNotTheConsole) {
     ::dup2(p[0], 0);
     int null_fd = ::open("/dev/null", O_WRONLY);
     ::dup2(null_fd, 1);
-    auto dos = drives.MakeDos(c);
+    auto dos = MakeHostDos(drives, c);
     uint16_t in = 0, out = 0;
     bool ok = dos->device_info(dos::kStdIn, in).ok() && dos->device_info(dos::kStdOut, out).ok();
     ::_exit(ok && in == 0x80 && out == 0x84 ? 0 : 1);
@@ -357,7 +358,7 @@ TEST(HostDevices, FileSizeLimitGivesAShortWrite) {
   pid_t pid = ::fork();
   if (pid == 0) {
     dos::host::SetUpProcess();
-    auto dos = drives.MakeDos(c);
+    auto dos = MakeHostDos(drives, c);
     struct rlimit lim{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &lim);
     Handle h = 0;
@@ -373,7 +374,7 @@ TEST(HostDevices, FileSizeLimitGivesAShortWrite) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(TempDrives::ReadFile(c + "/BIG.BIN").size(), 100u);
+  EXPECT_EQ(tw_test::ReadFile(c + "/BIG.BIN").size(), 100u);
 }
 
 TEST_F(HostFiles, CommitAndAccessCodes) {

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "dos/host/host_dos.h"
-#include "support/temp_drives.h"
+#include "host_fixture.h"
 
 namespace {
 
 using dos::Handle;
+using tw_host_test::MakeHostDos;
 using tw_test::TempDrives;
 
 class HostFolderLookup : public ::testing::Test {
@@ -21,7 +22,7 @@ class HostFolderLookup : public ::testing::Test {
   void SetUp() override {
     c_ = drives_.Map('C', "c");
     drives_.MakeDir("c/spool/out");
-    dos_ = drives_.MakeDos(c_);
+    dos_ = MakeHostDos(drives_, c_);
     // The listings are read now and trusted once their folders have aged.
     EXPECT_EQ(Create("C:\\SPOOL\\OUT\\FIRST.TXT"), 0);
     Age();
@@ -36,7 +37,7 @@ class HostFolderLookup : public ::testing::Test {
     dos_->close(h);
     return 0;
   }
-  bool At(const std::string& host_path) { return TempDrives::Exists(c_ + "/" + host_path); }
+  bool At(const std::string& host_path) { return tw_test::Exists(c_ + "/" + host_path); }
 
   TempDrives drives_;
   std::string c_;
@@ -71,7 +72,7 @@ TEST_F(HostFolderLookup, TheFolderThatWinsNowTakesTheFile) {
   // Gone again: the next one down wins.
   for (const char* dir : {"Out", "OUT"}) {
     const std::string folder = c_ + "/spool/" + dir;
-    for (const std::string& f : TempDrives::List(folder)) ::unlink((folder + "/" + f).c_str());
+    for (const std::string& f : tw_test::List(folder)) ::unlink((folder + "/" + f).c_str());
     ASSERT_EQ(::rmdir(folder.c_str()), 0) << dir;
   }
   EXPECT_EQ(Create("C:\\SPOOL\\OUT\\LAST.TXT"), 0);
@@ -82,7 +83,7 @@ TEST_F(HostFolderLookup, AFolderTakenAwayOrMadeAFileIsNoFolder) {
   ASSERT_EQ(::rename((c_ + "/spool/out").c_str(), (c_ + "/spool/away").c_str()), 0);
   EXPECT_EQ(Create("C:\\SPOOL\\OUT\\X.TXT"), dos::kPathNotFound);
   Age();
-  TempDrives::WriteFile(c_ + "/spool/out", "a file");
+  tw_test::WriteFile(c_ + "/spool/out", "a file");
   EXPECT_EQ(Create("C:\\SPOOL\\OUT\\X.TXT"), dos::kPathNotFound);
   Age();
   // A link to a folder is that folder; a link to nothing is no folder.
@@ -98,19 +99,19 @@ TEST_F(HostFolderLookup, AFolderTakenAwayOrMadeAFileIsNoFolder) {
 
 TEST_F(HostFolderLookup, RenameBetweenFoldersSeesBothAsTheyAre) {
   drives_.MakeDir("c/spool/in");
-  TempDrives::WriteFile(c_ + "/spool/in/a.msg", "mail");
+  tw_test::WriteFile(c_ + "/spool/in/a.msg", "mail");
   ASSERT_TRUE(dos_->rename("C:\\SPOOL\\IN\\A.MSG", "C:\\SPOOL\\OUT\\A.MSG").ok());
-  EXPECT_EQ(TempDrives::ReadFile(c_ + "/spool/out/A.MSG"), "mail");
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/spool/out/A.MSG"), "mail");
   Age();
   // Another process puts a folder that wins in place of the target.
   ASSERT_EQ(::mkdir((c_ + "/spool/Out").c_str(), 0755), 0);
-  TempDrives::WriteFile(c_ + "/spool/in/b.msg", "more");
+  tw_test::WriteFile(c_ + "/spool/in/b.msg", "more");
   ASSERT_TRUE(dos_->rename("C:\\SPOOL\\IN\\B.MSG", "C:\\SPOOL\\OUT\\B.MSG").ok());
-  EXPECT_EQ(TempDrives::ReadFile(c_ + "/spool/Out/B.MSG"), "more");
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/spool/Out/B.MSG"), "more");
   // And never onto a name that is there.
-  TempDrives::WriteFile(c_ + "/spool/in/b.msg", "again");
+  tw_test::WriteFile(c_ + "/spool/in/b.msg", "again");
   EXPECT_EQ(dos_->rename("C:\\SPOOL\\IN\\B.MSG", "C:\\SPOOL\\OUT\\B.MSG").code, dos::kAccessDenied);
-  EXPECT_EQ(TempDrives::ReadFile(c_ + "/spool/Out/B.MSG"), "more");
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/spool/Out/B.MSG"), "more");
 }
 
 }  // namespace

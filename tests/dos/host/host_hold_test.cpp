@@ -2,10 +2,11 @@
 // machine goes.
 #include <gtest/gtest.h>
 
-#include "support/temp_drives.h"
+#include "host_fixture.h"
 
 namespace {
 
+using tw_host_test::MakeHostDos;
 using tw_test::TempDrives;
 
 TEST(HostHold, OneHolderAtATimeUntilItGoes) {
@@ -13,8 +14,8 @@ TEST(HostHold, OneHolderAtATimeUntilItGoes) {
   const std::string c = drives.Map('C', "c");
   drives.MakeDir("c/in");
   drives.MapTo('E', c);
-  auto first = drives.MakeDos(c);
-  auto second = drives.MakeDos(c);
+  auto first = MakeHostDos(drives, c);
+  auto second = MakeHostDos(drives, c);
 
   ASSERT_TRUE(first->hold_folder("C:\\IN").ok());
   EXPECT_TRUE(first->hold_folder("E:\\IN").ok()) << "held already, by another route";

@@ -7,26 +7,27 @@
 #include <string>
 
 #include "dos/host/host_dos.h"
-#include "support/temp_drives.h"
+#include "host_fixture.h"
 
 namespace {
 
 using dos::Handle;
+using tw_host_test::MakeHostDos;
 using tw_test::TempDrives;
 
 class HostLinks : public ::testing::Test {
  protected:
   void SetUp() override {
     c_ = drives_.Map('C', "c");
-    TempDrives::WriteFile(c_ + "/plain.txt", "plain");
-    TempDrives::WriteFile(c_ + "/ro.txt", "ro");
-    TempDrives::SetReadOnly(c_ + "/ro.txt", true);
+    tw_test::WriteFile(c_ + "/plain.txt", "plain");
+    tw_test::WriteFile(c_ + "/ro.txt", "ro");
+    tw_test::SetReadOnly(c_ + "/ro.txt", true);
     drives_.MakeDir("c/sub");
     Link("plain.txt", "toplain.txt");
     Link("ro.txt", "toro.txt");
     Link("sub", "tosub.txt");
     Link("nowhere", "tonone.txt");
-    dos_ = drives_.MakeDos(c_);
+    dos_ = MakeHostDos(drives_, c_);
   }
   void Link(const char* target, const char* name) {
     ASSERT_EQ(::symlink(target, (c_ + "/" + name).c_str()), 0);
@@ -71,8 +72,8 @@ TEST_F(HostLinks, SearchSeesNoLinkAndDeleteTakesTheLink) {
   EXPECT_EQ(dos_->find_first("C:\\TORO.TXT", 0, area).code, dos::kFileNotFound);
   EXPECT_EQ(dos_->find_first("C:\\TOSUB.TXT", dos::kAttrDirectory, area).code, dos::kFileNotFound);
   ASSERT_TRUE(dos_->remove("C:\\TORO.TXT").ok());
-  EXPECT_FALSE(TempDrives::Exists(c_ + "/toro.txt"));
-  EXPECT_EQ(TempDrives::ReadFile(c_ + "/ro.txt"), "ro");
+  EXPECT_FALSE(tw_test::Exists(c_ + "/toro.txt"));
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/ro.txt"), "ro");
   EXPECT_EQ(dos_->remove("C:\\SUB").code, dos::kAccessDenied);
   EXPECT_EQ(dos_->remove("C:\\RO.TXT").code, dos::kAccessDenied);
 }

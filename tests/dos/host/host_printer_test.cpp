@@ -3,43 +3,33 @@
 #include "dos/host/host_printer.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "support/temp_drives.h"
 
 namespace {
 
 TEST(HostPrinterTest, AppendsToTheFileItNames) {
-  char dir[] = "/tmp/tw_printer_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/lpt1";
-  {
-    std::ofstream(path) << "old\n";
-  }
+  const tw_test::TempDrives tree;
+  const std::string path = tree.Path("lpt1");
+  tw_test::WriteFile(path, "old\n");
   dos::host::HostPrinter printer(path);
   EXPECT_EQ(printer.write("AB\r\n", 4), 4u);
   EXPECT_EQ(printer.write("C", 1), 1u);
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  EXPECT_EQ(all.str(), "old\nAB\r\nC");
+  EXPECT_EQ(tw_test::ReadFile(path), "old\nAB\r\nC");
 
   // A printer that is not there takes nothing and does not hang: a missing
   // folder, and a FIFO that nobody reads.
-  dos::host::HostPrinter missing(std::string(dir) + "/no/such/lpt");
+  dos::host::HostPrinter missing(tree.Path("no/such/lpt"));
   EXPECT_EQ(missing.write("x", 1), 0u);
-  const std::string fifo = std::string(dir) + "/fifo";
+  const std::string fifo = tree.Path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   dos::host::HostPrinter unread(fifo);
   EXPECT_EQ(unread.write("x", 1), 0u);
-  unlink(fifo.c_str());
-  unlink(path.c_str());
-  rmdir(dir);
 }
 
 TEST(HostPrinterTest, OnlyWhereTheVariableNamesOne) {

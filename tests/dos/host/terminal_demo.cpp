@@ -1,4 +1,4 @@
-// A small program inside the test binary: when TW_CONSOLE_DEMO names a file,
+// A small program inside the test binary: when TW_TERMINAL_DEMO names a file,
 // the binary does not run its tests but draws a run's screens on its
 // standard output through the host display, writes "done" to that file and
 // waits to be killed, so that a terminal test can read the screen back.
@@ -81,7 +81,7 @@ int RunDemo(const char* marker) {
 }
 
 const bool demo_ran = [] {
-  const char* marker = std::getenv("TW_CONSOLE_DEMO");
+  const char* marker = std::getenv("TW_TERMINAL_DEMO");
   if (marker && *marker) std::_Exit(RunDemo(marker));
   return false;
 }();

@@ -1,18 +1,17 @@
-// The display on a real terminal: the demo program of this binary runs under
-// tmux at 80x25, and the screen is read back with its colours.
+// The host display on a real terminal: the demo program of this binary runs
+// under tmux at 80x25, and the screen is read back with its colours.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/banner.h"
 #include "dos/display_cp437.h"
+#include "support/temp_drives.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -97,31 +96,33 @@ TEST(Terminal, RunScreenUnderTmux) {
   if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  const std::string socket = "tw_console_" + std::to_string(getpid());
-  const std::string marker = testing::TempDir() + socket + ".done";
-  std::remove(marker.c_str());
+  const std::string socket = "tw_terminal_" + std::to_string(getpid());
+  const tw_test::TempDrives tree;
+  const std::string marker = tree.Path("done");
   const std::string tmux = "tmux -u -L " + socket + " -f /dev/null ";
   ASSERT_EQ(system((tmux + "new-session -d -x 80 -y 25 -s demo \"env -u NO_COLOR LANG=C.UTF-8 "
-                    "TW_CONSOLE_DEMO='" + marker + "' '" + self + "'\"")
+                    "TW_TERMINAL_DEMO='" + marker + "' '" + self + "'\"")
                        .c_str()),
             0);
+  // The demo writes the marker when all its output is written.
   std::string done;
-  for (int i = 0; i < 200 && done.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream in(marker);
-    std::getline(in, done);
-  }
-  // The demo's output is all written; the terminal may still be drawing it.
-  // The last thing drawn is the cursor given back.
+  tw_test::WaitUntil(
+      [&] {
+        if (tree.Exists("done")) done = tree.Read("done");
+        return !done.empty();
+      },
+      10);
+  // The terminal may still be drawing it; the last thing drawn is the
+  // cursor given back.
   std::string capture, cursor;
-  for (int i = 0; i < 100; ++i) {
-    capture = Output(tmux + "capture-pane -p -e -t demo");
-    cursor = Output(tmux + "display -p -t demo '#{cursor_x},#{cursor_y},#{cursor_flag}'");
-    if (cursor.ends_with(",1\n") && capture.find("Disk full") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  tw_test::WaitUntil(
+      [&] {
+        capture = Output(tmux + "capture-pane -p -e -t demo");
+        cursor = Output(tmux + "display -p -t demo '#{cursor_x},#{cursor_y},#{cursor_flag}'");
+        return cursor.ends_with(",1\n") && capture.find("Disk full") != std::string::npos;
+      },
+      5);
   (void)system((tmux + "kill-server").c_str());
-  std::remove(marker.c_str());
   ASSERT_EQ(done, "done");
 
   const auto rows = ParseCapture(capture);

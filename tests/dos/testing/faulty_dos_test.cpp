@@ -1,4 +1,4 @@
-// The fault-injecting machine over the host machine.
+// The fault-injecting machine over the machine of the build.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,16 +19,16 @@ class Faulty : public ::testing::Test {
  protected:
   void SetUp() override {
     c_ = drives_.Map('C', "c");
-    host_ = drives_.MakeDos(c_);
-    TempDrives::WriteFile(c_ + "/F.TXT", "0123456789");
+    machine_ = drives_.Machine(c_);
+    tw_test::WriteFile(c_ + "/F.TXT", "0123456789");
   }
   TempDrives drives_;
   std::string c_;
-  std::unique_ptr<dos::host::HostDos> host_;
+  std::unique_ptr<dos::Dos> machine_;
 };
 
 TEST_F(Faulty, KthCallOfAKindFailsOnceAndCallsAreCounted) {
-  FaultyDos dos(*host_);
+  FaultyDos dos(*machine_);
   ASSERT_TRUE(dos.Configure("open#2=code:5/32"));
   Handle h = 0;
   ASSERT_TRUE(dos.open("C:\\F.TXT", dos::kRead, h).ok());
@@ -45,7 +45,7 @@ TEST_F(Faulty, KthCallOfAKindFailsOnceAndCallsAreCounted) {
 }
 
 TEST_F(Faulty, CriticalErrorsAndAnyCallCounting) {
-  FaultyDos dos(*host_);
+  FaultyDos dos(*machine_);
   dos.Add(Fault{CallKind::kAny, 2, Fault::Action::kCritical, 0, 0, dos::kCritNotReady, dos::DeviceKind::kDisk, 0});
   ASSERT_TRUE(dos.Configure("read#1=crit:0A/char"));
   Handle h = 0;
@@ -63,7 +63,7 @@ TEST_F(Faulty, CriticalErrorsAndAnyCallCounting) {
 }
 
 TEST_F(Faulty, ShortWriteLetsPartThrough) {
-  FaultyDos dos(*host_);
+  FaultyDos dos(*machine_);
   ASSERT_TRUE(dos.Configure("write#2=short:3"));
   Handle h = 0;
   ASSERT_TRUE(dos.create("C:\\OUT.BIN", 0, h).ok());
@@ -73,9 +73,9 @@ TEST_F(Faulty, ShortWriteLetsPartThrough) {
   ASSERT_TRUE(dos.write(h, "ghijkl", 6, done).ok());
   EXPECT_EQ(done, 3u);
   dos.close(h);
-  EXPECT_EQ(TempDrives::ReadFile(c_ + "/OUT.BIN"), "abcdefghi");
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/OUT.BIN"), "abcdefghi");
 
-  FaultyDos plain(*host_);
+  FaultyDos plain(*machine_);
   ASSERT_TRUE(plain.Configure("write#1=short"));
   ASSERT_TRUE(plain.open("C:\\OUT.BIN", dos::kWrite, h).ok());
   ASSERT_TRUE(plain.write(h, "XY", 2, done).ok());
@@ -98,8 +98,8 @@ TEST(FaultText, ParseTable) {
   };
   for (const Case& c : cases) {
     tw_test::TempDrives drives;
-    auto host = drives.MakeDos("/");
-    FaultyDos dos(*host);
+    auto machine = drives.Machine("/");
+    FaultyDos dos(*machine);
     std::string error;
     EXPECT_EQ(dos.Configure(c.text, &error), c.ok) << c.text << ": " << error;
     if (!c.ok) {
@@ -116,7 +116,7 @@ TEST(FaultText, ParseTable) {
 }
 
 TEST_F(Faulty, FreeSpaceFaultIsAMissingDriveAndFailingCloseFreesTheHandle) {
-  FaultyDos dos(*host_);
+  FaultyDos dos(*machine_);
   ASSERT_TRUE(dos.Configure("freespace#1=code:15,close#1=crit:0C"));
   EXPECT_EQ(dos.free_space(0).sectors_per_cluster, 0xFFFF);
   EXPECT_NE(dos.free_space(0).sectors_per_cluster, 0xFFFF);

@@ -1,5 +1,5 @@
-// The program as the reliability sweeps run it: the same entry on the host
-// machine, every call of the program through the fault-injecting machine
+// The program as the reliability sweeps run it: the same entry on the POSIX
+// host machine, every call of the program through the fault-injecting machine
 // (faults from TARNWICK_FAULTS, call counts to TARNWICK_FAULT_COUNT).
 #include "dos/host/host_machine.h"
 #include "dos/testing/fault_entry.h"
