@@ -3,6 +3,7 @@
 // and the cursor after a report written through the teletype device.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -10,6 +11,7 @@
 #include "fail/errors.h"
 #include "fail/raise.h"
 #include "dos/video_teletype.h"
+#include "support/raised.h"
 
 namespace {
 
@@ -148,12 +150,8 @@ TEST(ConsoleLineEnd, Row25IsAllowedAndScrollsTheViewport) {
   rig.console.SETVIEWPORT(11, 23);
   const console::ConsoleState before = rig.console.state();
   for (int row : {10, 24}) {
-    try {
-      rig.console.PLACECURSOR(row, 1);
-      ADD_FAILURE() << "row " << row << " accepted";
-    } catch (const fail::Raised& stop) {
-      EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kIllegalFunctionCall));
-    }
+    EXPECT_RAISES(rig.console.PLACECURSOR(row, 1), fail::ErrorCode(fail::kIllegalFunctionCall))
+        << "row " << row;
     EXPECT_EQ(rig.console.state(), before);
   }
   rig.console.PLACECURSOR(25, 7);
@@ -259,12 +257,7 @@ TEST(ConsoleRange, BadArgumentsRaiseIllegalFunctionCallAndChangeNothing) {
   const console::ConsoleState before = rig.console.state();
   const std::vector<dos::Cell> screen = rig.video.cells();
   for (const Case& c : cases) {
-    try {
-      c.call(rig.console);
-      ADD_FAILURE() << c.name << " accepted";
-    } catch (const fail::Raised& stop) {
-      EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kIllegalFunctionCall)) << c.name;
-    }
+    EXPECT_RAISES(c.call(rig.console), fail::ErrorCode(fail::kIllegalFunctionCall)) << c.name;
     EXPECT_EQ(rig.console.state(), before) << c.name;
   }
   EXPECT_EQ(rig.video.cells(), screen);
@@ -277,14 +270,10 @@ TEST(ConsoleRange, BadArgumentsRaiseIllegalFunctionCallAndChangeNothing) {
 
 TEST(ConsoleRange, TheFailingPlaceIsTheCaller) {
   Rig rig;
-  const int line = __LINE__ + 2;
-  try {
-    rig.console.SETCOLOURS(40, 0);
-  } catch (const fail::Raised& stop) {
-    EXPECT_EQ(stop.where.line(), static_cast<uint_least32_t>(line));
-    return;
-  }
-  ADD_FAILURE() << "not raised";
+  const uint_least32_t line = __LINE__ + 1;
+  const std::optional<fail::Raised> stop = tw_test::RaisedBy([&] { rig.console.SETCOLOURS(40, 0); });
+  ASSERT_TRUE(stop) << "not raised";
+  EXPECT_EQ(stop->where.line(), line);
 }
 
 TEST(Teletype, TheReportStartsAtTheConsolesCursor) {

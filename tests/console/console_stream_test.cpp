@@ -8,6 +8,7 @@
 #include "console_fixture.h"
 #include "fail/errors.h"
 #include "fail/raise.h"
+#include "support/raised.h"
 
 namespace {
 
@@ -112,12 +113,7 @@ TEST(ConsoleEcho, AFailingPrinterStopsTheRun) {
     rig.console.SWITCHECHO();
     rig.dos.printer_status = c.status;
     rig.dos.printer_short = c.short_write;
-    try {
-      rig.console.SHOWTEXT("x");
-      ADD_FAILURE() << c.name << ": no stop";
-    } catch (const fail::Raised& stop) {
-      EXPECT_EQ(stop.reason, fail::ErrorCode(c.error)) << c.name;
-    }
+    EXPECT_RAISES(rig.console.SHOWTEXT("x"), fail::ErrorCode(c.error)) << c.name;
   }
 }
 

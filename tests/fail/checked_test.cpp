@@ -5,16 +5,9 @@
 
 #include <functional>
 
-namespace {
+#include "support/raised.h"
 
-uint16_t ReasonOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const fail::Raised& stop) {
-    return stop.reason;
-  }
-  return 0;
-}
+namespace {
 
 TEST(CheckedTest, OverflowAndDivisionByZeroStop) {
   struct Case {
@@ -32,9 +25,10 @@ TEST(CheckedTest, OverflowAndDivisionByZeroStop) {
       {"divide by zero", [] { fail::Divide32(5, 0); }, fail::ErrorCode(11)},
       {"modulo by zero", [] { fail::Modulo32(5, 0); }, fail::ErrorCode(11)},
       {"divide overflow", [] { fail::Divide32(INT32_MIN, -1); }, fail::ErrorCode(6)},
-      {"in range", [] { fail::Add16(32766, 1), fail::Narrow16(-32768), fail::Modulo32(INT32_MIN, -1); }, 0},
+      {"in range", [] { fail::Add16(32766, 1), fail::Narrow16(-32768), fail::Modulo32(INT32_MIN, -1); },
+       tw_test::kNoRaise},
   };
-  for (const Case& c : cases) EXPECT_EQ(ReasonOf(c.f), c.reason) << c.what;
+  for (const Case& c : cases) EXPECT_TRUE(tw_test::Raises(c.f, c.reason)) << c.what;
 }
 
 TEST(CheckedTest, ResultsAndFailingPlace) {
@@ -42,12 +36,9 @@ TEST(CheckedTest, ResultsAndFailingPlace) {
   EXPECT_EQ(fail::Modulo32(8 * 11766 + 5, 11766), 5);
   EXPECT_EQ(fail::Add32(2147483646, 1), 2147483647);
   const auto here = fail::Where::current();
-  try {
-    fail::Narrow16(70000, here);
-    FAIL();
-  } catch (const fail::Raised& stop) {
-    EXPECT_EQ(stop.where.line(), here.line());
-  }
+  const std::optional<fail::Raised> stop = tw_test::RaisedBy([&] { fail::Narrow16(70000, here); });
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->where.line(), here.line());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "fail/errors.h"
 #include "fail/raise.h"
+#include "support/raised.h"
 
 namespace {
 
@@ -14,14 +15,12 @@ namespace {
 // it back while the raise unwinds it.
 TEST(LineMarkTest, ARaiseRecordsTheMarkPassedLastAndAProcedurePutsItsOuterMarkBack) {
   fail::PassMark(1);
-  uint16_t recorded = 0;
-  try {
+  const std::optional<fail::Raised> raised = tw_test::RaisedBy([] {
     const fail::ScopedMark copy(283);
     fail::Raise(fail::kDiskFull);
-  } catch (const fail::Raised& raised) {
-    recorded = raised.mark;
-  }
-  EXPECT_EQ(recorded, 283);
+  });
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->mark, 283);
   EXPECT_EQ(fail::LastMark(), 1);
 
   {

@@ -17,7 +17,7 @@ TEST_F(AppendFull, ShortWriteAtTheCloseLeavesNoTornLine) {
     files_->OPENAPPEND("LOG.TXT", 3);
     files_->WRITELINE(3, "a line that the disk has no room for");
     ShortWrites(through, 1);
-    EXPECT_EQ(StopOf([&] { files_->CLOSEFILES({3}); }), E(fail::kDiskFull));
+    EXPECT_RAISES(files_->CLOSEFILES({3}), E(fail::kDiskFull));
     EXPECT_EQ(Get("SPOOL/LOG.TXT"), "earlier\r\n");
   }
   files_->OPENAPPEND("LOG.TXT", 3);
@@ -32,7 +32,7 @@ TEST_F(AppendFull, ShortWriteOfAFullBufferLeavesNoTornLine) {
   Put("SPOOL/LOG.TXT", "earlier\r\n");
   files_->OPENAPPEND("LOG.TXT", 3);
   ShortWrites(30, 1);
-  EXPECT_EQ(StopOf([&] { files_->WRITELINE(3, std::string(1400, 'x')); }), E(fail::kDiskFull));
+  EXPECT_RAISES(files_->WRITELINE(3, std::string(1400, 'x')), E(fail::kDiskFull));
   files_->CloseAll();
   EXPECT_EQ(Get("SPOOL/LOG.TXT"), "earlier\r\n");
 }

@@ -78,10 +78,10 @@ TEST_F(FilesTest, FailingSeekIsBadRecordNumber) {
   Put("SPOOL/F.DAT", "0123456789");
   files_->OPENBINARY("F.DAT", 1);
   Fail("seek", dos::Status::Fail(1));
-  EXPECT_EQ(StopOf([&] { files_->FILELENGTH(1); }), E(63));
+  EXPECT_RAISES(files_->FILELENGTH(1), E(63));
   Fail("seek", dos::Status::Fail(1));
   std::string buffer(3, '\0');
-  EXPECT_EQ(StopOf([&] { files_->READBLOCK(1, buffer); }), E(63));
+  EXPECT_RAISES(files_->READBLOCK(1, buffer), E(63));
   // The file stays open.
   EXPECT_EQ(files_->NEXTFREE(), 2);
 }
@@ -91,34 +91,34 @@ TEST_F(FilesTest, RefusedTransfers) {
   files_->OPENBINARY("F.DAT", 1);
   std::string buffer(3, '\0');
   Fail("read", dos::Status::Fail(5), dos::kExtLockViolation);
-  EXPECT_EQ(StopOf([&] { files_->READBLOCK(1, buffer); }), E(70));
+  EXPECT_RAISES(files_->READBLOCK(1, buffer), E(70));
   Fail("write", dos::Status::Fail(5), 5);
-  EXPECT_EQ(StopOf([&] { files_->WRITEBLOCK(1, buffer); }), E(75));
+  EXPECT_RAISES(files_->WRITEBLOCK(1, buffer), E(75));
   Fail("write", dos::Status::Fail(5), dos::kExtSharingViolation);
-  EXPECT_EQ(StopOf([&] { files_->WRITEBLOCK(1, buffer); }), E(70));
+  EXPECT_RAISES(files_->WRITEBLOCK(1, buffer), E(70));
   EXPECT_EQ(files_->NEXTFREE(), 2);
 }
 
 TEST_F(FilesTest, ShortWriteClosesTheFileAndIsDiskFull) {
   files_->OPENBINARY("F.DAT", 1);
   ShortWrites(4, 1);
-  EXPECT_EQ(StopOf([&] { files_->WRITEBLOCK(1, "0123456789"); }), E(61));
+  EXPECT_RAISES(files_->WRITEBLOCK(1, "0123456789"), E(61));
   EXPECT_EQ(files_->NEXTFREE(), 1);
-  EXPECT_EQ(StopOf([&] { files_->FILELENGTH(1); }), E(52));
+  EXPECT_RAISES(files_->FILELENGTH(1), E(52));
   EXPECT_EQ(Get("SPOOL/F.DAT"), "0123");
 
   // A line file: when its full buffer goes out, and when it is closed. What
   // went out of the short write is cut back: no torn line stays.
   files_->OPENAPPEND("A.LOG", 3);
   ShortWrites(4, 1);
-  EXPECT_EQ(StopOf([&] { files_->WRITELINE(3, std::string(600, 'x')); }), E(61));
+  EXPECT_RAISES(files_->WRITELINE(3, std::string(600, 'x')), E(61));
   EXPECT_EQ(files_->NEXTFREE(), 1);
-  EXPECT_EQ(StopOf([&] { files_->WRITELINE(3, "y"); }), E(52));
+  EXPECT_RAISES(files_->WRITELINE(3, "y"), E(52));
   EXPECT_EQ(Get("SPOOL/A.LOG"), "");
   files_->OPENAPPEND("B.LOG", 3);
   files_->WRITELINE(3, "abc");
   ShortWrites(4, 1);
-  EXPECT_EQ(StopOf([&] { files_->CLOSEFILES({3}); }), E(61));
+  EXPECT_RAISES(files_->CLOSEFILES({3}), E(61));
   EXPECT_EQ(files_->NEXTFREE(), 1);
   EXPECT_EQ(Get("SPOOL/B.LOG"), "");
 }
@@ -146,8 +146,8 @@ TEST_F(FilesTest, PositionLimit) {
   layer.READBLOCK(1, buffer);
   EXPECT_EQ(claiming.reads, 32);
   std::string one(1, '\0');
-  EXPECT_EQ(StopOf([&] { layer.READBLOCK(1, one); }), E(63));
-  EXPECT_EQ(StopOf([&] { layer.WRITEBLOCK(1, one); }), E(63));
+  EXPECT_RAISES(layer.READBLOCK(1, one), E(63));
+  EXPECT_RAISES(layer.WRITEBLOCK(1, one), E(63));
   EXPECT_EQ(claiming.reads, 32);
   layer.CloseAll();
 }
@@ -160,15 +160,12 @@ TEST_F(FilesTest, RealShortWriteIsDiskFull) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
-    int status = 1;
-    try {
+    const std::optional<fail::Raised> stop = tw_test::RaisedBy([&] {
       files_->OPENBINARY("FULL.DAT", 1);
       files_->WRITEBLOCK(1, std::string(800, 'a'));
       files_->WRITEBLOCK(1, std::string(800, 'b'));
-    } catch (const fail::Raised& stop) {
-      if (stop.reason == fail::ErrorCode(61) && files_->NEXTFREE() == 1) status = 0;
-    }
-    _exit(status);
+    });
+    _exit(stop && stop->reason == fail::ErrorCode(61) && files_->NEXTFREE() == 1 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

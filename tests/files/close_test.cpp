@@ -33,7 +33,7 @@ TEST_F(FilesTest, NextFree) {
 TEST_F(FilesTest, ManyOpenFilesAtOnce) {
   for (int n = 1; n <= 255; ++n) files_->OPENBINARY("A.DAT", n);
   EXPECT_EQ(files_->NEXTFREE(), 256);
-  EXPECT_EQ(StopOf([&] { files_->OPENBINARY("A.DAT", 256); }), E(52));
+  EXPECT_RAISES(files_->OPENBINARY("A.DAT", 256), E(52));
   EXPECT_EQ(files_->CloseAll(), 0);
   EXPECT_EQ(files_->NEXTFREE(), 1);
 }
@@ -42,14 +42,14 @@ TEST_F(FilesTest, FailingCloseLeavesTheNumberFree) {
   files_->OPENAPPEND("A.LOG", 3);
   files_->WRITELINE(3, "kept");
   Fail("close", dos::Status::Fail(dos::kInvalidHandle), 5);
-  EXPECT_EQ(StopOf([&] { files_->CLOSEFILES({3}); }), E(75));
+  EXPECT_RAISES(files_->CLOSEFILES({3}), E(75));
   EXPECT_EQ(files_->NEXTFREE(), 1);
   EXPECT_EQ(Get("SPOOL/A.LOG"), "kept\r\n");
   // A refused write of the pending output: reported, and the number is free.
   files_->OPENAPPEND("A.LOG", 3);
   files_->WRITELINE(3, "lost");
   Fail("write", dos::Status::Fail(5), dos::kExtLockViolation);
-  EXPECT_EQ(StopOf([&] { files_->CLOSEFILES({3}); }), E(70));
+  EXPECT_RAISES(files_->CLOSEFILES({3}), E(70));
   EXPECT_EQ(files_->NEXTFREE(), 1);
 }
 
@@ -58,14 +58,14 @@ TEST_F(FilesTest, HardwareErrorOnCloseClosesAgain) {
   const dos::Handle h = files_->FILEHANDLE(1);
   log_->calls.clear();
   Fail("close", dos::Status::Critical(dos::kCritNotReady));
-  EXPECT_EQ(StopOf([&] { files_->CLOSEFILES({1}); }), E(71));
+  EXPECT_RAISES(files_->CLOSEFILES({1}), E(71));
   EXPECT_EQ(log_->Count("close " + std::to_string(h)), 2);
   EXPECT_EQ(files_->NEXTFREE(), 1);
 }
 
 TEST_F(FilesTest, HardwareErrorOnTheCloseAfterCreate) {
   Fail("close", dos::Status::Critical(dos::kCritWriteFault));
-  EXPECT_EQ(StopOf([&] { files_->OPENBINARY("NEW.DAT", 1); }), E(25));
+  EXPECT_RAISES(files_->OPENBINARY("NEW.DAT", 1), E(25));
   EXPECT_EQ(log_->Count("close"), 2);
   EXPECT_EQ(log_->Count("open"), 1);
   EXPECT_EQ(files_->NEXTFREE(), 1);
@@ -101,21 +101,19 @@ TEST_F(FilesTest, FailingPlaceIsTheCallersLine) {
   };
   for (const auto& step : steps) {
     const fail::Where here = fail::Where::current();
-    try {
-      step(here);
+    const std::optional<fail::Raised> stop = tw_test::RaisedBy([&] { step(here); });
+    if (!stop) {
       ADD_FAILURE() << "no stop";
-    } catch (const fail::Raised& stop) {
-      EXPECT_EQ(stop.where.line(), here.line());
-      EXPECT_STREQ(stop.where.file_name(), here.file_name());
+      continue;
     }
+    EXPECT_EQ(stop->where.line(), here.line());
+    EXPECT_STREQ(stop->where.file_name(), here.file_name());
   }
   // With the default argument the place is the line of the call itself.
-  const uint32_t line = fail::Where::current().line() + 2;
-  try {
-    files_->FILELENGTH(42);
-  } catch (const fail::Raised& stop) {
-    EXPECT_EQ(stop.where.line(), line);
-  }
+  const uint32_t line = fail::Where::current().line() + 1;
+  const std::optional<fail::Raised> stop = tw_test::RaisedBy([&] { files_->FILELENGTH(42); });
+  ASSERT_TRUE(stop) << "no stop";
+  EXPECT_EQ(stop->where.line(), line);
 }
 
 }  // namespace

@@ -15,22 +15,14 @@
 #include "dos/testing/faulty_dos.h"
 #include "fail/raise.h"
 #include "files/file_layer.h"
+#include "support/raised.h"
 #include "support/temp_drives.h"
 
 namespace tw_files_test {
 
 namespace fs = std::filesystem;
 
-// The reason a step stopped with, 0 when it did not stop.
-inline uint16_t StopOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const fail::Raised& stop) {
-    return stop.reason;
-  }
-  return 0;
-}
-
+// Error number `number` as the message code a raise carries.
 inline uint16_t E(uint8_t number) { return fail::ErrorCode(number); }
 
 class FilesTest : public ::testing::Test {

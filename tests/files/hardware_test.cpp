@@ -41,7 +41,7 @@ TEST_F(FilesTest, HardwareErrorsOfEachOperation) {
     files_->OPENLINES("L.DAT", 2);
     const int resets = log_->resets;
     Fail(c.service, c.status);
-    EXPECT_EQ(StopOf(c.step), E(c.error));
+    EXPECT_TRUE(tw_test::Raises(c.step, E(c.error)));
     faulty_->Clear();
     EXPECT_EQ(log_->resets - resets, c.status.critical_code == dos::kCritWriteProtect ? 1 : 0);
     EXPECT_EQ(files_->NEXTFREE(), 3);
@@ -53,15 +53,15 @@ TEST_F(FilesTest, SharingViolationOverridesTheCriticalCode) {
   files_->OPENBINARY("B.DAT", 1);
   std::string buffer(4, '\0');
   Fail("read", Status::Critical(dos::kCritGeneralFailure), dos::kExtSharingViolation);
-  EXPECT_EQ(StopOf([&] { files_->READBLOCK(1, buffer); }), E(70));
+  EXPECT_RAISES(files_->READBLOCK(1, buffer), E(70));
   Fail("write", Status::Critical(dos::kCritWriteProtect), dos::kExtLockViolation);
-  EXPECT_EQ(StopOf([&] { files_->WRITEBLOCK(1, buffer); }), E(70));
+  EXPECT_RAISES(files_->WRITEBLOCK(1, buffer), E(70));
 }
 
 TEST_F(FilesTest, HardwareErrorDuringAppendOpenClosesTheHandle) {
   Put("SPOOL/A.LOG", "old\r\n");
   Fail("read", Status::Critical(dos::kCritNotReady));
-  EXPECT_EQ(StopOf([&] { files_->OPENAPPEND("A.LOG", 3); }), E(71));
+  EXPECT_RAISES(files_->OPENAPPEND("A.LOG", 3), E(71));
   EXPECT_EQ(log_->Count("close"), 1);
   EXPECT_EQ(files_->NEXTFREE(), 1);
   files_->OPENAPPEND("A.LOG", 3);  // nothing left open under the path
@@ -70,7 +70,7 @@ TEST_F(FilesTest, HardwareErrorDuringAppendOpenClosesTheHandle) {
 TEST_F(FilesTest, NoHandleLeft) {
   Put("SPOOL/A.DAT", "a");
   Fail("open", Status::Fail(dos::kTooManyOpenFiles), 4);
-  EXPECT_EQ(StopOf([&] { files_->OPENBINARY("A.DAT", 1); }), E(67));
+  EXPECT_RAISES(files_->OPENBINARY("A.DAT", 1), E(67));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST_P(ReadLines, GivesTheLinesThenTheEnd) {
     EXPECT_EQ(files_->READLINE(2), expected);
   }
   EXPECT_EQ(files_->ATEND(2), kTrue);
-  EXPECT_EQ(StopOf([&] { files_->READLINE(2); }), E(62));
+  EXPECT_RAISES(files_->READLINE(2), E(62));
   EXPECT_EQ(files_->ATEND(2), kTrue);
 }
 
@@ -60,7 +60,7 @@ TEST_F(FilesTest, EndOfDataStaysSetWhenTheFileGrows) {
   const int reads = log_->Count("read");
   Put("SPOOL/L.DAT", "A\r\nB\r\n");
   EXPECT_EQ(files_->ATEND(2), kTrue);
-  EXPECT_EQ(StopOf([&] { files_->READLINE(2); }), E(62));
+  EXPECT_RAISES(files_->READLINE(2), E(62));
   EXPECT_EQ(log_->Count("read"), reads);
 }
 
@@ -69,22 +69,22 @@ TEST_F(FilesTest, ModeAndNumberErrors) {
   files_->OPENAPPEND("A.LOG", 3);
   files_->OPENBINARY("B.BIN", 4);
   files_->OPENLINES("L.DAT", 2);
-  EXPECT_EQ(StopOf([&] { files_->READLINE(3); }), E(62));
-  EXPECT_EQ(StopOf([&] { files_->READLINE(4); }), E(54));
-  EXPECT_EQ(StopOf([&] { files_->ATEND(3); }), E(54));
-  EXPECT_EQ(StopOf([&] { files_->WRITELINE(2, "x"); }), E(54));
+  EXPECT_RAISES(files_->READLINE(3), E(62));
+  EXPECT_RAISES(files_->READLINE(4), E(54));
+  EXPECT_RAISES(files_->ATEND(3), E(54));
+  EXPECT_RAISES(files_->WRITELINE(2, "x"), E(54));
   std::string buffer(4, 'x');
-  EXPECT_EQ(StopOf([&] { files_->READBLOCK(2, buffer); }), E(54));
-  EXPECT_EQ(StopOf([&] { files_->WRITEBLOCK(3, buffer); }), E(54));
+  EXPECT_RAISES(files_->READBLOCK(2, buffer), E(54));
+  EXPECT_RAISES(files_->WRITEBLOCK(3, buffer), E(54));
   for (int32_t n : {0, 1, 256, -1, 70000}) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(StopOf([&] { files_->READLINE(n); }), E(52));
-    EXPECT_EQ(StopOf([&] { files_->ATEND(n); }), E(52));
-    EXPECT_EQ(StopOf([&] { files_->WRITELINE(n, "x"); }), E(52));
-    EXPECT_EQ(StopOf([&] { files_->READBLOCK(n, buffer); }), E(52));
-    EXPECT_EQ(StopOf([&] { files_->WRITEBLOCK(n, buffer); }), E(52));
-    EXPECT_EQ(StopOf([&] { files_->FILELENGTH(n); }), E(52));
-    EXPECT_EQ(StopOf([&] { files_->FILEHANDLE(n); }), E(52));
+    EXPECT_RAISES(files_->READLINE(n), E(52));
+    EXPECT_RAISES(files_->ATEND(n), E(52));
+    EXPECT_RAISES(files_->WRITELINE(n, "x"), E(52));
+    EXPECT_RAISES(files_->READBLOCK(n, buffer), E(52));
+    EXPECT_RAISES(files_->WRITEBLOCK(n, buffer), E(52));
+    EXPECT_RAISES(files_->FILELENGTH(n), E(52));
+    EXPECT_RAISES(files_->FILEHANDLE(n), E(52));
   }
 }
 

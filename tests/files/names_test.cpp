@@ -15,25 +15,25 @@ TEST_F(FilesTest, RenameMovesAFile) {
 TEST_F(FilesTest, RenameRefusals) {
   Put("SPOOL/A.MSG", "a");
   Put("SPOOL/B.MSG", "b");
-  EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("A.MSG", "B.MSG"); }), E(58));
-  EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("NONE.MSG", "C.MSG"); }), E(53));
-  EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("A.MSG", "NODIR\\C.MSG"); }), E(76));
-  EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("A.MSG", "D:\\C.MSG"); }), E(74));
-  EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("A.MSG", "*.MSG"); }), E(64));
-  EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("?.MSG", "C.MSG"); }), E(64));
+  EXPECT_RAISES(files_->RENAMEFILE("A.MSG", "B.MSG"), E(58));
+  EXPECT_RAISES(files_->RENAMEFILE("NONE.MSG", "C.MSG"), E(53));
+  EXPECT_RAISES(files_->RENAMEFILE("A.MSG", "NODIR\\C.MSG"), E(76));
+  EXPECT_RAISES(files_->RENAMEFILE("A.MSG", "D:\\C.MSG"), E(74));
+  EXPECT_RAISES(files_->RENAMEFILE("A.MSG", "*.MSG"), E(64));
+  EXPECT_RAISES(files_->RENAMEFILE("?.MSG", "C.MSG"), E(64));
   EXPECT_EQ(Get("SPOOL/A.MSG"), "a");
   EXPECT_EQ(Get("SPOOL/B.MSG"), "b");
   Fail("rename", dos::Status::Fail(dos::kInvalidFunction));
-  EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("A.MSG", "C.MSG"); }), E(5));
+  EXPECT_RAISES(files_->RENAMEFILE("A.MSG", "C.MSG"), E(5));
 }
 
 TEST_F(FilesTest, RenameTestsTheNewNameFirst) {
   Put("SPOOL/A.MSG", "a");
   files_->OPENBINARY("A.MSG", 1);
-  EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("Q:X", "*.X"); }), E(64));
-  EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("A.MSG", "Q:X"); }), E(68));
-  EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("*.X", "A.MSG"); }), E(55));
-  EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("A.MSG", "B.MSG"); }), E(55));
+  EXPECT_RAISES(files_->RENAMEFILE("Q:X", "*.X"), E(64));
+  EXPECT_RAISES(files_->RENAMEFILE("A.MSG", "Q:X"), E(68));
+  EXPECT_RAISES(files_->RENAMEFILE("*.X", "A.MSG"), E(55));
+  EXPECT_RAISES(files_->RENAMEFILE("A.MSG", "B.MSG"), E(55));
   EXPECT_EQ(log_->Count("rename"), 0);
 }
 
@@ -48,27 +48,27 @@ TEST_F(FilesTest, DeleteWithWildcards) {
   EXPECT_TRUE(Exists("SPOOL/0003.TXT"));
   EXPECT_TRUE(Exists("SPOOL/1001.MSG"));
   EXPECT_TRUE(Exists("SPOOL/0004.MSG"));
-  EXPECT_EQ(StopOf([&] { files_->DELETEFILE("000?.MSG"); }), E(53));
+  EXPECT_RAISES(files_->DELETEFILE("000?.MSG"), E(53));
   files_->DELETEFILE("c:\\spool\\*.*");
   EXPECT_EQ(Entries("SPOOL"), 1u);
 }
 
 TEST_F(FilesTest, DeleteRefusals) {
-  EXPECT_EQ(StopOf([&] { files_->DELETEFILE("NONE.MSG"); }), E(53));
-  EXPECT_EQ(StopOf([&] { files_->DELETEFILE("NODIR\\A.MSG"); }), E(53));
-  EXPECT_EQ(StopOf([&] { files_->DELETEFILE("Q:A.MSG"); }), E(68));
-  EXPECT_EQ(StopOf([&] { files_->DELETEFILE("A+.MSG"); }), E(64));
+  EXPECT_RAISES(files_->DELETEFILE("NONE.MSG"), E(53));
+  EXPECT_RAISES(files_->DELETEFILE("NODIR\\A.MSG"), E(53));
+  EXPECT_RAISES(files_->DELETEFILE("Q:A.MSG"), E(68));
+  EXPECT_RAISES(files_->DELETEFILE("A+.MSG"), E(64));
   Put("SPOOL/A.MSG", "a");
   Put("SPOOL/B.MSG", "b");
   Put("SPOOL/C.MSG", "c");
   Fail("remove", dos::Status::Fail(5), 5);
-  EXPECT_EQ(StopOf([&] { files_->DELETEFILE("A.MSG"); }), E(75));
+  EXPECT_RAISES(files_->DELETEFILE("A.MSG"), E(75));
   Fail("remove", dos::Status::Fail(2), 2);
-  EXPECT_EQ(StopOf([&] { files_->DELETEFILE("A.MSG"); }), E(53));
+  EXPECT_RAISES(files_->DELETEFILE("A.MSG"), E(53));
   EXPECT_TRUE(Exists("SPOOL/A.MSG"));
   // A match that is open stops the delete; matches before it stay deleted.
   files_->OPENLINES("B.MSG", 2);
-  EXPECT_EQ(StopOf([&] { files_->DELETEFILE("*.MSG"); }), E(55));
+  EXPECT_RAISES(files_->DELETEFILE("*.MSG"), E(55));
   EXPECT_TRUE(Exists("SPOOL/B.MSG"));
   files_->CLOSEFILES({2});
   files_->DELETEFILE("*.MSG");

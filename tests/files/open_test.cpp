@@ -8,7 +8,7 @@ namespace {
 using files::FileLayer;
 
 TEST_F(FilesTest, OpenLinesOfMissingFileFailsAndCreatesNothing) {
-  EXPECT_EQ(StopOf([&] { files_->OPENLINES("NONE.DAT", 2); }), E(53));
+  EXPECT_RAISES(files_->OPENLINES("NONE.DAT", 2), E(53));
   EXPECT_EQ(Entries("SPOOL"), 0u);
   EXPECT_EQ(log_->Count("create"), 0);
   EXPECT_EQ(files_->NEXTFREE(), 1);
@@ -56,9 +56,9 @@ TEST_F(FilesTest, FirstChecksInTheirOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " #" + std::to_string(c.number));
-    EXPECT_EQ(StopOf([&] { files_->OPENLINES(c.name, c.number); }), E(c.error));
-    EXPECT_EQ(StopOf([&] { files_->OPENAPPEND(c.name, c.number); }), E(c.error));
-    EXPECT_EQ(StopOf([&] { files_->OPENBINARY(c.name, c.number); }), E(c.error));
+    EXPECT_RAISES(files_->OPENLINES(c.name, c.number), E(c.error));
+    EXPECT_RAISES(files_->OPENAPPEND(c.name, c.number), E(c.error));
+    EXPECT_RAISES(files_->OPENBINARY(c.name, c.number), E(c.error));
   }
   EXPECT_EQ(Entries("SPOOL"), 1u);
 }
@@ -75,8 +75,8 @@ TEST_F(FilesTest, BadNamesCreateNothing) {
       {long_name, 64},   {"?.DAT", 64},     {"A*", 64},         {"Q:X", 68},
   };
   for (const auto& [name, error] : cases) {
-    EXPECT_EQ(StopOf([&] { files_->OPENBINARY(name, 1); }), E(error)) << name;
-    EXPECT_EQ(StopOf([&] { files_->OPENAPPEND(name, 1); }), E(error)) << name;
+    EXPECT_RAISES(files_->OPENBINARY(name, 1), E(error)) << name;
+    EXPECT_RAISES(files_->OPENAPPEND(name, 1), E(error)) << name;
   }
   EXPECT_EQ(Entries("SPOOL"), 0u);
   EXPECT_EQ(Entries(""), 2u);
@@ -86,8 +86,8 @@ TEST_F(FilesTest, BadNamesCreateNothing) {
 
 TEST_F(FilesTest, NumberInUseFailsEvenWithTheSameName) {
   files_->OPENBINARY("A.DAT", 7);
-  EXPECT_EQ(StopOf([&] { files_->OPENBINARY("A.DAT", 7); }), E(55));
-  EXPECT_EQ(StopOf([&] { files_->OPENLINES("A.DAT", 7); }), E(55));
+  EXPECT_RAISES(files_->OPENBINARY("A.DAT", 7), E(55));
+  EXPECT_RAISES(files_->OPENLINES("A.DAT", 7), E(55));
   EXPECT_EQ(files_->NEXTFREE(), 1);
 }
 
@@ -99,17 +99,17 @@ TEST_F(FilesTest, AlreadyOpenTestByMode) {
   files_->OPENLINES("C:\\SPOOL\\LIST.DAT", 5);
   files_->CLOSEFILES({4, 5});
   // An appending open conflicts with any open file; so do rename and delete.
-  EXPECT_EQ(StopOf([&] { files_->OPENAPPEND("LIST.DAT", 3); }), E(55));
-  EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("LIST.DAT", "OTHER.DAT"); }), E(55));
-  EXPECT_EQ(StopOf([&] { files_->RENAMEFILE("X.DAT", "LIST.DAT"); }), E(55));
-  EXPECT_EQ(StopOf([&] { files_->DELETEFILE("LIST.DAT"); }), E(55));
-  EXPECT_EQ(StopOf([&] { files_->DELETEFILE("*.DAT"); }), E(55));
+  EXPECT_RAISES(files_->OPENAPPEND("LIST.DAT", 3), E(55));
+  EXPECT_RAISES(files_->RENAMEFILE("LIST.DAT", "OTHER.DAT"), E(55));
+  EXPECT_RAISES(files_->RENAMEFILE("X.DAT", "LIST.DAT"), E(55));
+  EXPECT_RAISES(files_->DELETEFILE("LIST.DAT"), E(55));
+  EXPECT_RAISES(files_->DELETEFILE("*.DAT"), E(55));
   EXPECT_TRUE(Exists("SPOOL/LIST.DAT"));
   files_->CLOSEFILES({2});
 
   files_->OPENAPPEND("LIST.DAT", 3);
-  EXPECT_EQ(StopOf([&] { files_->OPENLINES("LIST.DAT", 2); }), E(55));
-  EXPECT_EQ(StopOf([&] { files_->OPENBINARY("LIST.DAT", 2); }), E(55));
+  EXPECT_RAISES(files_->OPENLINES("LIST.DAT", 2), E(55));
+  EXPECT_RAISES(files_->OPENBINARY("LIST.DAT", 2), E(55));
   // Paths compare byte for byte: a slash makes another path.
   files_->OPENBINARY("C:/SPOOL/LIST.DAT", 2);
 }
@@ -125,20 +125,20 @@ TEST_F(FilesTest, ReadOnlyFile) {
   std::string buffer(4, '\0');
   files_->READBLOCK(1, buffer);
   EXPECT_EQ(buffer, "0123");
-  EXPECT_EQ(StopOf([&] { files_->WRITEBLOCK(1, "xyz"); }), E(75));
+  EXPECT_RAISES(files_->WRITEBLOCK(1, "xyz"), E(75));
   EXPECT_EQ(Get("SPOOL/RO.DAT"), "0123456789");
   // Appending: access 2 refused, access 1 refused: 75.
   files_->CLOSEFILES({1});
-  EXPECT_EQ(StopOf([&] { files_->OPENAPPEND("RO.DAT", 2); }), E(75));
+  EXPECT_RAISES(files_->OPENAPPEND("RO.DAT", 2), E(75));
   EXPECT_EQ(files_->NEXTFREE(), 1);
-  EXPECT_EQ(StopOf([&] { files_->DELETEFILE("RO.DAT"); }), E(75));
+  EXPECT_RAISES(files_->DELETEFILE("RO.DAT"), E(75));
   EXPECT_EQ(Get("SPOOL/RO.DAT"), "0123456789");
 }
 
 TEST_F(FilesTest, AppendRefusesWriteOnlyAccessAndClosesTheHandle) {
   Put("SPOOL/WO.DAT", "abc");
   Fail("open", dos::Status::Fail(5), 5);
-  EXPECT_EQ(StopOf([&] { files_->OPENAPPEND("WO.DAT", 3); }), E(75));
+  EXPECT_RAISES(files_->OPENAPPEND("WO.DAT", 3), E(75));
   EXPECT_EQ(log_->Count("open C:\\SPOOL\\WO.DAT 1"), 1);
   EXPECT_EQ(log_->Count("close"), 1);
   EXPECT_EQ(files_->NEXTFREE(), 1);
@@ -154,10 +154,10 @@ TEST_F(FilesTest, SharingViolationOnOpenIsPermissionDenied) {
   for (const auto& open : opens) {
     faulty_->Clear();
     Fail("open", dos::Status::Fail(5), dos::kExtSharingViolation, 3);
-    EXPECT_EQ(StopOf(open), E(70));
+    EXPECT_TRUE(tw_test::Raises(open, E(70)));
     faulty_->Clear();
     Fail("open", dos::Status::Fail(5), dos::kExtLockViolation, 3);
-    EXPECT_EQ(StopOf(open), E(70));
+    EXPECT_TRUE(tw_test::Raises(open, E(70)));
   }
 }
 
@@ -172,15 +172,15 @@ TEST_F(FilesTest, SystemOpenReplies) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     Fail("open", dos::Status::Fail(c.code), 0, 3);
-    EXPECT_EQ(StopOf([&] { files_->OPENLINES("T.DAT", 1); }), E(c.lines));
-    EXPECT_EQ(StopOf([&] { files_->OPENAPPEND("T.DAT", 1); }), E(c.append));
-    EXPECT_EQ(StopOf([&] { files_->OPENBINARY("T.DAT", 1); }), E(c.binary));
+    EXPECT_RAISES(files_->OPENLINES("T.DAT", 1), E(c.lines));
+    EXPECT_RAISES(files_->OPENAPPEND("T.DAT", 1), E(c.append));
+    EXPECT_RAISES(files_->OPENBINARY("T.DAT", 1), E(c.binary));
   }
   faulty_->Clear();
   // A real missing directory.
-  EXPECT_EQ(StopOf([&] { files_->OPENLINES("NODIR\\T.DAT", 1); }), E(76));
-  EXPECT_EQ(StopOf([&] { files_->OPENBINARY("NODIR\\T.DAT", 1); }), E(76));
-  EXPECT_EQ(StopOf([&] { files_->OPENAPPEND("D:\\NODIR\\T.DAT", 1); }), E(76));
+  EXPECT_RAISES(files_->OPENLINES("NODIR\\T.DAT", 1), E(76));
+  EXPECT_RAISES(files_->OPENBINARY("NODIR\\T.DAT", 1), E(76));
+  EXPECT_RAISES(files_->OPENAPPEND("D:\\NODIR\\T.DAT", 1), E(76));
 }
 
 TEST_F(FilesTest, CreateRefusals) {
@@ -192,7 +192,7 @@ TEST_F(FilesTest, CreateRefusals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     Fail("create", dos::Status::Fail(c.code), c.extended);
-    EXPECT_EQ(StopOf([&] { files_->OPENBINARY("NEW.DAT", 1); }), E(c.error));
+    EXPECT_RAISES(files_->OPENBINARY("NEW.DAT", 1), E(c.error));
   }
   EXPECT_EQ(Entries("SPOOL"), 0u);
   EXPECT_EQ(files_->NEXTFREE(), 1);
@@ -210,7 +210,7 @@ TEST_F(FilesTest, OpenAfterCreateWithOtherCodes) {
     std::string name(1, 'N');
     name += std::to_string(f.second);
     name += ".DAT";
-    EXPECT_EQ(StopOf([&] { files_->OPENBINARY(name, 1); }), E(f.error));
+    EXPECT_RAISES(files_->OPENBINARY(name, 1), E(f.error));
   }
   EXPECT_EQ(files_->NEXTFREE(), 1);
 }
@@ -220,7 +220,7 @@ TEST_F(FilesTest, DeviceInformationAfterTheOpen) {
   EXPECT_EQ(log_->Count("devinfo"), 1);
   Fail("devinfo", dos::Status::Critical(dos::kCritGeneralFailure));
   const int closes = log_->Count("close");
-  EXPECT_EQ(StopOf([&] { files_->OPENBINARY("D.DAT", 2); }), E(57));
+  EXPECT_RAISES(files_->OPENBINARY("D.DAT", 2), E(57));
   EXPECT_EQ(log_->Count("close"), closes + 1);
   EXPECT_EQ(files_->NEXTFREE(), 2);
 }

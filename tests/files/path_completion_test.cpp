@@ -7,6 +7,7 @@
 #include "fail/errors.h"
 #include "files/file_layer.h"
 #include "dos/testing/null_dos.h"
+#include "support/raised.h"
 
 namespace {
 
@@ -124,14 +125,11 @@ TEST(PathCompletionLayer, CompletePathRaisesAtTheCallersPlace) {
   bool wildcard = false;
   EXPECT_EQ(layer.CompletePath("in\\*.msg", &wildcard), "C:\\SPOOL\\IN\\*.MSG");
   EXPECT_TRUE(wildcard);
-  const auto here = fail::Where::current();
-  try {
-    layer.CompletePath("Q:X");
-    FAIL();
-  } catch (const fail::Raised& stop) {
-    EXPECT_EQ(stop.reason, fail::ErrorCode(68));
-    EXPECT_EQ(stop.where.line(), here.line() + 2);
-  }
+  const uint32_t line = fail::Where::current().line() + 1;
+  const std::optional<fail::Raised> stop = tw_test::RaisedBy([&] { layer.CompletePath("Q:X"); });
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->reason, fail::ErrorCode(68));
+  EXPECT_EQ(stop->where.line(), line);
 }
 
 }  // namespace

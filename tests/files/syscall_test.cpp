@@ -86,7 +86,7 @@ TEST_F(FilesTest, SyscallHardwareErrorRaises) {
   files_->OPENBINARY("A.DAT", 1);
   Fail("time", dos::Status::Critical(dos::kCritNotReady));
   REGTYPE regs{0x5700, files_->FILEHANDLE(1), 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(StopOf([&] { files_->SYSCALL(0x21, regs, regs); }), E(71));
+  EXPECT_RAISES(files_->SYSCALL(0x21, regs, regs), E(71));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "fail/raise.h"
 #include "files/file_layer.h"
 #include "dos/dos_wrapper.h"
+#include "support/raised.h"
 #include "support/temp_drives.h"
 
 namespace activity {
@@ -196,24 +197,26 @@ TEST_F(ActivityLogTest, FailuresReportTheCallersPlace) {
   // A log that cannot be opened: its name is taken by a directory.
   fs::create_directory(LogPath());
   uint32_t line = 0;
-  try {
-    line = __LINE__; LogMoved(*files_, *clock_, "YES", "C:\\IN", "A.B", "D:\\OUT");
-    ADD_FAILURE() << "no raise";
-  } catch (const fail::Raised& stop) {
-    EXPECT_EQ(stop.where.line(), line);
-    EXPECT_STREQ(stop.where.file_name(), __FILE__);
+  const std::optional<fail::Raised> refused = tw_test::RaisedBy([&] {
+    line = __LINE__ + 1;
+    LogMoved(*files_, *clock_, "YES", "C:\\IN", "A.B", "D:\\OUT");
+  });
+  EXPECT_TRUE(refused) << "no raise";
+  if (refused) {
+    EXPECT_EQ(refused->where.line(), line);
+    EXPECT_STREQ(refused->where.file_name(), __FILE__);
   }
   fs::remove(LogPath());
 
   // A full disk while the entry is written.
   clock_->full_disk = true;
-  try {
-    line = __LINE__; LogNothingLeft(*files_, *clock_, "YES");
-    ADD_FAILURE() << "no raise";
-  } catch (const fail::Raised& stop) {
-    EXPECT_EQ(stop.reason, fail::ErrorCode(61));
-    EXPECT_EQ(stop.where.line(), line);
-  }
+  const std::optional<fail::Raised> full = tw_test::RaisedBy([&] {
+    line = __LINE__ + 1;
+    LogNothingLeft(*files_, *clock_, "YES");
+  });
+  ASSERT_TRUE(full) << "no raise";
+  EXPECT_EQ(full->reason, fail::ErrorCode(61));
+  EXPECT_EQ(full->where.line(), line);
 }
 
 }  // namespace

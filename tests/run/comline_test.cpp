@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fail/errors.h"
 #include "fail/raise.h"
 #include "dos/testing/null_dos.h"
+#include "support/raised.h"
 
 namespace run {
 namespace {
@@ -27,6 +30,20 @@ class RecordingCheck : public fail::StepCheck {
 
  protected:
   void Check(uint16_t mark, fail::Where) override { marks.push_back(mark); }
+};
+
+// Raises the break stop at the first step that passes `mark`.
+class BreakAtMark final : public fail::StepCheck {
+ public:
+  explicit BreakAtMark(uint16_t mark) : mark_(mark) {}
+
+ protected:
+  void Check(uint16_t mark, fail::Where where) override {
+    if (mark == mark_) fail::RaiseCode(fail::kBreakCode, where);
+  }
+
+ private:
+  uint16_t mark_;
 };
 
 struct Split {
@@ -144,28 +161,22 @@ TEST(Comline, LimitAboveTheSlotsRaisesSubscriptOutOfRange) {
   RecordingCheck check;
   Slots slots;
   int16_t n = 0;
-  try {
-    COMLINE(n, slots, 16, dos, check);
-    FAIL() << "no raise";
-  } catch (const fail::Raised& stop) {
-    EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kSubscriptOutOfRange));
-    EXPECT_EQ(check.marks.back(), 278);  // the append to slot 16
-    EXPECT_EQ(n, 16);
-  }
+  const std::optional<fail::Raised> stop =
+      tw_test::RaisedBy([&] { COMLINE(n, slots, 16, dos, check); });
+  ASSERT_TRUE(stop) << "no raise";
+  EXPECT_EQ(stop->reason, fail::ErrorCode(fail::kSubscriptOutOfRange));
+  EXPECT_EQ(check.marks.back(), 278);  // the append to slot 16
+  EXPECT_EQ(stop->mark, 278);
+  EXPECT_EQ(n, 16);
   // A negative limit is never reached either.
   Slots other;
-  EXPECT_THROW(COMLINE(n, other, -1, dos, check), fail::Raised);
+  EXPECT_RAISES(COMLINE(n, other, -1, dos, check), fail::ErrorCode(fail::kSubscriptOutOfRange));
 }
 
 TEST(Comline, SlotsOutsideOneToFifteenRaise) {
   Slots slots;
   for (int32_t index : {0, -1, 16, 32767}) {
-    try {
-      slots(index);
-      FAIL() << index;
-    } catch (const fail::Raised& stop) {
-      EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kSubscriptOutOfRange));
-    }
+    EXPECT_RAISES(slots(index), fail::ErrorCode(fail::kSubscriptOutOfRange)) << index;
   }
 }
 
@@ -193,6 +204,30 @@ TEST(Comline, ChecksEveryStepWithItsMark) {
   EXPECT_EQ(tail, (std::vector<uint16_t>{271, 272, 273, 274, 275, 283}));
 }
 
+// A raise at any step of the splitter (here the break, at the step that
+// passes the chosen mark) carries that step's mark, the line its report
+// names.
+TEST(Comline, ARaiseAtAStepCarriesTheStepsMark) {
+  TailDos dos("a b");
+  for (const int16_t limit : {int16_t{10}, int16_t{1}}) {
+    RecordingCheck all;
+    Slots slots;
+    int16_t n = 0;
+    COMLINE(n, slots, limit, dos, all);
+    for (const uint16_t mark : std::set<uint16_t>(all.marks.begin(), all.marks.end())) {
+      SCOPED_TRACE("limit " + std::to_string(limit) + ", mark " + std::to_string(mark));
+      fail::PassMark(1);
+      BreakAtMark check(mark);
+      Slots fresh;
+      const std::optional<fail::Raised> raised =
+          tw_test::RaisedBy([&] { COMLINE(n, fresh, limit, dos, check); });
+      ASSERT_TRUE(raised);
+      EXPECT_EQ(raised->reason, fail::kBreakCode);
+      EXPECT_EQ(raised->mark, mark);
+    }
+  }
+}
+
 TEST(Comline, EmptyTailStillRunsTheStepsOutsideTheScan) {
   TailDos dos("");
   RecordingCheck check;
@@ -213,12 +248,7 @@ TEST(Comline, LongHostTailIsKeptWhole) {
 }
 
 TEST(Comline, TailPastSixteenBitsRaisesOverflow) {
-  try {
-    SplitTail(std::string(40000, 'x'));
-    FAIL() << "no raise";
-  } catch (const fail::Raised& stop) {
-    EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kOverflow));
-  }
+  EXPECT_RAISES(SplitTail(std::string(40000, 'x')), fail::ErrorCode(fail::kOverflow));
   // The longest length that fits is scanned to its last position.
   const Split s = SplitTail(std::string(32765, 'x') + " y");
   EXPECT_EQ(s.count, 2);

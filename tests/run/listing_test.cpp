@@ -8,6 +8,7 @@
 #include "fail/errors.h"
 #include "run/run_state.h"
 #include "dos/testing/null_dos.h"
+#include "support/raised.h"
 
 namespace {
 
@@ -67,14 +68,7 @@ class ExecDos : public dos::NullDos {
 class RunListingTest : public ::testing::Test {
  protected:
   RunListingTest() : console(dos, video) { console.OPENCONSOLE(); }
-  uint16_t StopReason(const std::string& command) {
-    try {
-      run::RunListing(dos, console, check, command);
-    } catch (const fail::Raised& stop) {
-      return stop.reason;
-    }
-    return 0;
-  }
+  void List(const std::string& command) { run::RunListing(dos, console, check, command); }
   ExecDos dos;
   dos::MemoryVideo video;
   console::Console console;
@@ -82,14 +76,14 @@ class RunListingTest : public ::testing::Test {
 };
 
 TEST_F(RunListingTest, HandsTheCommandToTheInterpreter) {
-  EXPECT_EQ(StopReason("DIR /B/O:D C:\\IN\\* > BROSKETT.DAT"), 0);
+  EXPECT_NO_RAISE(List("DIR /B/O:D C:\\IN\\* > BROSKETT.DAT"));
   EXPECT_EQ(dos.program, "C:\\SHELL.COM");
   EXPECT_EQ(dos.tail, "/C DIR /B/O:D C:\\IN\\* > BROSKETT.DAT");
 }
 
 TEST_F(RunListingTest, CommandTextOver124IsRefusedBeforeAnythingStarts) {
-  EXPECT_EQ(StopReason(std::string(124, 'X')), 0);
-  EXPECT_EQ(StopReason(std::string(125, 'X')), fail::ErrorCode(fail::kIllegalFunctionCall));
+  EXPECT_NO_RAISE(List(std::string(124, 'X')));
+  EXPECT_RAISES(List(std::string(125, 'X')), fail::ErrorCode(fail::kIllegalFunctionCall));
   EXPECT_EQ(dos.calls, 1);
 }
 
@@ -106,7 +100,7 @@ TEST_F(RunListingTest, RefusalsOfTheInterpreter) {
   };
   for (const auto& c : cases) {
     dos.answer = c.answer;
-    EXPECT_EQ(StopReason("DIR"), fail::ErrorCode(c.error)) << c.answer.code;
+    EXPECT_RAISES(List("DIR"), fail::ErrorCode(c.error)) << c.answer.code;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "fail/report.h"
 #include "files/file_layer.h"
 #include "dos/dos_wrapper.h"
+#include "support/raised.h"
 #include "support/temp_drives.h"
 
 namespace {
@@ -150,12 +151,10 @@ TEST_F(FatalStopTest, BreakStopWritesBreakAtTheCursorAndKeepsStatusZero) {
   Open(true, true);
   keyboard.on_wait.push_back([](dos::FakeKeyboard& k) { k.Type(' '); });
   keyboard.Break();
-  try {
-    check->BeforeStep();
-    FAIL() << "no break stop";
-  } catch (const fail::Raised& s) {
-    EXPECT_EQ(fatal->StopRun(s), 0);
-  }
+  const std::optional<fail::Raised> stop = tw_test::RaisedBy([&] { check->BeforeStep(); });
+  ASSERT_TRUE(stop) << "no break stop";
+  EXPECT_EQ(stop->reason, fail::kBreakCode);
+  EXPECT_EQ(fatal->StopRun(*stop), 0);
   EXPECT_EQ(Row(13), "*Break*");
   EXPECT_EQ(Row(14), "Hit any key to return to system");
   EXPECT_EQ(fatal->reason(), fail::kBreakCode);

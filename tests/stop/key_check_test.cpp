@@ -8,6 +8,7 @@
 
 #include "dos/testing/keyboard_fake.h"
 #include "dos/keyboard_hook.h"
+#include "support/raised.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ class KeyCheckTest : public testing::Test {
   int echo_switches = 0;
   stop::KeyCheck check{keyboard, [this] { ++echo_switches; }};
 
-  // Runs one step's check; the break stop's reason, or 0.
-  uint16_t Step(uint16_t mark = 0) {
-    try {
-      check.BeforeStep(mark);
-    } catch (const fail::Raised& stop) {
-      return stop.reason;
-    }
-    return 0;
-  }
   long Count(const char* call) {
     return std::count(keyboard.calls.begin(), keyboard.calls.end(), call);
   }
@@ -38,9 +30,9 @@ TEST_F(KeyCheckTest, FirstCheckPutsTheHookInPlaceAndEarlierBreaksDoNothing) {
   keyboard.Break();
   keyboard.Type(kPauseKey);
   EXPECT_FALSE(keyboard.hook_installed());
-  EXPECT_EQ(Step(), 0);
+  EXPECT_NO_RAISE(check.BeforeStep());
   EXPECT_TRUE(keyboard.hook_installed());
-  EXPECT_EQ(Step(), 0);
+  EXPECT_NO_RAISE(check.BeforeStep());
   EXPECT_EQ(Count("install"), 1);
   EXPECT_EQ(Count("wait"), 0);
   // Before the hook the pause key was just a key.
@@ -48,19 +40,19 @@ TEST_F(KeyCheckTest, FirstCheckPutsTheHookInPlaceAndEarlierBreaksDoNothing) {
 }
 
 TEST_F(KeyCheckTest, BreakStopsAtTheNextStepAndDiscardsTypedKeys) {
-  Step();
+  check.BeforeStep();
   keyboard.Type('a');
   keyboard.Break();
-  EXPECT_EQ(Step(), fail::kBreakCode);
+  EXPECT_RAISES(check.BeforeStep(), fail::kBreakCode);
   EXPECT_TRUE(keyboard.type_ahead().empty());
   // Taken once: the next step goes on.
-  EXPECT_EQ(Step(), 0);
+  EXPECT_NO_RAISE(check.BeforeStep());
 }
 
 TEST_F(KeyCheckTest, EchoKeyTogglesEchoAndIsPassedOn) {
-  Step();
+  check.BeforeStep();
   keyboard.Type(kEchoKey);
-  EXPECT_EQ(Step(), 0);
+  EXPECT_NO_RAISE(check.BeforeStep());
   EXPECT_EQ(echo_switches, 1);
   ASSERT_EQ(keyboard.type_ahead().size(), 1u);
   EXPECT_EQ(keyboard.type_ahead().front(), kEchoKey);
@@ -78,7 +70,7 @@ TEST_F(KeyCheckTest, EchoKeyWithoutPrinterIsAnOrdinaryKey) {
 }
 
 TEST_F(KeyCheckTest, PauseHoldsTheStepUntilAnotherKey) {
-  Step();
+  check.BeforeStep();
   keyboard.Type(kPauseKey);
   bool waited = false;
   keyboard.on_wait.push_back([&](dos::FakeKeyboard& k) {
@@ -87,7 +79,7 @@ TEST_F(KeyCheckTest, PauseHoldsTheStepUntilAnotherKey) {
     k.Type(kPauseKey);  // the pause key again does nothing while paused
   });
   keyboard.on_wait.push_back([](dos::FakeKeyboard& k) { k.Type('x'); });
-  EXPECT_EQ(Step(), 0);
+  EXPECT_NO_RAISE(check.BeforeStep());
   EXPECT_TRUE(waited);
   EXPECT_FALSE(check.paused());
   EXPECT_TRUE(keyboard.on_wait.empty());  // the pause key alone did not end the wait
@@ -95,47 +87,47 @@ TEST_F(KeyCheckTest, PauseHoldsTheStepUntilAnotherKey) {
 }
 
 TEST_F(KeyCheckTest, BreakWhilePausedResumesInsteadOfStopping) {
-  Step();
+  check.BeforeStep();
   keyboard.Type(kPauseKey);
   keyboard.on_wait.push_back([](dos::FakeKeyboard& k) { k.Break(); });
-  EXPECT_EQ(Step(), 0);
+  EXPECT_NO_RAISE(check.BeforeStep());
   EXPECT_FALSE(check.paused());
   keyboard.Break();
-  EXPECT_EQ(Step(), fail::kBreakCode);
+  EXPECT_RAISES(check.BeforeStep(), fail::kBreakCode);
 }
 
 TEST_F(KeyCheckTest, EchoKeyWhilePausedTogglesEchoAndResumes) {
-  Step();
+  check.BeforeStep();
   keyboard.Type(kPauseKey);
   keyboard.on_wait.push_back([](dos::FakeKeyboard& k) { k.Type(kEchoKey); });
-  EXPECT_EQ(Step(), 0);
+  EXPECT_NO_RAISE(check.BeforeStep());
   EXPECT_EQ(echo_switches, 1);
   EXPECT_FALSE(check.paused());
   EXPECT_TRUE(keyboard.type_ahead().empty());
 }
 
 TEST_F(KeyCheckTest, RequestsAreTakenEchoThenPauseThenBreak) {
-  Step();
+  check.BeforeStep();
   // All three before one step: echo is switched, the pause is cleared by the
   // break, and the run stops without waiting.
   keyboard.Type(kEchoKey);
   keyboard.Type(kPauseKey);
   keyboard.Break();
-  EXPECT_EQ(Step(), fail::kBreakCode);
+  EXPECT_RAISES(check.BeforeStep(), fail::kBreakCode);
   EXPECT_EQ(echo_switches, 1);
   EXPECT_EQ(Count("wait"), 0);
   EXPECT_FALSE(check.paused());
 }
 
 TEST_F(KeyCheckTest, PassesTheStepsMarkAndHandsTheHooksOver) {
-  Step(265);
-  Step(270);
-  Step();
+  check.BeforeStep(265);
+  check.BeforeStep(270);
+  check.BeforeStep();
   EXPECT_EQ(fail::LastMark(), 270);
   check.ReleaseHooks();
   keyboard.Break();  // goes to the command interpreter, not to the run
   check.ReclaimHooks();
-  EXPECT_EQ(Step(), 0);
+  EXPECT_NO_RAISE(check.BeforeStep());
   EXPECT_EQ(Count("release"), 1);
   EXPECT_EQ(Count("reclaim"), 1);
 }

@@ -1,18 +1,22 @@
-// FILECOPY on the machine of the build: a stop at any step after the destination is
-// opened (a break, a failing write, a failing flush) removes the destination
-// and leaves the source whole; the copy is made durable before the source
-// goes; a failing date and time call stops the copy and removes it.
+// FILECOPY on the machine of the build: a stop at any step after the
+// destination is opened (a break, a failing write, flush or date and time
+// call) removes the destination and leaves the source whole, and reports
+// the block copy's line; the copy is made durable before the source goes.
 #include "transfer/block_copy.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "fail/errors.h"
-#include "fail/message_table.h"
 #include "dos/dos_wrapper.h"
+#include "fail/errors.h"
+#include "fail/line_mark.h"
+#include "fail/message_table.h"
+#include "support/raised.h"
 #include "transfer/machine.h"
 
 namespace tw_transfer_test {
@@ -20,12 +24,7 @@ namespace {
 
 using transfer::FILECOPY;
 using transfer::kBlockSize;
-
-std::string Bytes(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + 7) & 0xFF);
-  return s;
-}
+using tw_test::Pattern;
 
 // Raises the break stop at the check numbered `at` (1 = the first).
 class BreakAt final : public fail::StepCheck {
@@ -85,144 +84,138 @@ class Recorder : public dos::DosWrapper {
   std::vector<std::string> log;
 };
 
-class BlockCopyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    tree.Write("c/SRC.MSG", Bytes(kSize));
+constexpr size_t kSize = 3 * kBlockSize + 10;
+
+// One copy's world: drives C: and D: with the source C:\SRC.MSG, the
+// machine of the build behind the recorder, and what sits on it.
+struct Rig {
+  Rig() {
+    tree.Write("c/SRC.MSG", Pattern(kSize));
     machine = tree.Machine();
     dos = std::make_unique<Recorder>(*machine);
     parts = std::make_unique<MachineParts>(*dos);
     parts->console.OPENCONSOLE();
   }
+  void Copy(fail::StepCheck& check) {
+    FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
+  }
   void ExpectSourceWholeAndNoCopy() const {
-    EXPECT_TRUE(tree.Read("c/SRC.MSG") == Bytes(kSize));
+    EXPECT_TRUE(tree.Read("c/SRC.MSG") == Pattern(kSize));
     EXPECT_EQ(tree.Count("d"), 0u);
   }
 
-  static constexpr size_t kSize = 3 * kBlockSize + 10;
   Drives tree;
   std::unique_ptr<dos::Dos> machine;
   std::unique_ptr<Recorder> dos;
   std::unique_ptr<MachineParts> parts;
+};
+
+class BlockCopy : public ::testing::Test {
+ protected:
+  Rig rig;
   fail::NoStepCheck check;
 };
 
-TEST_F(BlockCopyTest, BreakAtAnyStepLeavesTheSourceWholeAndNoCopy) {
+// A stop inside the copy carries the copy's mark, the line its report
+// names, and the mark that stood before the copy is back once it is over.
+void ExpectTheCopysMark(const std::optional<fail::Raised>& stop, uint16_t outer) {
+  ASSERT_TRUE(stop) << "no stop";
+  EXPECT_EQ(stop->mark, 283);
+  EXPECT_EQ(fail::LastMark(), outer);
+}
+
+TEST_F(BlockCopy, BreakAtAnyStepLeavesTheSourceWholeAndNoCopy) {
   // How many checks a whole copy passes.
   int total = 0;
   {
-    Drives t;
-    t.Write("c/SRC.MSG", Bytes(kSize));
-    const std::unique_ptr<dos::Dos> h = t.Machine();
-    MachineParts p(*h);
-    p.console.OPENCONSOLE();
+    Rig whole;
     BreakAt never(-1);
-    FILECOPY(p.files, p.console, *h, never, "C:\\SRC.MSG", "D:\\DST.MSG");
+    whole.Copy(never);
     total = never.count();
-    EXPECT_TRUE(t.Read("d/DST.MSG") == Bytes(kSize));
-    EXPECT_FALSE(t.Exists("c/SRC.MSG"));
+    EXPECT_TRUE(whole.tree.Read("d/DST.MSG") == Pattern(kSize));
+    EXPECT_FALSE(whole.tree.Exists("c/SRC.MSG"));
   }
   ASSERT_GT(total, 10);
 
   for (int at = 1; at <= total; ++at) {
     SCOPED_TRACE("break at check " + std::to_string(at));
-    Drives t;
-    t.Write("c/SRC.MSG", Bytes(kSize));
-    const std::unique_ptr<dos::Dos> h = t.Machine();
-    MachineParts p(*h);
-    p.console.OPENCONSOLE();
+    Rig broken;
     BreakAt check(at);
-    try {
-      FILECOPY(p.files, p.console, *h, check, "C:\\SRC.MSG", "D:\\DST.MSG");
-      ADD_FAILURE() << "no stop";
-    } catch (const fail::Raised& stop) {
-      EXPECT_EQ(stop.reason, fail::kBreakCode);
+    fail::PassMark(1);
+    const std::optional<fail::Raised> stop = tw_test::RaisedBy([&] { broken.Copy(check); });
+    ExpectTheCopysMark(stop, 1);
+    if (stop) {
+      EXPECT_EQ(stop->reason, fail::kBreakCode);
     }
-    EXPECT_TRUE(t.Read("c/SRC.MSG") == Bytes(kSize));
-    EXPECT_EQ(t.Count("d"), 0u);
-    EXPECT_EQ(p.files.CloseAll(), 0);
+    broken.ExpectSourceWholeAndNoCopy();
+    EXPECT_EQ(broken.parts->files.CloseAll(), 0);
   }
 }
 
-TEST_F(BlockCopyTest, FailingWriteStopsWithItsOwnErrorAndRemovesTheCopy) {
-  dos->fail_write = 2;
-  try {
-    FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
-    ADD_FAILURE() << "no stop";
-  } catch (const fail::Raised& stop) {
-    EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kDeviceFault));
+// A failing write, flush or date and time call after the destination was
+// opened stops the copy with that call's own error; the copy is removed and
+// the source stays whole for the next run (a copy whose date and time could
+// not be carried over is not delivered either).
+TEST_F(BlockCopy, AFailingStepStopsWithItsOwnErrorAndRemovesTheCopy) {
+  struct Case {
+    const char* step;
+    void (*fail)(Recorder&);
+    uint8_t error;
+  };
+  const Case cases[] = {
+      {"the second write", [](Recorder& r) { r.fail_write = 2; }, fail::kDeviceFault},
+      {"the flush", [](Recorder& r) { r.fail_commit = true; }, fail::kDeviceIOError},
+      {"the date and time call", [](Recorder& r) { r.fail_time = true; },
+       fail::kPathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    Rig failing;
+    c.fail(*failing.dos);
+    fail::PassMark(1);
+    const std::optional<fail::Raised> stop = tw_test::RaisedBy([&] { failing.Copy(check); });
+    ExpectTheCopysMark(stop, 1);
+    if (stop) {
+      EXPECT_EQ(stop->reason, fail::ErrorCode(c.error)) << fail::MessageText(stop->reason);
+    }
+    failing.ExpectSourceWholeAndNoCopy();
   }
-  ExpectSourceWholeAndNoCopy();
 }
 
-TEST_F(BlockCopyTest, CopyIsMadeDurableBeforeTheSourceIsDeleted) {
-  FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
-  ASSERT_GE(dos->log.size(), 2u);
-  EXPECT_EQ(dos->log[dos->log.size() - 2], "commit");
-  EXPECT_EQ(dos->log.back(), "remove C:\\SRC.MSG");
-  EXPECT_TRUE(tree.Read("d/DST.MSG") == Bytes(kSize));
-}
-
-TEST_F(BlockCopyTest, FailingFlushStopsAndRemovesTheCopy) {
-  dos->fail_commit = true;
-  try {
-    FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
-    ADD_FAILURE() << "no stop";
-  } catch (const fail::Raised& stop) {
-    EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kDeviceIOError));
-  }
-  ExpectSourceWholeAndNoCopy();
+TEST_F(BlockCopy, CopyIsMadeDurableBeforeTheSourceIsDeleted) {
+  rig.Copy(check);
+  ASSERT_GE(rig.dos->log.size(), 2u);
+  EXPECT_EQ(rig.dos->log[rig.dos->log.size() - 2], "commit");
+  EXPECT_EQ(rig.dos->log.back(), "remove C:\\SRC.MSG");
+  EXPECT_TRUE(rig.tree.Read("d/DST.MSG") == Pattern(kSize));
 }
 
 // The delete of the source looks for further matches after the remove; when
 // that search fails the source is gone already, so the copy must stay.
-TEST_F(BlockCopyTest, DeleteBrokenOffAfterTheSourceWentKeepsTheCopy) {
-  dos->fail_find_next = true;
-  try {
-    FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
-    ADD_FAILURE() << "no stop";
-  } catch (const fail::Raised& stop) {
-    EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kDiskNotReady));
-  }
-  EXPECT_FALSE(tree.Exists("c/SRC.MSG"));
-  EXPECT_TRUE(tree.Read("d/DST.MSG") == Bytes(kSize));
-}
-
-// A copy whose date and time could not be carried over is not delivered:
-// the source stays for the next run.
-TEST_F(BlockCopyTest, FailingDateAndTimeCallStopsAndRemovesTheCopy) {
-  dos->fail_time = true;
-  try {
-    FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
-    ADD_FAILURE() << "no stop";
-  } catch (const fail::Raised& stop) {
-    EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kPathFileAccessError));
-  }
-  ExpectSourceWholeAndNoCopy();
+TEST_F(BlockCopy, DeleteBrokenOffAfterTheSourceWentKeepsTheCopy) {
+  rig.dos->fail_find_next = true;
+  EXPECT_RAISES(rig.Copy(check), fail::ErrorCode(fail::kDiskNotReady));
+  EXPECT_FALSE(rig.tree.Exists("c/SRC.MSG"));
+  EXPECT_TRUE(rig.tree.Read("d/DST.MSG") == Pattern(kSize));
 }
 
 // A source that grows or shrinks while it is copied (a writer still at it,
 // a file cut short) is not delivered: the copy stops before the source's
 // delete, the copy goes and the source stays as it now is.
-TEST_F(BlockCopyTest, SourceThatChangesLengthDuringTheCopyStaysAndIsNotDelivered) {
+TEST_F(BlockCopy, SourceThatChangesLengthDuringTheCopyStaysAndIsNotDelivered) {
   struct Change {
     const char* what;
     size_t new_size;
   };
   for (const Change& c : {Change{"grows", kSize + 20000}, Change{"shrinks", 5000}}) {
     SCOPED_TRACE(c.what);
-    tree.Write("c/SRC.MSG", Bytes(kSize));
-    dos->writes = 0;
-    dos->after_first_write = [&] { tree.Write("c/SRC.MSG", Bytes(c.new_size)); };
-    try {
-      FILECOPY(parts->files, parts->console, *dos, check, "C:\\SRC.MSG", "D:\\DST.MSG");
-      ADD_FAILURE() << "no stop";
-    } catch (const fail::Raised& stop) {
-      EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kInputPastEnd));
-    }
-    EXPECT_TRUE(tree.Read("c/SRC.MSG") == Bytes(c.new_size));
-    EXPECT_EQ(tree.Count("d"), 0u);
-    EXPECT_EQ(parts->files.CloseAll(), 0);
+    rig.tree.Write("c/SRC.MSG", Pattern(kSize));
+    rig.dos->writes = 0;
+    rig.dos->after_first_write = [&] { rig.tree.Write("c/SRC.MSG", Pattern(c.new_size)); };
+    EXPECT_RAISES(rig.Copy(check), fail::ErrorCode(fail::kInputPastEnd));
+    EXPECT_TRUE(rig.tree.Read("c/SRC.MSG") == Pattern(c.new_size));
+    EXPECT_EQ(rig.tree.Count("d"), 0u);
+    EXPECT_EQ(rig.parts->files.CloseAll(), 0);
   }
 }
 

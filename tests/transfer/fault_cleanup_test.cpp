@@ -6,6 +6,7 @@
 #include "dos/testing/faulty_dos.h"
 #include "transfer/block_copy.h"
 #include "transfer/findout.h"
+#include "support/raised.h"
 #include "transfer/machine.h"
 
 namespace tw_transfer_test {
@@ -25,12 +26,7 @@ void EveryCallFailing(const char* action, Setup setup, Body body, Check check) {
     ASSERT_TRUE(faulty.Configure("any#" + std::to_string(k) + "=" + action));
     MachineParts m(faulty);
     m.console.OPENCONSOLE();
-    bool stopped = false;
-    try {
-      body(m, faulty);
-    } catch (const fail::Raised&) {
-      stopped = true;
-    }
+    const bool stopped = tw_test::RaisedBy([&] { body(m, faulty); }).has_value();
     (void)m.files.CloseAll();
     if (faulty.faults_fired() == 0) break;
     if (stopped) check(tree);

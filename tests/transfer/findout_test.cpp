@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fail/errors.h"
+#include "support/raised.h"
 #include "transfer/machine.h"
 
 namespace tw_transfer_test {
@@ -68,12 +69,8 @@ TEST(Findout, MissingDirectoryIsPathNotFound) {
   fail::NoStepCheck check;
   std::string D = "D:\\NONE\\0000012A.MSG";
   int16_t TEMP = 0;
-  try {
-    FINDOUT(m.files, check, "D:\\NONE", "0000012A.MSG", D, TEMP);
-    ADD_FAILURE() << "no stop";
-  } catch (const fail::Raised& stop) {
-    EXPECT_EQ(stop.reason, fail::ErrorCode(fail::kPathNotFound));
-  }
+  EXPECT_RAISES(FINDOUT(m.files, check, "D:\\NONE", "0000012A.MSG", D, TEMP),
+                fail::ErrorCode(fail::kPathNotFound));
 }
 
 }  // namespace
