@@ -187,7 +187,7 @@ TEST_F(StopTest, PauseHoldsTheRunAndBreakAtTheConsoleWaitsForAKey) {
   for (int i = 0; i < kFiles; ++i) {
     char name[16];
     snprintf(name, sizeof name, "%08X.MSG", i);
-    tree.Write("s/IN/" + std::string(name), Pattern(12000, i));
+    tree.Write("s/IN/" + std::string(name), Pattern(12000, i));  // two blocks: the copy shows its progress
   }
   Tmux tmux(Command("S:\\\\IN D:\\\\OUT"));
   // A status line of the loop is on the screen: the run is under way.
@@ -231,7 +231,7 @@ TEST_F(StopTest, ACrashStillGivesTheTerminalBack) {
   for (int i = 0; i < 3000; ++i) {
     char name[16];
     snprintf(name, sizeof name, "%08X.MSG", i);
-    tree.Write("s/IN/" + std::string(name), Pattern(12000, i));
+    tree.Write("s/IN/" + std::string(name), Pattern(12000, i));  // two blocks: the copy shows its progress
   }
   // The program runs as a child of the window's shell, on its terminal, so
   // the test can kill it; the terminal's modes are read before and after.
@@ -262,7 +262,7 @@ class PrinterEchoTest : public StopTest {
     for (int i = 0; i < files; ++i) {
       char name[16];
       snprintf(name, sizeof name, "%08X.MSG", i);
-      tree.Write("s/IN/" + std::string(name), Pattern(12000, i));
+      tree.Write("s/IN/" + std::string(name), Pattern(12000, i));  // two blocks: the copy shows its progress
     }
   }
   void EchoOn(const Tmux& tmux) {
@@ -273,13 +273,16 @@ class PrinterEchoTest : public StopTest {
   }
 };
 
+// Enough files that the run is still going when the keys arrive.
+constexpr int kEchoFiles = 3000;
+
 TEST_F(PrinterEchoTest, EchoesTheConsoleOutputToThePrinterFile) {
-  Spool(600);
+  Spool(kEchoFiles);
   Tmux tmux(Command("S:\\\\IN D:\\\\OUT", "", "TARNWICK_PRINTER=" + tree.Path("lpt1")));
   EchoOn(tmux);
   ASSERT_TRUE(WaitForStatus(60)) << tmux.Screen();
   EXPECT_EQ(Status(), "status=0\n");
-  EXPECT_EQ(tree.List("d/OUT").size(), 600u);
+  EXPECT_EQ(tree.List("d/OUT").size(), static_cast<size_t>(kEchoFiles));
   const std::string printed = tree.Read("lpt1");
   EXPECT_NE(printed.find("Atempting to move S:\\IN\\"), std::string::npos) << printed.substr(0, 200);
   EXPECT_NE(printed.find("Moving S:\\IN\\"), std::string::npos);
@@ -287,7 +290,7 @@ TEST_F(PrinterEchoTest, EchoesTheConsoleOutputToThePrinterFile) {
 }
 
 TEST_F(PrinterEchoTest, APrinterThatFailsStopsTheRun) {
-  Spool(600);
+  Spool(kEchoFiles);
   Tmux tmux(Command("S:\\\\IN D:\\\\OUT", "", "TARNWICK_PRINTER=" + tree.Path("no/such/lpt1")));
   EchoOn(tmux);
   ASSERT_TRUE(tmux.WaitFor("Hit any key to return to system", 10)) << tmux.Screen();
@@ -296,7 +299,7 @@ TEST_F(PrinterEchoTest, APrinterThatFailsStopsTheRun) {
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(WaitForStatus(5)) << tmux.Screen();
   EXPECT_EQ(Status(), "status=255\n");
-  EXPECT_LT(tree.List("d/OUT").size(), 600u);
+  EXPECT_LT(tree.List("d/OUT").size(), static_cast<size_t>(kEchoFiles));
 }
 
 }  // namespace

@@ -83,16 +83,19 @@ std::unique_ptr<HostDisplay> HostDisplay::ForStdout() {
 }
 
 void HostDisplay::place_cursor(uint8_t page, Position position) {
+  DrawIfDue();
   memory_.place_cursor(page, position);
   Changed();
 }
 
 void HostDisplay::set_cursor_shape(uint16_t shape) {
+  DrawIfDue();
   memory_.set_cursor_shape(shape);
   Changed();
 }
 
 void HostDisplay::scroll_up(Band band, uint8_t lines, uint8_t attribute) {
+  DrawIfDue();
   memory_.scroll_up(band, lines, attribute);
   const size_t columns = memory_.column_count();
   Touch(band.top * columns, (size_t{band.bottom} + 1) * columns);
@@ -101,6 +104,7 @@ void HostDisplay::scroll_up(Band band, uint8_t lines, uint8_t attribute) {
 
 void HostDisplay::write_repeated(uint8_t page, uint8_t character, uint8_t attribute,
                                  uint16_t count) {
+  DrawIfDue();
   const Position at = memory_.cursor(page).position;
   const size_t first = size_t{at.row} * memory_.column_count() + at.column;
   memory_.write_repeated(page, character, attribute, count);
@@ -109,6 +113,7 @@ void HostDisplay::write_repeated(uint8_t page, uint8_t character, uint8_t attrib
 }
 
 void HostDisplay::set_mode(uint8_t mode) {
+  DrawIfDue();
   memory_.set_mode(mode);
   Touch(0, memory_.cells().size());
   Changed();
@@ -116,6 +121,7 @@ void HostDisplay::set_mode(uint8_t mode) {
 
 void HostDisplay::store(uint16_t index, const char* characters, size_t count,
                         uint8_t attribute) {
+  DrawIfDue();
   memory_.store(index, characters, count, attribute);
   Touch(index, index + count);
   Changed();
@@ -126,14 +132,19 @@ void HostDisplay::Touch(size_t first, size_t end) {
   touched_end_ = std::max(touched_end_, end);
 }
 
-void HostDisplay::Changed() {
-  dirty_ = true;
+// A change comes at the start of the program's next step: the screen it
+// replaces is the one that stood while the step before ran, so that one is
+// drawn when a draw is due. Drawing the screen after the change would show,
+// run after run, the status line the next file has just cleared.
+void HostDisplay::DrawIfDue() {
+  if (!dirty_) return;
   const int64_t now = NowNs();
-  if (now - last_draw_ns_ >= options_.interval_ns) {
-    Draw();
-    last_draw_ns_ = now;
-  }
+  if (now - last_draw_ns_ < options_.interval_ns) return;
+  Draw();
+  last_draw_ns_ = now;
 }
+
+void HostDisplay::Changed() { dirty_ = true; }
 
 void HostDisplay::flush() {
   if (!dirty_) return;

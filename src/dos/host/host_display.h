@@ -67,6 +67,7 @@ class HostDisplay final : public Video {
   const MemoryVideo& memory() const { return memory_; }
 
  private:
+  void DrawIfDue();
   void Changed();
   void Touch(size_t first, size_t end);
   void Draw();
