@@ -163,10 +163,9 @@ bool CompleteDirName(std::string_view name, char current_drive, std::string_view
       parts.pop_back();
       continue;
     }
-    if (comp.empty()) {
-      parts.emplace_back();  // stays: such a directory does not resolve
-      continue;
-    }
+    // An empty component (a drive root joined to a name: "S:\\*") stands
+    // for nothing, as it does for the machine's own paths.
+    if (comp.empty()) continue;
     std::string form;
     bool wild = false;
     if (!FormComponent(comp, form, &wild) || wild) return false;
@@ -188,9 +187,6 @@ bool CompleteDirName(std::string_view name, char current_drive, std::string_view
     if (k) directory += '\\';
     directory += parts[k];
   }
-  // A trailing empty component (from "C:\\0*") keeps its separator, so the
-  // text still names no folder.
-  if (!parts.empty() && parts.back().empty()) directory += '\\';
   out.directory = directory;
 
   if (last.empty()) {

@@ -57,7 +57,7 @@ TEST(DirCommand, CompleteSpecTable) {
       {"*.msg", true, "C:\\WORK", "*.MSG"},
       {"", true, "C:\\WORK", "*.*"},
       {"C:\\", true, "C:\\", "*.*"},
-      {"C:\\\\0*", true, "C:\\\\", "0*.*"},  // the empty component stays: it resolves nowhere
+      {"C:\\\\0*", true, "C:\\", "0*.*"},  // a drive root joined to a name: the empty component is nothing
       {"..\\X*", true, "C:\\", "X*.*"},
       {"d:abc", true, "D:\\", "ABC.*"},
       {"C:\\..\\X", false, "", ""},

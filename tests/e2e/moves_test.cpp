@@ -203,25 +203,33 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"TwoDrives", "C:\\IN", "d:\\out", "c/in", "d/out", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A directory text with a trailing backslash is joined unchanged, so the
-// paths hold a doubled backslash, which names no folder: the listing command
-// finds nothing and leaves its error text in the list file, which the run
-// takes as a name. The copy then stops with "File not found" without
-// delivering anything, and the spool stays as it was.
-TEST(PathText, TrailingBackslashIsJoinedUnchanged) {
-  Spool spool;
-  spool.MakeDir("e");
-  spool.Map('E', "e");
-  spool.MakeDir("d/out");
-  spool.Write("e/0000012A.MSG", "mail", kBase);
-  const Result r = spool.Run({"E:\\", "D:\\OUT", "0"});
-  EXPECT_EQ(r.exit_status, 255) << r.out;
-  const std::vector<std::string> status = StatusLines(r.out);
-  ASSERT_EQ(status.size(), 1u) << r.out;
-  EXPECT_TRUE(status[0].starts_with("Atempting to move E:\\\\")) << status[0];
-  EXPECT_NE(r.out.find("File not found"), std::string::npos) << r.out;
-  EXPECT_TRUE(spool.List("d/out").empty());
-  EXPECT_EQ(spool.Read("e/0000012A.MSG"), "mail");
+// A drive root as the source or the destination: the texts keep the doubled
+// backslash of the joined paths, and the machine takes the empty component
+// for nothing, so the files move.
+TEST(PathText, DriveRootsServeAsSourceAndDestination) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string from, to, status_start;
+  };
+  const Case cases[] = {
+      {{"E:\\", "D:\\OUT", "0"}, "e", "d/out", "Atempting to move E:\\\\0000012A.MSG"},
+      {{"D:\\OUT", "E:\\", "0"}, "d/out", "e", "Atempting to move D:\\OUT\\0000012A.MSG"},
+      {{"E:\\", "E:\\IN", "0"}, "e", "e/in", "Moveing E:\\\\0000012A.MSG to E:\\IN\\0000012A.MSG"},
+  };
+  for (const Case& c : cases) {
+    Spool spool;
+    spool.MakeDir("e/in");
+    spool.Map('E', "e");
+    spool.MakeDir("d/out");
+    spool.Write(c.from + "/0000012A.MSG", "mail", kBase);
+    const Result r = spool.Run(c.args);
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    const std::vector<std::string> status = StatusLines(r.out);
+    ASSERT_FALSE(status.empty()) << r.out;
+    EXPECT_TRUE(status[0].starts_with(c.status_start)) << status[0];
+    EXPECT_EQ(spool.Read(c.to + "/0000012A.MSG"), "mail") << c.args[0];
+    EXPECT_FALSE(spool.Exists(c.from + "/0000012A.MSG")) << c.args[0];
+  }
 }
 
 }  // namespace

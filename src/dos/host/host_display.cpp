@@ -144,7 +144,11 @@ void HostDisplay::DrawIfDue() {
   last_draw_ns_ = now;
 }
 
-void HostDisplay::Changed() { dirty_ = true; }
+void HostDisplay::Changed() {
+  dirty_ = true;
+  // Without an interval every change is drawn as it comes.
+  if (options_.interval_ns == 0) flush();
+}
 
 void HostDisplay::flush() {
   if (!dirty_) return;

@@ -197,7 +197,14 @@ uint16_t HostPaths::Walk(std::string_view path, Place& out, CallStamps& stamps) 
     if (!CurrentDirectory(current)) return kPathNotFound;
     if (!current.empty()) full = current + "\\" + full;
   }
-  const std::vector<std::string_view> parts = Components(full);
+  // An empty folder component (the doubled backslash of "S:\\NAME", a
+  // drive root joined to a name) stands for nothing; an empty last one
+  // names the folder itself.
+  std::vector<std::string_view> parts = Components(full);
+  const std::string_view final_part = parts.back();
+  parts.pop_back();
+  std::erase_if(parts, [](std::string_view part) { return part.empty(); });
+  parts.push_back(final_part);
   // The folder's DOS text: the drive and every component but the last.
   std::string key(1, drive);
   key += ":";

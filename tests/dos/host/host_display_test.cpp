@@ -3,7 +3,9 @@
 // cursor.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "console/console.h"
 #include "console/console_fixture.h"
@@ -135,6 +137,26 @@ TEST(HostDisplay, BurstsAreCoalescedAndFlushBringsTheLastState) {
   const std::string bytes = rig.pipe.Drain();
   EXPECT_NE(bytes.find("Moving X 1000"), std::string::npos) << bytes;
   EXPECT_LT(bytes.size(), 200u);
+}
+
+// Each file's status line is cleared, then written, then stands while the
+// file moves. A due draw shows the line that stood, not the one just
+// cleared: drawn at the clear, every draw of a run would show it blank.
+TEST(HostDisplay, ADueDrawShowsTheScreenThatStood) {
+  HostDisplay::Options options = Immediate(-1);
+  options.interval_ns = 1'000'000;
+  DisplayRig rig(options);
+  rig.display->flush();
+  rig.pipe.Drain();
+  for (const char* name : {"FIRST", "SECOND"}) {
+    rig.console->CLEARVIEWPORT();
+    rig.console->SHOWTEXT(name);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // the move
+  }
+  rig.console->CLEARVIEWPORT();
+  const std::string bytes = rig.pipe.Drain();
+  EXPECT_NE(bytes.find("FIRST"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("SECOND"), std::string::npos) << bytes;
 }
 
 TEST(HostDisplay, TheCursorComesBackAtTheEnd) {

@@ -80,7 +80,9 @@ TEST_F(HostFiles, SmallLetterNamesAreFoundAndMissingPathsGiveTheirCodes) {
   Handle h = 0;
   EXPECT_EQ(dos_->open("C:\\SPOOL\\IN\\NOPE", dos::kRead, h).code, dos::kFileNotFound);
   EXPECT_EQ(dos_->open("C:\\SPOOL\\OUT\\X", dos::kRead, h).code, dos::kPathNotFound);
-  EXPECT_EQ(dos_->open("C:\\SPOOL\\\\IN\\0000012A.MSG", dos::kRead, h).code, dos::kPathNotFound);
+  // An empty component stands for nothing: a drive root joined to a name.
+  EXPECT_EQ(dos_->open("C:\\SPOOL\\\\IN\\0000012A.MSG", dos::kRead, h).code, 0);
+  EXPECT_EQ(dos_->close(h).code, 0);
   EXPECT_EQ(dos_->open("C:\\SPOOL\\IN\\0000012A.MSG\\X", dos::kRead, h).code, dos::kPathNotFound);
   EXPECT_EQ(dos_->open("Q:\\X", dos::kRead, h).code, dos::kPathNotFound);
   EXPECT_EQ(dos_->extended_error(), dos::kPathNotFound);
