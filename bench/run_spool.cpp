@@ -1,8 +1,8 @@
 // Makes a spool for the benchmarks: N mail-sized files (1 to 64 KB of random
 // bytes) named 00000000.MSG upward, with modification times in a shuffled
 // order, so that oldest first is not name order. With "big" in place of N,
-// one file of 1 GiB.
-//   usage: bench_run_spool DIR N|big [SEED]
+// one file of 1 GiB. BYTES gives every file that one size instead.
+//   usage: bench_run_spool DIR N|big [SEED [BYTES]]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,12 +43,13 @@ bool WriteFile(const std::string& path, const std::vector<char>& pool, size_t si
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s DIR N|big [SEED]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR N|big [SEED [BYTES]]\n", argv[0]);
     return 2;
   }
   const std::string dir = argv[1];
   const bool big = std::strcmp(argv[2], "big") == 0;
   const long count = big ? 1 : std::atol(argv[2]);
+  const size_t fixed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 0;
   std::mt19937_64 rng(argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1);
   ::mkdir(dir.c_str(), 0755);
 
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
   for (long i = 0; i < count; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "/%08lX.MSG", i);
-    const size_t size = big ? (size_t{1} << 30) : size_of(rng);
+    const size_t size = big ? (size_t{1} << 30) : fixed > 0 ? fixed : size_of(rng);
     const size_t offset = static_cast<size_t>(rng() % pool.size());
     if (!WriteFile(dir + name, pool, size, offset, base + 2 * order[static_cast<size_t>(i)])) {
       std::perror(name + 1);

@@ -1,35 +1,47 @@
 #!/bin/sh
 # Benchmarks TARNWICK against the tools a user would reach for instead, in one
-# run on the same generated spools (mail-sized files of 1 to 64 KB):
-#   rename path (one drive):  tarnwick, mv in one command, a shell loop over
-#                             ls -tr moving one file at a time
-#   copy path (two drives):   tarnwick, cp --preserve=timestamps + sync + rm,
-#                             rsync --remove-source-files --times --fsync
-# at 1,000 and 10,000 files (100,000 with BENCH_LARGE=1), then MB/s for one
-# 1 GiB file on the copy path against cp (BENCH_BIG=0 leaves it out).
-# hyperfine times every tool: BENCH_RUNS runs each (5, no fewer), the spool
-# rebuilt before each run (--prepare), the median of the runs reported; the
-# table gives each tool's median and its ratio to tarnwick's on the same path
-# and spool, and how tarnwick's median grows from one size to the next.
-# BENCH_PROFILE=1 adds a system-call profile of tarnwick at 1,000 files.
+# run on the same generated spools:
+#   rename path (one drive, 2 KB files): tarnwick C:\IN C:\OUT, one
+#       mv -n -t for all files, and a shell loop over ls -tr that moves one
+#       file at a time with mv -n
+#   copy path (two drives, 16 KB files, each durable): tarnwick C:\IN D:\OUT
+#       (which also flushes the folder), rsync --remove-source-files --times
+#       --fsync
+# at 1,000, 10,000 and 100,000 files. The tools are interleaved: each round
+# runs every tool of a path once, in an order that rotates from round to
+# round, on a spool rebuilt before each run, so that a slow spell of a busy
+# machine falls on all of them. hyperfine times each run (--prepare rebuilds
+# the spool); each figure is the median of BENCH_RUNS rounds (5, no fewer).
+# After every run the tree shows whether the tool moved every file.
+# The report gives each median, the goals read from them, and how the rename
+# path grows from 10,000 to 100,000 files against mv -n -t's own growth.
 #   usage: sh scripts/bench.sh BUILD_DIR
-#   BENCH_SIZES="100 1000" picks the spool sizes; BENCH_DIR the work folder
-#   (/tmp/tarnwick-bench); BENCH_VERBOSE=1 shows hyperfine's own report.
+#   BENCH_SIZES   the spool sizes ("1000 10000 100000")
+#   BENCH_RUNS    rounds per size (5)
+#   BENCH_LOOP_MAX  the largest spool the shell loop runs on (10000: at
+#                 100,000 files it alone would take most of half an hour)
+#   BENCH_COPY_MAX  the largest spool of the copy path (10000: 100,000 durable
+#                 16 KB files take minutes per run and tool)
+#   BENCH_DIR     the work folder (/tmp/tarnwick-bench)
+#   BENCH_BIG=1   adds MB/s for one 1 GiB file on the copy path against cp
+#   BENCH_PROFILE=1 adds a system-call profile of tarnwick at 1,000 files
+#   BENCH_VERBOSE=1 shows hyperfine's own reports
 # Needs hyperfine, rsync and python3 (to read hyperfine's JSON).
 set -eu
 
 # The tools, one function each, run in the tree that fresh() set up. The
-# script calls itself with --tool NAME under hyperfine, and with --fresh SIZE
-# as hyperfine's --prepare, so every tool pays the same one shell start.
+# script calls itself with --tool NAME under hyperfine, and with --fresh
+# SPOOL as hyperfine's --prepare, so every tool pays the same one shell start.
 RUN=${TW_BENCH_WORK:-/tmp/tarnwick-bench}/run
 BIN=${TW_BENCH_BIN:-}
 
 # A fresh tree for one run: c/in holds hard links to the master spool, so
-# setting it up writes no data and every tool meets the same files.
+# setting it up writes no data and every tool meets the same files. The sync
+# keeps the write-back of one run out of the next run's time.
 fresh() {
   rm -rf "$RUN"
   mkdir -p "$RUN/c/out" "$RUN/d/out"
-  cp -al "${TW_BENCH_WORK:?}/master$1" "$RUN/c/in"
+  cp -al "${TW_BENCH_WORK:?}/$1" "$RUN/c/in"
   sync
 }
 
@@ -38,14 +50,10 @@ tarnwick() {
 }
 tw_rename() { tarnwick 'C:\IN' 'C:\OUT'; }
 tw_copy() { tarnwick 'C:\IN' 'D:\OUT'; }
-# One command; find hands mv the names in batches that fit the argument limit.
-mv_one() { find "$RUN/c/in" -type f -exec mv -t "$RUN/c/out" -- {} +; }
-ls_loop() { (cd "$RUN/c/in" && ls -tr | while IFS= read -r f; do mv -- "$f" ../out/; done); }
-cp_sync_rm() {
-  find "$RUN/c/in" -type f -exec cp --preserve=timestamps -t "$RUN/d/out" -- {} +
-  sync
-  find "$RUN/c/in" -type f -exec rm -- {} +
-}
+# One mv for every file: the stack limit raised so that 100,000 names fit
+# one argument list.
+mv_one() { (ulimit -s 65536 && cd "$RUN/c/in" && exec mv -n -t ../out -- *); }
+ls_loop() { (cd "$RUN/c/in" && ls -tr | while IFS= read -r f; do mv -n -- "$f" ../out/; done); }
 rsync_fsync() { rsync -r --times --fsync --remove-source-files "$RUN/c/in/" "$RUN/d/out/"; }
 # The single big file on the copy path.
 big_cp_sync() { cp --preserve=timestamps "$RUN/c/in/00000000.MSG" "$RUN/d/out/" && sync && rm "$RUN/c/in/00000000.MSG"; }
@@ -66,10 +74,11 @@ for tool in hyperfine rsync python3; do
 done
 
 SELF=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
-SIZES=${BENCH_SIZES:-"1000 10000"}
-[ "${BENCH_LARGE:-0}" = 1 ] && SIZES="$SIZES 100000"
+SIZES=${BENCH_SIZES:-"1000 10000 100000"}
 RUNS=${BENCH_RUNS:-5}
 [ "$RUNS" -ge 5 ] 2>/dev/null || RUNS=5
+LOOP_MAX=${BENCH_LOOP_MAX:-10000}
+COPY_MAX=${BENCH_COPY_MAX:-10000}
 WORK=${BENCH_DIR:-/tmp/tarnwick-bench}
 RUN=$WORK/run
 STYLE=none
@@ -78,91 +87,159 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 export TW_BENCH_WORK="$WORK" TW_BENCH_BIN="$BIN"
 
-RESULTS=$WORK/results
-: > "$RESULTS"
+# One line per run: files path tool seconds (or "failed").
+TIMES=$WORK/times
+: > "$TIMES"
 
-# The median, in seconds, of the one command that a hyperfine JSON export holds.
-median() {
-  python3 -c 'import json, sys; print("%.6f" % json.load(open(sys.argv[1]))["results"][0]["median"])' "$1"
-}
-
-# time_tool SPOOL NAME FUNCTION: hyperfine's median of the function, the
-# spool fresh before each run; "failed" if a run of it failed. hyperfine's
-# own report and warnings go to its log, or with BENCH_VERBOSE=1 to stderr;
-# a failure shows the log.
-time_tool() {
-  json=$WORK/$3.$1.json
-  log=$WORK/$3.$1.log
-  if hyperfine -N --style "$STYLE" --runs "$RUNS" --export-json "$json" \
-       --prepare "sh '$SELF' --fresh $1" -n "$2" "sh '$SELF' --tool $3" >"$log" 2>&1; then
+# time_once SPOOL FUNCTION: the seconds of one run of the function, the spool
+# fresh before it; "failed" if it failed or did not move every file.
+time_once() {
+  json=$WORK/last.json
+  log=$WORK/last.log
+  if hyperfine -N --style "$STYLE" --runs 1 --export-json "$json" \
+       --prepare "sh '$SELF' --fresh $1" -n "$2" "sh '$SELF' --tool $2" >"$log" 2>&1; then
     [ "$STYLE" = none ] || cat "$log" >&2
-    median "$json"
+    python3 -c 'import json, sys; print("%.6f" % json.load(open(sys.argv[1]))["results"][0]["times"][0])' "$json"
   else
     cat "$log" >&2
     echo failed
   fi
 }
 
-# measure FILES PATH NAME FUNCTION DEST: one line of the table. After the
-# last run the tree shows whether the tool moved every file.
-measure() {
-  secs=$(time_tool "$1" "$3" "$4")
-  arrived=$(find "$RUN/$5" -type f | wc -l)
-  left=$(find "$RUN/c/in" -type f | wc -l)
-  note=""
-  [ "$arrived" -eq "$1" ] && [ "$left" -eq 0 ] || note="  (arrived $arrived, left $left)"
-  [ "$secs" = failed ] && { note="  (a run failed)$note"; secs=0; }
-  [ "$3" = tarnwick ] && base=$secs
-  awk -v n="$1" -v p="$2" -v t="$3" -v s="$secs" -v b="$base" -v note="$note" 'BEGIN {
-    med = s > 0 ? sprintf("%.3f", s) : "-"
-    rate = s > 0 ? sprintf("%.0f", n / s) : "-"
-    ratio = (s > 0 && b > 0) ? sprintf("%.2f", s / b) : "-"
-    printf "%-8s %-7s %-36s %10s %10s %11s%s\n", n, p, t, med, rate, ratio, note
-  }' | tee -a "$RESULTS"
+# round FILES PATH SPOOL DEST ROUND NAME=FUNCTION...: one run of every tool,
+# starting with the ROUND-th (counted from 0) and wrapping around.
+round() {
+  n=$1 path=$2 spool=$3 dest=$4 start=$5
+  shift 5
+  count=$#
+  i=0
+  while [ $i -lt "$count" ]; do
+    k=$(( (start + i) % count + 1 ))
+    eval "pair=\${$k}"
+    name=${pair%%=*} fn=${pair#*=}
+    secs=$(time_once "$spool" "$fn")
+    arrived=$(find "$RUN/$dest" -type f | wc -l)
+    left=$(find "$RUN/c/in" -type f | wc -l)
+    if [ "$secs" != failed ] && { [ "$arrived" -ne "$n" ] || [ "$left" -ne 0 ]; }; then
+      echo "bench: $name on $n files: arrived $arrived, left $left" >&2
+      secs=failed
+    fi
+    echo "$n $path $name $secs" >> "$TIMES"
+    i=$((i + 1))
+  done
 }
 
-echo "hyperfine, $RUNS runs per tool, the spool rebuilt before each run; median seconds"
-printf '%-8s %-7s %-36s %10s %10s %11s\n' files path tool median files/s 'x tarnwick'
+echo "bench: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cpus, kernel $(uname -r)," \
+  "$(df -T "$WORK" | awk 'NR == 2 { print $2 }') under $WORK; $RUNS interleaved rounds per size" >&2
 for n in $SIZES; do
-  "$GEN" "$WORK/master$n" "$n"
+  "$GEN" "$WORK/rename$n" "$n" 1 2048
+  [ "$n" -le "$COPY_MAX" ] && "$GEN" "$WORK/copy$n" "$n" 1 16384
   sync
-  measure "$n" rename "tarnwick" tw_rename c/out
-  measure "$n" rename "mv (one command)" mv_one c/out
-  measure "$n" rename "ls -tr loop, one mv per file" ls_loop c/out
-  measure "$n" copy "tarnwick" tw_copy d/out
-  measure "$n" copy "cp --preserve + sync + rm" cp_sync_rm d/out
-  measure "$n" copy "rsync --remove-source-files --fsync" rsync_fsync d/out
-  rm -rf "$WORK/master$n"
+  r=0
+  while [ $r -lt "$RUNS" ]; do
+    echo "bench: $n files, round $((r + 1)) of $RUNS" >&2
+    if [ "$n" -le "$LOOP_MAX" ]; then
+      round "$n" rename "rename$n" c/out $r tarnwick=tw_rename mv-n-t=mv_one ls-loop=ls_loop
+    else
+      round "$n" rename "rename$n" c/out $r tarnwick=tw_rename mv-n-t=mv_one
+    fi
+    [ "$n" -le "$COPY_MAX" ] && round "$n" copy "copy$n" d/out $r tarnwick=tw_copy rsync=rsync_fsync
+    r=$((r + 1))
+  done
+  rm -rf "$WORK/rename$n" "$WORK/copy$n"
 done
 
-# How tarnwick's cost grows: its median at each size against the size before.
-echo
-echo "growth of tarnwick's median (ideal: the ratio of the file counts)"
-awk '$3 == "tarnwick" { key = $2; if (key in last && last[key] > 0) printf "  %-6s %7s -> %-7s files: x%.2f (ideal x%.2f)\n", key, lastn[key], $1, $4 / last[key], $1 / lastn[key]; last[key] = $4; lastn[key] = $1; any = 1 } END { if (!any) print "  (no tarnwick times)" }' "$RESULTS"
+# The report: the median of each tool, the goals read from the medians.
+python3 - "$TIMES" "$RUNS" <<'EOF'
+import statistics, sys
+from collections import defaultdict
 
-if [ "${BENCH_BIG:-1}" = 1 ]; then
+runs = defaultdict(list)
+failed = set()
+for line in open(sys.argv[1]):
+    n, path, tool, secs = line.split()
+    if secs == "failed":
+        failed.add((int(n), path, tool))
+    else:
+        runs[(int(n), path, tool)].append(float(secs))
+med = {k: statistics.median(v) for k, v in runs.items() if (k not in failed)}
+
+print("medians of %s interleaved runs, seconds" % sys.argv[2])
+print("%-7s %-7s %-9s %10s %10s %10s  %s" % ("files", "path", "tool", "median", "min", "max", "files/s"))
+for k in sorted(runs.keys() | failed):
+    n, path, tool = k
+    if k in med:
+        v = runs[k]
+        print("%-7d %-7s %-9s %10.3f %10.3f %10.3f  %.0f" % (n, path, tool, med[k], min(v), max(v), n / med[k]))
+    else:
+        print("%-7d %-7s %-9s %10s" % (n, path, tool, "failed"))
+
+print()
+print("| path | figure | goal | met? |")
+print("|---|---|---|---|")
+def row(path, figure, goal, met):
+    print("| %s | %s | %s | %s |" % (path, figure, goal, "yes" if met else "**no**"))
+sizes = sorted({k[0] for k in runs.keys() | failed})
+for n in sizes:
+    tw = med.get((n, "rename", "tarnwick"))
+    loop = med.get((n, "rename", "ls-loop"))
+    mv = med.get((n, "rename", "mv-n-t"))
+    if tw and loop:
+        x = loop / tw
+        row("rename, %d files" % n, "%.1fx the shell loop" % x, "at least 10x the shell loop", x >= 10)
+    if tw and mv:
+        x = tw / mv
+        row("rename, %d files" % n, "%.2fx the time of one `mv -n -t`" % x, "within 4x of one `mv -n -t`", x <= 4)
+for n in sizes:
+    tw = med.get((n, "copy", "tarnwick"))
+    rs = med.get((n, "copy", "rsync"))
+    if tw and rs:
+        x = rs / tw
+        row("copy, %d files" % n, "%.2fx rsync --fsync" % x, "at least 1.0x rsync, flushing the folder too", x >= 1.0)
+for a, b in zip(sizes, sizes[1:]):
+    keys = [(a, "rename", "tarnwick"), (b, "rename", "tarnwick"), (a, "rename", "mv-n-t"), (b, "rename", "mv-n-t")]
+    if all(k in med for k in keys):
+        g_tw = med[keys[1]] / med[keys[0]]
+        g_mv = med[keys[3]] / med[keys[2]]
+        row("growth, rename %d to %d" % (a, b), "x%.2f (`mv -n -t` x%.2f): %.2f of it" % (g_tw, g_mv, g_tw / g_mv),
+            "within 1.1x of `mv -n -t`'s growth", g_tw / g_mv <= 1.1)
+EOF
+
+if [ "${BENCH_BIG:-0}" = 1 ]; then
   echo
-  echo "one 1 GiB file, copy path (median of $RUNS runs)"
+  echo "one 1 GiB file, copy path (each the median of $RUNS interleaved runs)"
   "$GEN" "$WORK/masterbig" big
   sync
-  for tool in tw_copy big_cp_sync big_cp_only; do
-    case $tool in tw_copy) name=tarnwick ;; big_cp_sync) name=cp_sync ;; big_cp_only) name=cp_only ;; esac
-    secs=$(time_tool big "$name" "$tool")
-    if [ "$secs" = failed ]; then
-      printf '  %-10s failed\n' "$name"
-    else
-      awk -v s="$secs" -v t="$name" 'BEGIN { printf "  %-10s %8.2f s %8.0f MB/s\n", t, s, 1024 / s }'
-    fi
+  : > "$TIMES"
+  r=0
+  while [ $r -lt "$RUNS" ]; do
+    round 1 big masterbig d/out $r tarnwick=tw_copy cp_sync=big_cp_sync cp_only=big_cp_only
+    r=$((r + 1))
   done
+  python3 - "$TIMES" <<'EOF'
+import statistics, sys
+from collections import defaultdict
+runs = defaultdict(list)
+for line in open(sys.argv[1]):
+    _, _, tool, secs = line.split()
+    runs[tool].append(secs)
+for tool, v in runs.items():
+    if "failed" in v:
+        print("  %-10s failed" % tool)
+    else:
+        s = statistics.median(map(float, v))
+        print("  %-10s %8.2f s %8.0f MB/s" % (tool, s, 1024 / s))
+EOF
   rm -rf "$WORK/masterbig"
 fi
 
 if [ "${BENCH_PROFILE:-0}" = 1 ] && command -v strace >/dev/null; then
-  "$GEN" "$WORK/master1000" 1000
+  "$GEN" "$WORK/rename1000" 1000 1 2048
+  "$GEN" "$WORK/copy1000" 1000 1 16384
   for path in rename copy; do
     echo
     echo "system calls of tarnwick, $path path, 1,000 files (strace -c -w, wall time)"
-    fresh 1000
+    fresh $path"1000"
     if [ $path = rename ]; then dest='C:\OUT'; else dest='D:\OUT'; fi
     (cd "$RUN/c" && TARNWICK_DRIVE_C="$RUN/c" TARNWICK_DRIVE_D="$RUN/d" \
       strace -f -c -w -o "$WORK/strace.$path" "$BIN" 'C:\IN' "$dest" >/dev/null)
