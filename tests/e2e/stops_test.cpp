@@ -31,7 +31,9 @@ TEST_P(StopTest, MissingDestinationDirectoryIsPathNotFound) {
 // With the source as the current directory and a prefix that matches the
 // list file's name, the list file is listed too, as the newest entry. The
 // files before it move; at its turn the run stops with "File already open"
-// and the list file stays where it is, with no copy of it delivered.
+// and the list file stays where it is. A rename never takes it; a copy of it
+// is made and published whole before its source's delete is refused, and
+// stays beside it (as after a stop between the two).
 TEST_P(StopTest, ListFileListedItselfIsFileAlreadyOpen) {
   Spool spool;
   spool.MakeDir("c/in");
@@ -41,8 +43,13 @@ TEST_P(StopTest, ListFileListedItselfIsFileAlreadyOpen) {
   EXPECT_EQ(r.exit_status, 255);
   EXPECT_NE(r.out.find("File already open"), std::string::npos) << r.out;
   EXPECT_EQ(spool.Read(out_host() + "/0000012A.MSG"), "mail");
-  EXPECT_EQ(spool.List(out_host()), std::vector<std::string>{"0000012A.MSG"});
   EXPECT_TRUE(spool.Exists("c/in/BROSKETT.DAT"));
+  if (copy()) {
+    EXPECT_EQ(spool.List(out_host()), (std::vector<std::string>{"0000012A.MSG", "BROSKETT.DAT"}));
+    EXPECT_EQ(spool.Read(out_host() + "/BROSKETT.DAT"), spool.Read("c/in/BROSKETT.DAT"));
+  } else {
+    EXPECT_EQ(spool.List(out_host()), std::vector<std::string>{"0000012A.MSG"});
+  }
   // No end-of-list entry after a stop.
   EXPECT_EQ(spool.Read("c/in/TARNWICK.LOG").find("Nothing left to move"), std::string::npos);
 }

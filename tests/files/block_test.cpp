@@ -114,12 +114,16 @@ TEST_F(FilesTest, ShortWriteClosesTheFileAndIsDiskFull) {
   EXPECT_RAISES(files_->WRITELINE(3, std::string(600, 'x')), E(61));
   EXPECT_EQ(files_->NEXTFREE(), 1);
   EXPECT_RAISES(files_->WRITELINE(3, "y"), E(52));
-  EXPECT_EQ(Get("SPOOL/A.LOG"), "");
+  EXPECT_EQ(Seen("A.LOG"), "");
   files_->OPENAPPEND("B.LOG", 3);
   files_->WRITELINE(3, "abc");
   ShortWrites(4, 1);
   EXPECT_RAISES(files_->CLOSEFILES({3}), E(61));
   EXPECT_EQ(files_->NEXTFREE(), 1);
+  EXPECT_EQ(Seen("B.LOG"), "");
+  // Left empty, the logs stand on the host once the machine ends.
+  EndMachine();
+  EXPECT_EQ(Get("SPOOL/A.LOG"), "");
   EXPECT_EQ(Get("SPOOL/B.LOG"), "");
 }
 

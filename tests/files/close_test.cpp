@@ -81,8 +81,12 @@ TEST_F(FilesTest, CloseAllWritesPendingOutputAndGivesTheFirstError) {
   EXPECT_EQ(files_->CloseAll(), 25);
   EXPECT_EQ(files_->NEXTFREE(), 1);
   EXPECT_EQ(Get("SPOOL/A.LOG"), "a\r\n");
-  EXPECT_EQ(Get("SPOOL/B.LOG"), "");
+  EXPECT_EQ(Seen("B.LOG"), "");
+  EXPECT_EQ(Seen("C.DAT"), "");
   EXPECT_EQ(files_->CloseAll(), 0);
+  EndMachine();
+  EXPECT_EQ(Get("SPOOL/B.LOG"), "");
+  EXPECT_EQ(Get("SPOOL/C.DAT"), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "call_log.h"
@@ -37,7 +38,9 @@ class FilesTest : public ::testing::Test {
     log_ = std::make_unique<CallLog>(*faulty_);
     files_ = std::make_unique<files::FileLayer>(*log_);
   }
-  ~FilesTest() override { files_->CloseAll(); }
+  ~FilesTest() override {
+    if (files_) files_->CloseAll();
+  }
 
   // The next `times` calls of a service, after `skip` more, fail with
   // `status` (a DOS code or a critical error), 59h answering `extended`.
@@ -76,6 +79,29 @@ class FilesTest : public ::testing::Test {
   }
   std::string Get(const std::string& rel) const { return tw_test::ReadFile(Host(rel)); }
   bool Exists(const std::string& rel) const { return tw_test::Exists(Host(rel)); }
+  // A file as the program sees it, read through the machine itself (no
+  // fault, no log): a created file stays unpublished, invisible on the host,
+  // until it is committed or closed with content or the machine ends.
+  // nullopt when it cannot be opened.
+  std::optional<std::string> Seen(const std::string& dos_path) const {
+    dos::Handle h = 0;
+    if (!machine_->open(dos_path, dos::kRead, h).ok()) return std::nullopt;
+    std::string bytes;
+    char buf[4096];
+    size_t done = 0;
+    while (machine_->read(h, buf, sizeof buf, done).ok() && done > 0) bytes.append(buf, done);
+    machine_->close(h);
+    return bytes;
+  }
+  // The end of the machine, as at the end of the process: what it still
+  // holds back is published.
+  void EndMachine() {
+    files_->CloseAll();
+    files_.reset();
+    log_.reset();
+    faulty_.reset();
+    machine_.reset();
+  }
   size_t Entries(const std::string& rel) const {
     return tw_test::List(rel.empty() ? drives_.Folder('C') : Host(rel)).size();
   }

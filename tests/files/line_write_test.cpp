@@ -10,7 +10,9 @@ TEST_F(FilesTest, WriteLineBytesAndBuffering) {
   files_->WRITELINE(3, "X");
   EXPECT_EQ(log_->Count("write"), 0);  // held in the buffer
   EXPECT_EQ(files_->FILELENGTH(3), 3);   // written before the length is taken
-  EXPECT_EQ(Get("SPOOL/A.LOG"), "X\r\n");
+  // Written, but published only at its close.
+  EXPECT_EQ(Seen("A.LOG"), "X\r\n");
+  EXPECT_FALSE(Exists("SPOOL/A.LOG"));
   const std::string text600(600, 'q');
   files_->WRITELINE(3, text600);
   files_->WRITELINE(3, "\x1a" "end");

@@ -19,15 +19,21 @@ TEST_F(FilesTest, OpenBinaryAndAppendCreateMissingFileEmpty) {
   files_->OPENAPPEND("c:\\spool\\new.log", 3);
   EXPECT_EQ(files_->FILELENGTH(99), 0);
   files_->CLOSEFILES({99, 3});
-  ASSERT_TRUE(Exists("SPOOL/NEW.BIN"));
-  EXPECT_EQ(fs::file_size(Host("SPOOL/NEW.BIN")), 0u);
-  EXPECT_EQ(fs::file_size(Host("SPOOL/NEW.LOG")), 0u);
   // Create, close, then open again with read and write access.
   const auto& c = log_->calls;
   auto at = std::find(c.begin(), c.end(), "create C:\\SPOOL\\NEW.BIN");
   ASSERT_NE(at, c.end());
   EXPECT_EQ(at[1].rfind("close ", 0), 0u);
   EXPECT_EQ(at[2], "open C:\\SPOOL\\NEW.BIN 2");
+  // Empty, they are there for the program and not yet on the host; they
+  // stand there, empty, once the machine ends.
+  EXPECT_EQ(Seen("NEW.BIN"), "");
+  EXPECT_EQ(Seen("NEW.LOG"), "");
+  EXPECT_FALSE(Exists("SPOOL/NEW.BIN"));
+  EndMachine();
+  ASSERT_TRUE(Exists("SPOOL/NEW.BIN"));
+  EXPECT_EQ(fs::file_size(Host("SPOOL/NEW.BIN")), 0u);
+  EXPECT_EQ(fs::file_size(Host("SPOOL/NEW.LOG")), 0u);
 }
 
 TEST_F(FilesTest, NoOpenShortensAFile) {

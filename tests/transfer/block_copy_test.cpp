@@ -1,11 +1,13 @@
-// FILECOPY on the machine of the build: a stop at any step after the
-// destination is opened (a break, a failing write, flush or date and time
-// call) removes the destination and leaves the source whole, and reports
-// the block copy's line; the copy is made durable before the source goes.
+// FILECOPY on the machine of the build: a stop at any step before the copy
+// is published (a break, a failing write, flush or date and time call)
+// leaves no copy and the source whole, and reports the block copy's line; a
+// stop after it leaves the whole copy and the source, which the next run
+// recognises as delivered; the copy is made durable before the source goes.
 #include "transfer/block_copy.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -103,6 +105,22 @@ struct Rig {
     EXPECT_TRUE(tree.Read("c/SRC.MSG") == Pattern(kSize));
     EXPECT_EQ(tree.Count("d"), 0u);
   }
+  // The next run, on a machine of its own, moves the file with the same
+  // names: afterwards the mail is in the destination once, whole.
+  void RunAgainAndExpectDeliveredOnce() {
+    parts.reset();
+    dos.reset();
+    machine.reset();
+    machine = tree.Machine();
+    dos = std::make_unique<Recorder>(*machine);
+    parts = std::make_unique<MachineParts>(*dos);
+    parts->console.OPENCONSOLE();
+    fail::NoStepCheck none;
+    Copy(none);
+    EXPECT_FALSE(tree.Exists("c/SRC.MSG"));
+    EXPECT_EQ(tree.List("d"), std::vector<std::string>{"DST.MSG"});
+    EXPECT_TRUE(tree.Read("d/DST.MSG") == Pattern(kSize));
+  }
 
   Drives tree;
   std::unique_ptr<dos::Dos> machine;
@@ -147,8 +165,19 @@ TEST_F(BlockCopy, BreakAtAnyStepLeavesTheSourceWholeAndNoCopy) {
     if (stop) {
       EXPECT_EQ(stop->reason, fail::kBreakCode);
     }
-    broken.ExpectSourceWholeAndNoCopy();
+    // Published means whole: before the commit there is no copy, after it
+    // the whole copy stands beside the source.
+    const bool published = std::find(broken.dos->log.begin(), broken.dos->log.end(), "commit") !=
+                           broken.dos->log.end();
+    if (published) {
+      EXPECT_TRUE(broken.tree.Read("c/SRC.MSG") == Pattern(kSize));
+      EXPECT_EQ(broken.tree.List("d"), std::vector<std::string>{"DST.MSG"});
+      EXPECT_TRUE(broken.tree.Read("d/DST.MSG") == Pattern(kSize));
+    } else {
+      broken.ExpectSourceWholeAndNoCopy();
+    }
     EXPECT_EQ(broken.parts->files.CloseAll(), 0);
+    broken.RunAgainAndExpectDeliveredOnce();
   }
 }
 
@@ -200,8 +229,10 @@ TEST_F(BlockCopy, DeleteBrokenOffAfterTheSourceWentKeepsTheCopy) {
 }
 
 // A source that grows or shrinks while it is copied (a writer still at it,
-// a file cut short) is not delivered: the copy stops before the source's
-// delete, the copy goes and the source stays as it now is.
+// a file cut short) is not delivered: another process has opened it for
+// writing since it was opened for the copy, which the copy meets as
+// "Permission denied" at its next step; the copy goes and the source stays
+// as it now is.
 TEST_F(BlockCopy, SourceThatChangesLengthDuringTheCopyStaysAndIsNotDelivered) {
   struct Change {
     const char* what;
@@ -212,7 +243,7 @@ TEST_F(BlockCopy, SourceThatChangesLengthDuringTheCopyStaysAndIsNotDelivered) {
     rig.tree.Write("c/SRC.MSG", Pattern(kSize));
     rig.dos->writes = 0;
     rig.dos->after_first_write = [&] { rig.tree.Write("c/SRC.MSG", Pattern(c.new_size)); };
-    EXPECT_RAISES(rig.Copy(check), fail::ErrorCode(fail::kInputPastEnd));
+    EXPECT_RAISES(rig.Copy(check), fail::ErrorCode(fail::kPermissionDenied));
     EXPECT_TRUE(rig.tree.Read("c/SRC.MSG") == Pattern(c.new_size));
     EXPECT_EQ(rig.tree.Count("d"), 0u);
     EXPECT_EQ(rig.parts->files.CloseAll(), 0);

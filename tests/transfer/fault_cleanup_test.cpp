@@ -3,6 +3,10 @@
 // and the file is whole in the source or in the destination.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "dos/testing/faulty_dos.h"
 #include "transfer/block_copy.h"
 #include "transfer/findout.h"
@@ -14,21 +18,26 @@ namespace {
 
 // Runs `body` on a fresh tree with the k-th call failing, for every k until
 // a run passes without its fault firing. `check` looks at the tree after a
-// stop.
+// stop, once the machine has ended as it ends with the process.
 template <typename Setup, typename Body, typename Check>
 void EveryCallFailing(const char* action, Setup setup, Body body, Check check) {
   for (uint32_t k = 1;; ++k) {
     SCOPED_TRACE(std::string("call ") + std::to_string(k) + " " + action);
     Drives tree;
     setup(tree);
-    const std::unique_ptr<dos::Dos> machine = tree.Machine();
-    dos::FaultyDos faulty(*machine);
-    ASSERT_TRUE(faulty.Configure("any#" + std::to_string(k) + "=" + action));
-    MachineParts m(faulty);
-    m.console.OPENCONSOLE();
-    const bool stopped = tw_test::RaisedBy([&] { body(m, faulty); }).has_value();
-    (void)m.files.CloseAll();
-    if (faulty.faults_fired() == 0) break;
+    bool stopped = false;
+    uint32_t fired = 0;
+    {
+      const std::unique_ptr<dos::Dos> machine = tree.Machine();
+      dos::FaultyDos faulty(*machine);
+      ASSERT_TRUE(faulty.Configure("any#" + std::to_string(k) + "=" + action));
+      MachineParts m(faulty);
+      m.console.OPENCONSOLE();
+      stopped = tw_test::RaisedBy([&] { body(m, faulty); }).has_value();
+      (void)m.files.CloseAll();
+      fired = faulty.faults_fired();
+    }
+    if (fired == 0) break;
     if (stopped) check(tree);
     if (::testing::Test::HasFailure()) return;
   }
@@ -61,12 +70,30 @@ TEST(FaultCleanup, CopyLeavesTheFileWholeInOnePlaceAndNothingEmpty) {
           transfer::FILECOPY(m.files, m.console, dos, step, "C:\\SRC.MSG", "D:\\DST.MSG");
         },
         [&](Drives& t) {
-          if (t.Exists("c/SRC.MSG")) {
-            EXPECT_TRUE(t.Read("c/SRC.MSG") == bytes);
-            EXPECT_EQ(t.Count("d"), 0u);
-          } else {
+          // Whole in the source, or in the destination, or (stopped after
+          // the copy was published, before the source went) in both, which
+          // the next run recognises as delivered; never a part or an empty
+          // file under the copy's name.
+          const bool copied = t.Count("d") != 0;
+          if (copied) {
+            EXPECT_EQ(t.List("d"), std::vector<std::string>{"DST.MSG"});
             EXPECT_TRUE(t.Read("d/DST.MSG") == bytes);
           }
+          if (t.Exists("c/SRC.MSG")) {
+            EXPECT_TRUE(t.Read("c/SRC.MSG") == bytes);
+          } else {
+            EXPECT_TRUE(copied);
+          }
+          if (!t.Exists("c/SRC.MSG")) return;
+          const std::unique_ptr<dos::Dos> next = t.Machine();
+          MachineParts again(*next);
+          again.console.OPENCONSOLE();
+          fail::NoStepCheck step;
+          transfer::FILECOPY(again.files, again.console, *next, step, "C:\\SRC.MSG",
+                             "D:\\DST.MSG");
+          EXPECT_FALSE(t.Exists("c/SRC.MSG"));
+          EXPECT_EQ(t.List("d"), std::vector<std::string>{"DST.MSG"});
+          EXPECT_TRUE(t.Read("d/DST.MSG") == bytes);
         });
   }
 }

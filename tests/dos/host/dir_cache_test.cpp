@@ -1,5 +1,6 @@
 // The per-folder listing of DOS forms: read once, kept across the machine's
-// own changes, read again when another process changes the folder.
+// own changes, and current after another process changes the folder: by its
+// stamp where the folder is not watched, by the host's word where it is.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,7 +56,8 @@ class DirCacheTest : public ::testing::Test {
   TempDrives drives_;
   std::string dir_;
   std::unique_ptr<Held> folder_;
-  DirCache cache_;
+  // Kept by stamps alone, as on a host that cannot watch folders.
+  DirCache cache_{false};
 };
 
 TEST_F(DirCacheTest, LookupsReadTheFolderOnce) {
@@ -103,6 +105,34 @@ TEST_F(DirCacheTest, AFreshFolderIsLookedAtAgainOnceOnAMiss) {
   EXPECT_EQ(cache_.reads(), 2u);
   EXPECT_EQ(cache_.Lookup(*folder_, "NONE2", nullptr), "");
   EXPECT_EQ(cache_.reads(), 2u);
+}
+
+// A watched folder: what another process changes is seen at the next lookup,
+// a name gone as well as a name come, within the same clock tick as the read
+// and without reading the folder again.
+TEST_F(DirCacheTest, AWatchedFolderSeesEveryChangeWithoutAnotherRead) {
+  DirCache watched;
+  EXPECT_EQ(watched.Lookup(*folder_, "F1.MSG", nullptr), "f1.msg");
+  ASSERT_TRUE(watched.Watched(*folder_)) << "no inotify on this host";
+  EXPECT_EQ(watched.reads(), 1u);
+  for (int i = 0; i < 20; ++i) {
+    tw_test::WriteFile(dir_ + N("/new", i, ".msg"), "");
+    EXPECT_EQ(watched.Lookup(*folder_, N("NEW", i, ".MSG"), nullptr), N("new", i, ".msg"));
+    ASSERT_EQ(::unlink((dir_ + N("/f", i, ".msg")).c_str()), 0);
+    EXPECT_EQ(watched.Lookup(*folder_, N("F", i, ".MSG"), nullptr), "");
+    ASSERT_EQ(::rename((dir_ + N("/f", i + 50, ".msg")).c_str(),
+                       (dir_ + N("/moved", i, ".msg")).c_str()),
+              0);
+    EXPECT_EQ(watched.Lookup(*folder_, N("F", i + 50, ".MSG"), nullptr), "");
+    EXPECT_EQ(watched.Lookup(*folder_, N("MOVED", i, ".MSG"), nullptr), N("moved", i, ".msg"));
+  }
+  EXPECT_EQ(watched.reads(), 1u);
+  // The listing as a whole follows too.
+  const DirCache::Listing* listing = watched.Get(*folder_);
+  ASSERT_NE(listing, nullptr);
+  EXPECT_EQ(listing->count("F0.MSG"), 0u);
+  EXPECT_EQ(listing->count("NEW19.MSG"), 1u);
+  EXPECT_EQ(listing->size(), 100u);  // 20 gone, 20 moved, 20 come
 }
 
 TEST_F(DirCacheTest, AFolderThatCannotBeReadReportsErrno) {

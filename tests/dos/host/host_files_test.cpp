@@ -353,7 +353,8 @@ TEST(HostDevices, PipeAndNullAreDevicesButNotTheConsole) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// A file-size limit: the write comes back short, the process lives on.
+// A file-size limit: the write comes back short, the process lives on, and
+// what was written is published at the close.
 TEST(HostDevices, FileSizeLimitGivesAShortWrite) {
   TempDrives drives;
   std::string c = drives.Map('C', "c");
@@ -370,7 +371,10 @@ TEST(HostDevices, FileSizeLimitGivesAShortWrite) {
     Status s = dos->write(h, block.data(), block.size(), done);
     size_t again = 1;
     Status s2 = dos->write(h, block.data(), block.size(), again);
-    ::_exit(s.ok() && done == 100 && s2.ok() && again == 0 ? 0 : 1);
+    // The file is born invisible and published at its close: _exit ends
+    // the process without the machine's own end.
+    const bool closed = dos->close(h).ok();
+    ::_exit(s.ok() && done == 100 && s2.ok() && again == 0 && closed ? 0 : 1);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);

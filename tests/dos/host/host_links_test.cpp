@@ -1,10 +1,13 @@
-// Names that are host links: open takes what the link names, a search
-// sees ordinary files only, delete takes the link itself.
+// Names that are host links: an open for reading takes what the link names,
+// the machine never writes through one (an open that may write and a create
+// are refused as access denied, the target untouched), a search sees
+// ordinary files only, delete takes the link itself.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "dos/host/host_dos.h"
 #include "host_fixture.h"
@@ -45,7 +48,7 @@ class HostLinks : public ::testing::Test {
   std::unique_ptr<dos::host::HostDos> dos_;
 };
 
-TEST_F(HostLinks, OpenTakesWhatTheLinkNames) {
+TEST_F(HostLinks, OpenReadsThroughALinkAndNeverWritesThroughOne) {
   struct Case {
     const char* path;
     uint8_t access;
@@ -53,15 +56,36 @@ TEST_F(HostLinks, OpenTakesWhatTheLinkNames) {
   };
   const Case cases[] = {
       {"C:\\TOPLAIN.TXT", dos::kRead, 0},
-      {"C:\\TOPLAIN.TXT", dos::kReadWrite, 0},
+      {"C:\\TOPLAIN.TXT", dos::kReadWrite, dos::kAccessDenied},
+      {"C:\\TOPLAIN.TXT", dos::kWrite, dos::kAccessDenied},
       {"C:\\TORO.TXT", dos::kRead, 0},
       {"C:\\TORO.TXT", dos::kWrite, dos::kAccessDenied},
       {"C:\\TOSUB.TXT", dos::kRead, dos::kAccessDenied},
       {"C:\\TONONE.TXT", dos::kRead, dos::kFileNotFound},
+      {"C:\\TONONE.TXT", dos::kWrite, dos::kAccessDenied},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Open(c.path, c.access), c.code) << c.path << " access " << int{c.access};
   }
+  // What an open for reading gives is the target's bytes.
+  Handle h = 0;
+  ASSERT_TRUE(dos_->open("C:\\TOPLAIN.TXT", dos::kRead, h).ok());
+  char buf[16] = {};
+  size_t done = 0;
+  ASSERT_TRUE(dos_->read(h, buf, sizeof buf, done).ok());
+  EXPECT_EQ(std::string(buf, done), "plain");
+  dos_->close(h);
+  // A create under a link's name is refused too, a dangling link included
+  // (an exclusive create would otherwise make its target).
+  for (const char* path : {"C:\\TOPLAIN.TXT", "C:\\TONONE.TXT"}) {
+    EXPECT_EQ(dos_->create(path, 0, h).code, dos::kAccessDenied) << path;
+  }
+  dos_.reset();
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/plain.txt"), "plain");
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/ro.txt"), "ro");
+  EXPECT_FALSE(tw_test::Exists(c_ + "/nowhere"));
+  EXPECT_EQ(tw_test::List(c_), (std::vector<std::string>{"plain.txt", "ro.txt", "sub", "tonone.txt",
+                                                         "toplain.txt", "toro.txt", "tosub.txt"}));
 }
 
 TEST_F(HostLinks, SearchSeesNoLinkAndDeleteTakesTheLink) {
