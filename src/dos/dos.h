@@ -104,6 +104,10 @@ enum DeviceInfo : uint16_t {
   kDevConsoleOut = 0x0002,
   kDevNull = 0x0004,
   kDevIsDevice = 0x0080,
+  // Not DOS's (a bit it leaves reserved): standard output is a terminal that
+  // a person reads although no display is drawn there, so it gets plain
+  // lines and the key wait still applies.
+  kDevTerminal = 0x8000,
 };
 
 // Reply of get free disk space (36h). sectors_per_cluster is FFFFh for a
@@ -291,6 +295,11 @@ class Dos {
   // The command tail of the running program (what the PSP holds at 81h),
   // without the terminating carriage return.
   virtual std::string command_tail() = 0;
+  // Not a DOS call: the sentence that refuses the arguments as the host gave
+  // them, when the machine could not make a command tail of them (a host
+  // path with no DOS path of its own); empty when it could. The run shows it
+  // before the start screen and ends with exit status 255.
+  virtual std::string argument_refusal() { return {}; }
   // 4B00h: loads and runs the program with the command tail and waits for
   // its end; its exit status is not returned. Codes: 2 (no such program), 5
   // (it cannot be run), 8 (too little memory to start it).

@@ -73,6 +73,7 @@ class DosWrapper : public Dos {
   Time get_time() override { return inner_.get_time(); }
   std::vector<std::string> environment() override { return inner_.environment(); }
   std::string command_tail() override { return inner_.command_tail(); }
+  std::string argument_refusal() override { return inner_.argument_refusal(); }
   Status exec(const std::string& program, const std::string& tail) override {
     return inner_.exec(program, tail);
   }

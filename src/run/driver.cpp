@@ -26,17 +26,18 @@ uint8_t Driver::Run() {
   // The stack: the host gives the program its stack, nothing to ask for.
   check_.BeforeStep();
 
-  // Before the start screen: no run without both directories, none onto
-  // itself, none on folders another run holds.
-  switch (CheckDirectories(files_, dos_, st_.A(1), st_.A(2))) {
-    case Refusal::kUsage:
-      return Refuse(UsageText());
-    case Refusal::kOntoItself:
-      return Refuse({OntoItselfText()});
-    case Refusal::kBusy:
-      return Refuse({BusyText()});
+  // Before the start screen: no run without both directories, none on
+  // arguments the listing or the machine would misread, none onto itself,
+  // none on folders another run holds.
+  switch (const Refusal refusal = CheckArguments(files_, dos_, st_.A(1), st_.A(2), st_.A(3))) {
     case Refusal::kNone:
       break;
+    case Refusal::kUsage:
+      return Refuse(UsageText());
+    case Refusal::kArguments:
+      return Refuse({dos_.argument_refusal()});
+    default:
+      return Refuse({RefusalText(refusal)});
   }
 
   check_.BeforeStep();

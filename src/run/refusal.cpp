@@ -1,7 +1,10 @@
 #include "run/refusal.h"
 
+#include "dos/dos_name.h"
+#include "dos/dos_wildcard.h"
 #include "fail/errors.h"
 #include "fail/hardware_error.h"
+#include "log/activity_log.h"
 #include "run/run_state.h"
 
 namespace run {
@@ -21,6 +24,37 @@ bool CompletedFolder(files::FileLayer& files, const std::string& dir, std::strin
   return true;
 }
 
+// The working folder, completed as the run's own names are: the list file
+// and the log are made there.
+bool WorkingFolder(files::FileLayer& files, std::string& folder) {
+  try {
+    folder = files.CompletePath("X");
+  } catch (const fail::Raised&) {
+    return false;
+  }
+  folder.pop_back();
+  if (folder.size() > 3) folder.pop_back();
+  return true;
+}
+
+// A prefix is the start of a file name: wildcards, letters and one dot, but
+// no path (a separator, a drive, "..") and nothing a DOS name cannot hold.
+// ">X" would redirect the listing, "..\\IN\\B" list another folder.
+bool IsNameStart(const std::string& prefix) {
+  if (prefix.find("..") != std::string::npos) return false;
+  for (const char c : prefix) {
+    if (c == '\\' || c == '/' || dos::IsRefusedByte(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Whether the listing's pattern, the prefix and a *, takes the list file or
+// the log.
+bool SelectsOwnFiles(const std::string& prefix) {
+  const std::string pattern = prefix + "*";
+  return dos::MatchDosPattern(pattern, kListName) || dos::MatchDosPattern(pattern, activity::kLogName);
+}
+
 }  // namespace
 
 const std::vector<std::string>& UsageText() {
@@ -35,22 +69,57 @@ const std::vector<std::string>& UsageText() {
   return kText;
 }
 
-const std::string& OntoItselfText() {
-  static const std::string kText = "Source and destination are one folder: nothing moved.";
-  return kText;
+const std::string& RefusalText(Refusal refusal) {
+  static const std::string kPrefix =
+      "The prefix must be the start of a file name, without \\, /, .. or a character that a DOS "
+      "name cannot hold: nothing moved.";
+  static const std::string kFolderText = "A folder may not hold <, > or |: nothing moved.";
+  static const std::string kSlashedSource =
+      "Write the source folder with backslashes, since the listing reads a slash as a switch: "
+      "nothing moved.";
+  static const std::string kOwnFiles =
+      "The source folder is the working folder, and the prefix selects the run's own list file "
+      "or log: nothing moved.";
+  static const std::string kOntoItself = "Source and destination are one folder: nothing moved.";
+  static const std::string kBusy = "Another run is moving files of these folders: nothing moved.";
+  static const std::string kNothing;
+  switch (refusal) {
+    case Refusal::kPrefix:
+      return kPrefix;
+    case Refusal::kFolderText:
+      return kFolderText;
+    case Refusal::kSlashedSource:
+      return kSlashedSource;
+    case Refusal::kOwnFiles:
+      return kOwnFiles;
+    case Refusal::kOntoItself:
+      return kOntoItself;
+    case Refusal::kBusy:
+      return kBusy;
+    default:
+      return kNothing;
+  }
 }
 
-const std::string& BusyText() {
-  static const std::string kText = "Another run is moving files of these folders: nothing moved.";
-  return kText;
-}
-
-Refusal CheckDirectories(files::FileLayer& files, dos::Dos& dos, const std::string& from,
-                         const std::string& to) {
+Refusal CheckArguments(files::FileLayer& files, dos::Dos& dos, const std::string& from,
+                       const std::string& to, const std::string& prefix) {
   if (from.empty() || to.empty()) return Refusal::kUsage;
+  if (!dos.argument_refusal().empty()) return Refusal::kArguments;
+  if (!IsNameStart(prefix)) return Refusal::kPrefix;
+  for (const std::string* text : {&from, &to}) {
+    if (text->find_first_of("<>|") != std::string::npos) return Refusal::kFolderText;
+  }
+  if (from.find('/') != std::string::npos) return Refusal::kSlashedSource;
   std::string a;
   std::string b;
   if (!CompletedFolder(files, from, a) || !CompletedFolder(files, to, b)) return Refusal::kNone;
+  if (SelectsOwnFiles(prefix)) {
+    std::string working;
+    bool same = false;
+    if (WorkingFolder(files, working) && dos.same_folder(working, a, same).ok() && same) {
+      return Refusal::kOwnFiles;
+    }
+  }
   bool same = false;
   if (!dos.same_folder(a, b, same).ok()) return Refusal::kNone;
   if (same) return Refusal::kOntoItself;

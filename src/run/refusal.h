@@ -1,7 +1,9 @@
-// Before the start screen: a run needs a source and a destination, they
-// must not be one folder of the host, and no other run may be working on
-// either. Each refusal shows its text and ends the run with exit status 255
-// before anything is listed or moved.
+// Before the start screen: a run needs a source and a destination that the
+// machine could take, a prefix that is only the start of a file name,
+// folders whose texts the listing's command cannot misread, and two
+// different folders, none of which another run is working on. Each refusal
+// shows its text and ends the run with exit status 255 before anything is
+// listed or moved.
 #pragma once
 
 #include <string>
@@ -12,22 +14,29 @@
 
 namespace run {
 
-enum class Refusal { kNone, kUsage, kOntoItself, kBusy };
+enum class Refusal {
+  kNone,
+  kUsage,           // a directory argument missing
+  kArguments,       // the machine could not take them (its own sentence)
+  kPrefix,          // the prefix holds more than the start of a name
+  kFolderText,      // a folder text holds <, > or |
+  kSlashedSource,   // the source holds a slash, a switch to the listing
+  kOwnFiles,        // the prefix would take the run's own list file or log
+  kOntoItself,      // source and destination are one folder
+  kBusy,            // another run holds a folder
+};
 
 // The usage text, one line per element.
 const std::vector<std::string>& UsageText();
-// The one-line text of the onto-itself refusal.
-const std::string& OntoItselfText();
-// The one-line text of the refusal when another run holds a folder.
-const std::string& BusyText();
+// The one-line text of a refusal other than kUsage and kArguments.
+const std::string& RefusalText(Refusal refusal);
 
-// Which refusal, if any, the two directory arguments call for. Directories
-// that cannot be completed or looked up are left for the run to meet; only a
-// pair the machine confirms to be one folder is refused. Otherwise both
-// folders are held for the rest of the run, and one that another run holds
-// is refused: two runs on one folder would take each other's new files for
-// free names.
-Refusal CheckDirectories(files::FileLayer& files, dos::Dos& dos, const std::string& from,
-                         const std::string& to);
+// Which refusal, if any, the arguments call for. Directories that cannot be
+// completed or looked up are left for the run to meet; only a pair the
+// machine confirms to be one folder is refused. Otherwise both folders are
+// held for the rest of the run, and one that another run holds is refused:
+// two runs on one folder would take each other's new files for free names.
+Refusal CheckArguments(files::FileLayer& files, dos::Dos& dos, const std::string& from,
+                       const std::string& to, const std::string& prefix);
 
 }  // namespace run

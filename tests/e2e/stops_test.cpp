@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "e2e/spool.h"
+#include "run/refusal.h"
 
 namespace e2e {
 namespace {
@@ -28,30 +29,22 @@ TEST_P(StopTest, MissingDestinationDirectoryIsPathNotFound) {
   EXPECT_FALSE(spool.Exists(out_host()));
 }
 
-// With the source as the current directory and a prefix that matches the
-// list file's name, the list file is listed too, as the newest entry. The
-// files before it move; at its turn the run stops with "File already open"
-// and the list file stays where it is. A rename never takes it; a copy of it
-// is made and published whole before its source's delete is refused, and
-// stays beside it (as after a stop between the two).
-TEST_P(StopTest, ListFileListedItselfIsFileAlreadyOpen) {
+// With the source as the current directory, a prefix that matches the list
+// file's name would list the list file too, hand the log to the destination
+// as mail and stop at the list file with "File already open": the run is
+// refused before it starts, on either path, and nothing is moved or logged.
+// (The built-in listing still lists its own output file: a test of the
+// machine shows it.)
+TEST_P(StopTest, ListFileThatWouldListItselfIsRefused) {
   Spool spool;
   spool.MakeDir("c/in");
   spool.MakeDir(out_host());
   spool.Write("c/in/0000012A.MSG", "mail", kBase);
   const Result r = spool.Run({"C:\\IN", out_dos(), "*", "YES"}, "c/in");
   EXPECT_EQ(r.exit_status, 255);
-  EXPECT_NE(r.out.find("File already open"), std::string::npos) << r.out;
-  EXPECT_EQ(spool.Read(out_host() + "/0000012A.MSG"), "mail");
-  EXPECT_TRUE(spool.Exists("c/in/BROSKETT.DAT"));
-  if (copy()) {
-    EXPECT_EQ(spool.List(out_host()), (std::vector<std::string>{"0000012A.MSG", "BROSKETT.DAT"}));
-    EXPECT_EQ(spool.Read(out_host() + "/BROSKETT.DAT"), spool.Read("c/in/BROSKETT.DAT"));
-  } else {
-    EXPECT_EQ(spool.List(out_host()), std::vector<std::string>{"0000012A.MSG"});
-  }
-  // No end-of-list entry after a stop.
-  EXPECT_EQ(spool.Read("c/in/TARNWICK.LOG").find("Nothing left to move"), std::string::npos);
+  EXPECT_EQ(Lines(r.out), std::vector<std::string>{run::RefusalText(run::Refusal::kOwnFiles)});
+  EXPECT_EQ(spool.List("c/in"), std::vector<std::string>{"0000012A.MSG"});
+  EXPECT_TRUE(spool.List(out_host()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, StopTest, ::testing::Bool(),

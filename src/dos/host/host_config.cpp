@@ -24,10 +24,7 @@ HostConfig HostConfig::FromProcess(int argc, char** argv, char** envp) {
   }
   char buf[PATH_MAX];
   if (::getcwd(buf, sizeof buf)) c.working_directory = buf;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) c.command_tail += ' ';
-    c.command_tail += argv[i];
-  }
+  for (int i = 1; i < argc; ++i) c.arguments.emplace_back(argv[i]);
   return c;
 }
 

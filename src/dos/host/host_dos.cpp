@@ -80,7 +80,9 @@ char DriveLetter(uint8_t drive, char current) {
 
 }  // namespace
 
-HostDos::HostDos(HostConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+HostDos::HostDos(HostConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {
+  impl_->TakeArguments();
+}
 
 HostDos::~HostDos() {
   Impl& machine = *impl_;
@@ -101,6 +103,7 @@ HostDos::~HostDos() {
 
 void HostDos::AttachConsole(CharDevice* console) { impl_->console = console; }
 void HostDos::AttachPrinter(CharDevice* printer) { impl_->printer = printer; }
+void HostDos::AttachPlainOutput(CharDevice* plain) { impl_->plain_output = plain; }
 
 Handle HostDos::Impl::NextHandle() const {
   Handle next = 5;
@@ -386,9 +389,10 @@ Status HostDos::write(Handle handle, const void* buffer, size_t count, size_t& d
   done = 0;
   const char* bytes = static_cast<const char*>(buffer);
   if (handle <= kStdPrn && handle != 3 && !machine.std_closed[handle]) {
-    CharDevice* device = handle == kStdOut   ? machine.console
-                         : handle == kStdPrn ? machine.printer
-                                             : nullptr;
+    CharDevice* device = handle == kStdOut && machine.console ? machine.console
+                         : handle == kStdOut                  ? machine.plain_output
+                         : handle == kStdPrn                  ? machine.printer
+                                                              : nullptr;
     if (handle == kStdPrn && !device) return machine.Fail(kInvalidHandle);
     if (device) {
       done = device->write(bytes, count);
@@ -740,6 +744,9 @@ Status HostDos::device_info(Handle handle, uint16_t& info) {
       info |= kDevNull;
     } else if (handle == kStdIn && ::isatty(handle)) {
       info |= kDevConsoleIn;
+    } else if (handle == kStdOut && ::isatty(handle)) {
+      // A terminal without the display: plain lines a person reads.
+      info |= kDevTerminal;
     }
   }
   return Status::Ok();
@@ -878,5 +885,6 @@ Date HostDos::get_date() { return HostToday(); }
 Time HostDos::get_time() { return HostNow(); }
 std::vector<std::string> HostDos::environment() { return impl_->config.environment; }
 std::string HostDos::command_tail() { return impl_->config.command_tail; }
+std::string HostDos::argument_refusal() { return impl_->argument_refusal; }
 
 }  // namespace dos::host

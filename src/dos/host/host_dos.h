@@ -22,6 +22,9 @@ struct HostConfig {
   std::vector<std::string> environment;
   // The command tail: the program's arguments joined by single blanks.
   std::string command_tail;
+  // The arguments as the host gave them, when the machine makes the tail:
+  // a host path (one that begins with "/") is given as its DOS path.
+  std::vector<std::string> arguments;
 
   // From the running process: TARNWICK_DRIVE_<L> variables, getcwd, environ, argv.
   static HostConfig FromProcess(int argc, char** argv, char** envp);
@@ -37,6 +40,10 @@ class HostDos final : public Dos {
   void AttachConsole(CharDevice* console);
   // The printer behind handle 4 (null: none).
   void AttachPrinter(CharDevice* printer);
+  // The device that the host's standard output is written through when
+  // there is no console (the plain text); handle 1 keeps the host's device
+  // information.
+  void AttachPlainOutput(CharDevice* plain);
 
   Version version() override;
   uint8_t current_drive() override;
@@ -66,6 +73,7 @@ class HostDos final : public Dos {
   Time get_time() override;
   std::vector<std::string> environment() override;
   std::string command_tail() override;
+  std::string argument_refusal() override;
   Status exec(const std::string& program, const std::string& tail) override;
 
   // The machine's state, shared by the files that implement it

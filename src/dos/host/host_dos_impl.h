@@ -61,12 +61,16 @@ struct Search {
 
 struct HostDos::Impl {
   explicit Impl(HostConfig c);
+  // The command tail from the host's arguments, host paths given as DOS paths.
+  void TakeArguments();
 
   HostConfig config;
   HostPaths paths;
+  std::string argument_refusal;  // why the arguments gave no command tail
   CharDevice* console = nullptr;
   CharDevice* printer = nullptr;
   bool std_closed[5] = {};
+  CharDevice* plain_output = nullptr;  // handle 1 without a console
 
   std::map<Handle, HostFile> files;
   uint16_t last_error = 0;

@@ -72,6 +72,14 @@ class HostPaths {
   // itself must name a folder. 0 or code 3.
   uint16_t ResolveFolder(std::string_view path, HeldFolder*& out, char& drive);
 
+  // The DOS path of a host path ("/var/spool/in" is "C:\\VAR\\SPOOL\\IN"):
+  // the drive whose mapped folder holds it with the most components, then
+  // the DOS form of each component below, each of which must lead back to
+  // the same host entry, and a folder that is there must be the one the DOS
+  // path resolves to. False, with the sentence that says why and what to do,
+  // when it cannot be given.
+  bool DosPathOf(const std::string& host, std::string& dos_path, std::string& refusal);
+
   // Each folder is resolved once per run and held. Before a file is
   // delivered into a folder or taken out of it, one stat tells whether the
   // folder's host path still names the held folder; when it does not (the

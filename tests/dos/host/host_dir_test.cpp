@@ -71,7 +71,7 @@ TEST_F(HostDir, SpecificationsAsDosTakesThem) {
       {"C:\\SPOOL\\IN\\Z*", ""},                       // nothing matches: an empty list
       {"C:\\SPOOL\\IN", "AB.TXT\r\nA.TXT\r\nABC.TXT\r\nNOEXT\r\nB.MSG\r\n"},  // a folder
       {"C:\\SPOOL\\NONE\\*", "File not found\r\n"},    // a missing folder
-      {"C:\\SPOOL\\\\IN\\*", "File not found\r\n"},    // a doubled backslash resolves nowhere
+      {"C:\\SPOOL\\\\IN\\*", "AB.TXT\r\nA.TXT\r\nABC.TXT\r\nNOEXT\r\nB.MSG\r\n"},  // "\\\\": nothing between
   };
   for (const Case& c : cases) EXPECT_EQ(List(c.filespec), c.out) << c.filespec;
 }
