@@ -19,6 +19,12 @@ bool IsConsole(dos::Dos& dos, dos::Handle handle) {
   return (info & dos::kDevIsDevice) && (info & (dos::kDevConsoleIn | dos::kDevConsoleOut));
 }
 
+bool IsTerminal(dos::Dos& dos, dos::Handle handle) {
+  uint16_t info = 0;
+  return dos.device_info(handle, info).ok() && (info & dos::kDevIsDevice) &&
+         (info & dos::kDevTerminal);
+}
+
 uint8_t Clamp(int value, int low, int high) {
   return static_cast<uint8_t>(std::clamp(value, low, high));
 }
@@ -58,6 +64,7 @@ void Console::OPENCONSOLE() {
   state.start_cursor_shape = cursor.shape;
   state.output_redirected = !IsConsole(dos_, dos::kStdOut);
   state.input_redirected = !IsConsole(dos_, dos::kStdIn);
+  state.output_terminal = state.output_redirected && IsTerminal(dos_, dos::kStdOut);
   state.stream_column = 1;
   state_ = state;
 }

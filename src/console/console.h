@@ -36,6 +36,9 @@ struct ConsoleState {
   bool input_redirected = false;
   uint8_t stream_column = 1;
   bool printer_echo = false;
+  // Standard output is redirected to a terminal that a person reads (no
+  // display there): the key wait of a stop still applies.
+  bool output_terminal = false;
   bool operator==(const ConsoleState&) const = default;
 };
 
@@ -97,6 +100,7 @@ class Console {
   uint8_t viewport_bottom() const { return state_.viewport_bottom; }
   bool output_redirected() const { return state_.output_redirected; }
   bool input_redirected() const { return state_.input_redirected; }
+  bool output_terminal() const { return state_.output_terminal; }
   bool printer_echo() const { return state_.printer_echo; }
 
   const ConsoleState& state() const { return state_; }

@@ -32,6 +32,9 @@ uint8_t FatalStop::StopRun(const fail::Raised& raised) {
   if (reason_ == fail::kBreakCode) {
     keyboard_.discard_type_ahead();
     Put(fail::MessageText(fail::kMsgBreak));
+    // A text stream ends with a line end; on the screen "*Break*" stays at
+    // the cursor, and the key wait's line end follows it.
+    if (console_.output_redirected() && !WantsKeyWait()) Put(fail::kLineEnd);
   } else {
     const fail::CodeAddress address =
         fail::PlaceAddress(raised.where.file_name(), raised.where.line(), raised.where.column());
@@ -42,8 +45,10 @@ uint8_t FatalStop::StopRun(const fail::Raised& raised) {
 }
 
 bool FatalStop::WantsKeyWait() const {
-  return reason_ != 0 && reason_ < fail::kFirstWithoutLocation && !console_.output_redirected() &&
-         !console_.input_redirected();
+  // A person is at the console: input from it, output on it (the screen, or
+  // plain lines on a terminal).
+  return reason_ != 0 && reason_ < fail::kFirstWithoutLocation && !console_.input_redirected() &&
+         (!console_.output_redirected() || console_.output_terminal());
 }
 
 void FatalStop::KeyWait() {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "dos/display_cp437.h"
+#include "dos/host/host_cursor_query.h"
 #include "dos/host/host_terminal.h"
 
 namespace dos::host {
@@ -47,10 +48,25 @@ constexpr int kRows = 25;
 constexpr int kColumns = 80;
 // Cells written over in place of a cursor jump (which costs 8 bytes).
 constexpr int kShortGap = 4;
+// What the terminal shows in a cell another program may have written: no
+// cell's key, so the cell is drawn again once the run writes it, and not
+// before.
+constexpr uint32_t kForeign = UINT32_MAX - 1;
+
+bool TermIsDumb() {
+  const char* term = std::getenv("TERM");
+  return term && std::strcmp(term, "dumb") == 0;
+}
 
 }  // namespace
 
-HostDisplay::HostDisplay(Options options) : options_(options) {}
+HostDisplay::HostDisplay(Options options) : options_(options) {
+  options_.hidden_rows = std::clamp(options_.hidden_rows, 0, kRows - 1);
+  // The console starts on the first row shown.
+  if (options_.hidden_rows > 0) {
+    memory_.place_cursor(0, {static_cast<uint8_t>(options_.hidden_rows), 0});
+  }
+}
 
 HostDisplay::~HostDisplay() {
   flush();
@@ -61,10 +77,10 @@ HostDisplay::~HostDisplay() {
 }
 
 bool HostDisplay::Suitable(int fd) {
-  if (!isatty(fd)) return false;
+  if (!isatty(fd) || TermIsDumb()) return false;
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0) return false;
-  return size.ws_row >= kRows && size.ws_col >= kColumns;
+  return size.ws_row >= kRows - 1 && size.ws_col >= kColumns;
 }
 
 HostDisplay::Options HostDisplay::OptionsFor(int fd) {
@@ -72,8 +88,13 @@ HostDisplay::Options HostDisplay::OptionsFor(int fd) {
   options.fd = fd;
   options.utf8 = LocaleIsUtf8();
   const char* no_colour = std::getenv("NO_COLOR");
-  const char* term = std::getenv("TERM");
-  options.colour = !(no_colour && *no_colour) && !(term && std::strcmp(term, "dumb") == 0);
+  options.colour = !(no_colour && *no_colour) && !TermIsDumb();
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row < kRows) {
+    options.hidden_rows = kRows - size.ws_row;
+  }
+  options.input_fd = STDIN_FILENO;
+  options.ask_cursor = isatty(STDIN_FILENO) != 0;
   return options;
 }
 
@@ -156,12 +177,43 @@ void HostDisplay::flush() {
   last_draw_ns_ = NowNs();
 }
 
+void HostDisplay::NoteForeignOutput() {
+  foreign_ = false;
+  if (!options_.ask_cursor || failed_) return;
+  int row = 0;
+  int column = 0;
+  if (!AskTerminalCursor(options_.input_fd, options_.fd, options_.ask_timeout_ms, row, column)) {
+    return;
+  }
+  const int dos_row = row - 1 + options_.hidden_rows;
+  // On the last row the program may have scrolled the terminal, by how much
+  // nobody knows: then the screen is drawn again.
+  if (dos_row >= kRows - 1 || column > kColumns) return;
+  foreign_ = true;
+  foreign_cursor_ = {static_cast<uint8_t>(dos_row), static_cast<uint8_t>(column - 1)};
+}
+
 void HostDisplay::resync() {
-  shown_.clear();
   term_row_ = term_column_ = -1;
   term_attribute_ = -1;
   cursor_shown_ = -1;
   dirty_ = true;
+  if (foreign_ && !shown_.empty()) {
+    foreign_ = false;
+    // What the program printed went from where the cursor was handed over
+    // to where it stands now; those rows are the program's.
+    const Position from = memory_.display_cursor();
+    const int first = std::min<int>(from.row, foreign_cursor_.row);
+    const int last = std::max<int>(from.row, foreign_cursor_.row);
+    const size_t columns = memory_.column_count();
+    for (size_t i = first * columns; i < (last + 1) * columns && i < shown_.size(); ++i) {
+      shown_[i] = kForeign;
+    }
+    memory_.place_cursor(memory_.visible_page(), foreign_cursor_);
+    return;
+  }
+  foreign_ = false;
+  shown_.clear();
   Touch(0, memory_.cells().size());
 }
 
@@ -172,7 +224,7 @@ uint32_t HostDisplay::Key(const Cell& cell) const {
 void HostDisplay::MoveTo(int row, int column) {
   if (row == term_row_ && column == term_column_) return;
   out_ += "\x1b[";
-  out_ += std::to_string(row + 1);
+  out_ += std::to_string(row + 1 - options_.hidden_rows);
   out_ += ';';
   out_ += std::to_string(column + 1);
   out_ += 'H';
@@ -236,7 +288,8 @@ void HostDisplay::Draw() {
     term_row_ = term_column_ = -1;
     term_attribute_ = -1;
   }
-  for (size_t i = first; i < end; ++i) {
+  const size_t first_shown = static_cast<size_t>(options_.hidden_rows) * columns;
+  for (size_t i = std::max(first, first_shown); i < end; ++i) {
     const uint32_t key = Key(cells[i]);
     if (shown_[i] == key) continue;
     const int row = static_cast<int>(i) / columns;
@@ -247,7 +300,7 @@ void HostDisplay::Draw() {
     if (row == term_row_ && gap > 0 && gap <= kShortGap) {
       bool same_colours = true;
       for (size_t j = i - gap; j < i; ++j) {
-        same_colours = same_colours &&
+        same_colours = same_colours && shown_[j] == Key(cells[j]) &&
                        (!options_.colour || cells[j].attribute == term_attribute_);
       }
       if (same_colours) {
@@ -268,7 +321,7 @@ void HostDisplay::Draw() {
   }
   if (want_shown) {
     const Position at = memory_.display_cursor();
-    MoveTo(at.row, at.column < columns ? at.column : columns - 1);
+    MoveTo(std::max<int>(at.row, options_.hidden_rows), at.column < columns ? at.column : columns - 1);
     if (cursor_shown_ != 1) {
       out_ += "\x1b[?25h";
       cursor_shown_ = 1;

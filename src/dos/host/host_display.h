@@ -1,5 +1,6 @@
 // The display on a POSIX host: 80x25 cells of display memory owned by the
-// machine, drawn on the terminal of standard output. Only the cells that
+// machine, drawn on the terminal of standard output; a terminal of 24 rows
+// shows rows 2 to 25 (row 1 stays blank for the whole run). Only the cells that
 // differ from what the terminal shows are drawn; bursts of changes are drawn
 // at most once per interval (checked at each change, no thread), and Flush
 // brings the terminal up to date. CP437 becomes UTF-8 (plain bytes where the
@@ -26,6 +27,12 @@ class HostDisplay final : public Video {
     bool utf8 = true;
     bool colour = true;
     int64_t interval_ns = 4'000'000;  // least time between two coalesced draws
+    int hidden_rows = 0;              // rows from the top that the terminal does not show
+    // Whether the terminal can be asked where its cursor is (standard input
+    // and output are that terminal), and how long its answer may take.
+    bool ask_cursor = false;
+    int input_fd = 0;
+    int ask_timeout_ms = 250;
   };
 
   explicit HostDisplay(Options options);
@@ -34,11 +41,14 @@ class HostDisplay final : public Video {
   HostDisplay& operator=(const HostDisplay&) = delete;
 
   // The display of standard output, or null when standard output is not a
-  // terminal of at least 80x25 (the console then writes plain lines there).
+  // terminal of at least 80x24 or TERM is dumb (the console then writes
+  // plain lines there).
   static std::unique_ptr<HostDisplay> ForStdout();
-  // Whether `fd` is a terminal of at least 80 columns and 25 rows.
+  // Whether `fd` is a terminal of at least 80 columns and 24 rows that
+  // takes cursor controls.
   static bool Suitable(int fd);
-  // UTF-8 from the locale variables, colour unless NO_COLOR or TERM=dumb.
+  // UTF-8 from the locale variables, colour unless NO_COLOR or TERM=dumb,
+  // the rows the terminal's size hides, whether its cursor can be asked.
   static Options OptionsFor(int fd);
 
   ModeInfo mode() override { return memory_.mode(); }
@@ -59,7 +69,16 @@ class HostDisplay final : public Video {
   }
 
   void flush() override;
+  // After another program printed: with the terminal's answer of where its
+  // cursor stands (NoteForeignOutput), the cursor goes there and the rows
+  // the program may have written keep what it wrote until the run writes
+  // them itself; without one, the whole screen is drawn again.
   void resync() override;
+
+  // Another program has just ended that may have printed on the terminal:
+  // asks the terminal where its cursor is now, for the next resync. Called
+  // before the keyboard takes the terminal back.
+  void NoteForeignOutput();
 
   // Figures: bytes sent to the terminal and draws made.
   uint64_t bytes_written() const { return bytes_written_; }
@@ -89,6 +108,8 @@ class HostDisplay final : public Video {
   size_t touched_first_ = SIZE_MAX;  // cells changed since the last draw
   size_t touched_end_ = 0;
   bool failed_ = false;
+  bool foreign_ = false;          // a foreign cursor was reported
+  Position foreign_cursor_;
   bool touched_ = false;
   int64_t last_draw_ns_ = 0;
   uint64_t bytes_written_ = 0;

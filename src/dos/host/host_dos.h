@@ -3,6 +3,7 @@
 // command interpreter for the listing.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,9 @@ class HostDos final : public Dos {
   // there is no console (the plain text); handle 1 keeps the host's device
   // information.
   void AttachPlainOutput(CharDevice* plain);
+  // Called when a host program that the machine ran has ended, before the
+  // program takes the keyboard back (the display asks the terminal then).
+  void AfterHostProgram(std::function<void()> call);
 
   Version version() override;
   uint8_t current_drive() override;

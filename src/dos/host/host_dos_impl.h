@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -71,6 +72,7 @@ struct HostDos::Impl {
   CharDevice* printer = nullptr;
   bool std_closed[5] = {};
   CharDevice* plain_output = nullptr;  // handle 1 without a console
+  std::function<void()> after_host_program;
 
   std::map<Handle, HostFile> files;
   uint16_t last_error = 0;

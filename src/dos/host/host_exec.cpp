@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <set>
 #include <cerrno>
 #include <cstdint>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "dos/ascii.h"
@@ -33,6 +34,10 @@ std::string JoinDos(const std::string& dir, const std::string& name) {
 }
 
 }  // namespace
+
+void HostDos::AfterHostProgram(std::function<void()> call) {
+  impl_->after_host_program = std::move(call);
+}
 
 Status HostDos::exec(const std::string& program, const std::string& tail) {
   Impl& machine = *impl_;
@@ -110,6 +115,7 @@ Status HostDos::Impl::RunHostProgram(const std::string& host_path, const std::st
     if (child_err == ENOMEM || child_err == E2BIG) return Fail(kOutOfMemory);
     return Fail(kAccessDenied);
   }
+  if (after_host_program) after_host_program();
   return Status::Ok();
 }
 

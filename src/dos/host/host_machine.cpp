@@ -1,6 +1,10 @@
 #include "dos/host/host_machine.h"
 
+#include <errno.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 
 #include "dos/host/host_signals.h"
 #include "dos/host/host_terminal.h"
@@ -13,6 +17,28 @@ void SetUpProcess() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+namespace {
+
+// The host's standard output takes what it can; a stream that fails costs
+// the run nothing.
+size_t WriteStdout(const char* bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+PlainCharset CharsetFromEnvironment() {
+  const char* name = std::getenv("TARNWICK_CHARSET");
+  return PlainCharsetNamed(name ? name : "");
+}
+
+}  // namespace
+
 void KillProcess() {
   std::raise(SIGKILL);
   std::_Exit(137);
@@ -24,7 +50,15 @@ HostMachine::HostMachine(int argc, char** argv, char** envp)
       teletype_(video()),
       printer_(HostPrinter::FromEnvironment()),
       keyboard_(0, printer_ != nullptr) {
-  if (display_) dos_.AttachConsole(&teletype_);
+  if (display_) {
+    dos_.AttachConsole(&teletype_);
+    // What a host program printed stays; the terminal is asked where it
+    // left the cursor before the keyboard takes the terminal back.
+    dos_.AfterHostProgram([this] { display_->NoteForeignOutput(); });
+  } else {
+    plain_ = std::make_unique<PlainText>(CharsetFromEnvironment(), &WriteStdout);
+    dos_.AttachPlainOutput(plain_.get());
+  }
   if (printer_) dos_.AttachPrinter(printer_.get());
   // The display is brought up to date before the machine blocks for a key.
   keyboard_.before_wait = [this] { video().flush(); };

@@ -1,8 +1,9 @@
 // The whole machine on a POSIX host, as the entry builds it: the process set
 // up (the terminal given back on a crash, a file-size limit a short write),
 // the DOS services on the host's drives, the display of a terminal of at
-// least 80x25 or display memory alone, the console device and the printer
-// behind their handles, and the keyboard with the interrupt signals as the
+// least 80x24 or display memory alone, the console device (or, without a
+// display, the plain text of standard output) and the printer behind their
+// handles, and the keyboard with the interrupt signals as the
 // break key.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include "dos/host/host_keyboard.h"
 #include "dos/host/host_printer.h"
 #include "dos/machine.h"
+#include "dos/plain_text.h"
 #include "dos/video_memory.h"
 #include "dos/video_teletype.h"
 
@@ -47,11 +49,14 @@ class HostMachine {
 
   ProcessSetUp set_up_;
   HostDos dos_;
-  // A terminal of at least 80x25 gets the screen; otherwise the console
+  // A terminal of at least 80x24 gets the screen; otherwise the console
   // writes plain lines to standard output and the cells stay in memory.
   std::unique_ptr<HostDisplay> display_;
   MemoryVideo memory_only_;
   VideoTeletype teletype_;
+  // Without a display: standard output as text for the host
+  // (TARNWICK_CHARSET=cp437 keeps the DOS bytes).
+  std::unique_ptr<PlainText> plain_;
   // The printer for Ctrl+P, where TARNWICK_PRINTER names one.
   std::unique_ptr<HostPrinter> printer_;
   HostKeyboard keyboard_;
