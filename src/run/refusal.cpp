@@ -65,6 +65,9 @@ const std::vector<std::string>& UsageText() {
       "  prefix       only files whose names begin with it are moved; none: every",
       "               file; give * for every file when the logging switch follows",
       "  logging      YES appends a line for each move to TARNWICK.LOG",
+      "A drive letter stands for a host folder: TARNWICK_DRIVE_<L>=/host/folder maps",
+      "L: (C: is / unless mapped). Folders may also be given as host paths (/srv/in).",
+      "More in man tarnwick; --help shows this text, --version the version.",
   };
   return kText;
 }
