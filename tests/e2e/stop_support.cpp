@@ -68,19 +68,19 @@ int Shell(const std::string& command, std::string* output = nullptr) {
 
 }  // namespace
 
-Tmux::Tmux(const std::string& command) {
+Tmux::Tmux(const std::string& command, int rows) {
   static int count = 0;
   socket_ = "tw_stop_" + std::to_string(getpid()) + "_" + std::to_string(++count);
   // The window stays when the command ends, so its last screen can be read.
-  Shell("tmux -L " + socket_ + " -f /dev/null start-server \\; set-option -g remain-on-exit on" +
-        " \\; new-session -d -s t -x 80 -y 25 " + Quote(command) + " </dev/null >/dev/null 2>&1");
+  Shell("tmux -u -L " + socket_ + " -f /dev/null start-server \\; set-option -g remain-on-exit on" +
+        " \\; new-session -d -s t -x 80 -y " + std::to_string(rows) + " " + Quote(command) + " </dev/null >/dev/null 2>&1");
 }
 
 Tmux::~Tmux() { Shell("tmux -L " + socket_ + " kill-server >/dev/null 2>&1"); }
 
 std::string Tmux::Screen() const {
   std::string out;
-  Shell("tmux -L " + socket_ + " capture-pane -p -t t 2>/dev/null", &out);
+  Shell("tmux -u -L " + socket_ + " capture-pane -p -t t 2>/dev/null", &out);
   return out;
 }
 
@@ -102,6 +102,11 @@ std::string Tmux::Format(const std::string& format) const {
   Shell("tmux -L " + socket_ + " display-message -p -t t " + Quote(format) + " 2>/dev/null", &out);
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
+}
+
+void Tmux::PipeOutput(const std::string& path) const {
+  Shell("tmux -L " + socket_ + " pipe-pane -o -t t " + Quote("cat >> " + Quote(path)) +
+        " >/dev/null 2>&1");
 }
 
 bool Tmux::Alive() const {

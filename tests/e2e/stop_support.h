@@ -31,11 +31,11 @@ struct Result {
 
 Result RunBinary(const Child& run);
 
-// A tmux server of its own with one 80x25 window running `command` (a shell
-// command line).
+// A tmux server of its own with one window of 80 columns and `rows` rows
+// (25 unless told) running `command` (a shell command line).
 class Tmux {
  public:
-  explicit Tmux(const std::string& command);
+  explicit Tmux(const std::string& command, int rows = 25);
   ~Tmux();
   // The screen's text, rows joined by '\n'.
   std::string Screen() const;
@@ -45,6 +45,9 @@ class Tmux {
   bool Alive() const;
   // A tmux format of the window, e.g. "#{cursor_flag}".
   std::string Format(const std::string& format) const;
+  // From now on, every byte the window's program writes is appended to the
+  // host file `path` as it was written (escape sequences included).
+  void PipeOutput(const std::string& path) const;
 
  private:
   std::string socket_;

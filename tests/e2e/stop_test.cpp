@@ -129,8 +129,9 @@ TEST_F(StopTest, InterruptDuringManyFilesStopsBetweenStepsWithNothingHalfMoved) 
   };
   const Result r = RunBinary(run);
   EXPECT_EQ(r.exit_status, 0) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
-  ASSERT_GE(r.out.size(), 7u);
-  EXPECT_EQ(r.out.substr(r.out.size() - 7), "*Break*");  // at the cursor, no line end
+  ASSERT_GE(r.out.size(), 9u);
+  // At the cursor; plain output, a text stream, ends with a line end.
+  EXPECT_EQ(r.out.substr(r.out.size() - 9), "*Break*\r\n");
   int moved = 0;
   for (int i = 0; i < kFiles; ++i) {
     const std::string want = Pattern(40000, i);
