@@ -23,19 +23,22 @@
 namespace {
 
 // Standard input and output are the console (output through the display's
-// teletype device) or redirected (output captured).
+// teletype device) or redirected (output captured), standard output perhaps
+// to a terminal without the display.
 class StandardHandles : public dos::DosWrapper {
  public:
   StandardHandles(dos::Dos& inner, dos::CharDevice& device)
       : DosWrapper(inner), device_(device) {}
   bool stdout_console = true;
   bool stdin_console = true;
+  bool stdout_terminal = false;
   std::string redirected;
 
   dos::Status device_info(dos::Handle h, uint16_t& info) override {
     if (h > dos::kStdOut) return inner_.device_info(h, info);
     const bool console = h == dos::kStdOut ? stdout_console : stdin_console;
     info = console ? (dos::kDevIsDevice | dos::kDevConsoleIn | dos::kDevConsoleOut) : 0x0002;
+    if (h == dos::kStdOut && !console && stdout_terminal) info = dos::kDevIsDevice | dos::kDevTerminal;
     return dos::Status::Ok();
   }
   dos::Status write(dos::Handle h, const void* b, size_t n, size_t& done) override {
@@ -62,10 +65,11 @@ class FatalStopTest : public testing::Test {
 
   // Opens the console with the handles as given, writes a status line and
   // leaves a log line pending in an open file.
-  void Open(bool stdout_console, bool stdin_console) {
+  void Open(bool stdout_console, bool stdin_console, bool stdout_terminal = false) {
     machine = std::make_unique<StandardHandles>(*inner, teletype);
     machine->stdout_console = stdout_console;
     machine->stdin_console = stdin_console;
+    machine->stdout_terminal = stdout_terminal;
     files = std::make_unique<files::FileLayer>(*machine);
     console = std::make_unique<console::Console>(*machine, video);
     check = std::make_unique<stop::KeyCheck>(keyboard, [] {});
@@ -159,6 +163,47 @@ TEST_F(FatalStopTest, BreakStopWritesBreakAtTheCursorAndKeepsStatusZero) {
   EXPECT_EQ(Row(14), "Hit any key to return to system");
   EXPECT_EQ(fatal->reason(), fail::kBreakCode);
   EXPECT_EQ(Log(), "pending line\r\n");
+}
+
+// Plain lines on a terminal (TERM=dumb, a small window): a person is there,
+// so the key wait applies as on the screen.
+TEST_F(FatalStopTest, PlainOutputOnATerminalStillGetsTheKeyWait) {
+  Open(/*stdout_console=*/false, /*stdin_console=*/true, /*stdout_terminal=*/true);
+  EXPECT_TRUE(console->output_redirected());
+  machine->redirected.clear();
+  keyboard.on_wait.push_back([](dos::FakeKeyboard& k) { k.Type('q'); });
+  EXPECT_EQ(fatal->StopRun(Raised(fail::ErrorCode(76))), 255);
+  EXPECT_TRUE(machine->redirected.ends_with(
+      "\r\n\r\nHit any key to return to system\r\n"))
+      << machine->redirected;
+  EXPECT_EQ(std::count(keyboard.calls.begin(), keyboard.calls.end(), "read"), 1);
+}
+
+// A text stream ends with a line end, after "*Break*" too; the key wait
+// where a person reads the terminal follows on the next line.
+TEST_F(FatalStopTest, BreakInPlainOutputEndsItsLine) {
+  struct Case {
+    bool terminal;
+    bool stdin_console;
+    const char* tail;
+    int reads;
+  } cases[] = {
+      {false, true, "*Break*\r\n", 0},
+      {true, false, "*Break*\r\n", 0},
+      {true, true, "*Break*\r\nHit any key to return to system\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    keyboard.calls.clear();
+    Open(false, c.stdin_console, c.terminal);
+    keyboard.on_wait.push_back([](dos::FakeKeyboard& k) { k.Type(' '); });
+    machine->redirected.clear();
+    keyboard.Break();
+    const std::optional<fail::Raised> stop = tw_test::RaisedBy([&] { check->BeforeStep(); });
+    ASSERT_TRUE(stop) << "no break stop";
+    EXPECT_EQ(fatal->StopRun(*stop), 0);
+    EXPECT_EQ(machine->redirected, c.tail) << c.terminal << c.stdin_console;
+    EXPECT_EQ(std::count(keyboard.calls.begin(), keyboard.calls.end(), "read"), c.reads);
+  }
 }
 
 TEST_F(FatalStopTest, MemoryDamageIsTheBareTextWithoutKeyWait) {

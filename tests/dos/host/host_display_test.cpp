@@ -184,6 +184,32 @@ TEST(HostDisplay, ResyncDrawsTheWholeScreenAgain) {
   EXPECT_NE(bytes.find("\xE2\x96\x92"), std::string::npos);
 }
 
+// The common 80x24 terminal: DOS row r on the terminal's row r - 1, row 1
+// (blank for the whole run) never drawn, the console starting on row 2.
+TEST(HostDisplay, ATerminalOf24RowsShowsRowsTwoToTwentyFive) {
+  HostDisplay::Options options = Immediate(-1);
+  options.hidden_rows = 1;
+  DisplayRig rig(options);
+  EXPECT_EQ(rig.console->cursor_row(), 2);
+  console::STARTSCREEN(*rig.console);
+  rig.display->flush();
+  const std::string screen = rig.pipe.Drain();
+  EXPECT_NE(screen.find("\x1b[1;1H"), std::string::npos);  // DOS row 2
+  EXPECT_EQ(screen.find("\x1b[25;"), std::string::npos);
+  const struct {
+    int row;
+    int column;
+    std::string moved;
+  } cases[] = {{12, 24, "\x1b[11;24H"}, {25, 1, "\x1b[24;1H"}, {11, 80, "\x1b[10;80H"}};
+  for (const auto& c : cases) {
+    rig.console->PLACECURSOR(c.row, c.column);
+    rig.console->SHOWTEXT("x");
+    rig.display->flush();
+    const std::string bytes = rig.pipe.Drain();
+    EXPECT_TRUE(bytes.starts_with(c.moved) && bytes.ends_with("x")) << c.row << bytes.substr(1);
+  }
+}
+
 TEST(HostDisplay, APipeIsNoTerminal) {
   Pipe pipe;
   EXPECT_FALSE(HostDisplay::Suitable(pipe.write_end()));
