@@ -123,7 +123,9 @@ void Console::Echo(const char* bytes, size_t count, Where where) {
     size_t done = 0;
     const dos::Status status = dos_.write(dos::kStdPrn, piece.data(), piece.size(), done);
     if (status.critical) fail::Raise(fail::CriticalError(dos_, status), where);
-    if (!status.ok() || done < piece.size()) fail::Raise(fail::kDeviceIOError, where);
+    if (!status.ok() || done < piece.size()) {
+      fail::RaiseWith(fail::kDeviceIOError, "cannot write to the printer (printer echo)", where);
+    }
     start = return_seen ? end + 1 : end;
   }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/cause.h"
 #include "dos/file_identity.h"
 
 namespace dos {
@@ -300,6 +301,35 @@ class Dos {
   // path with no DOS path of its own); empty when it could. The run shows it
   // before the start screen and ends with exit status 255.
   virtual std::string argument_refusal() { return {}; }
+
+  // Not a DOS call: why the last failing call failed (see cause.h), for the
+  // one line of a stop that names the file and the cause. A call that works
+  // on a file anew (open, create, read, write, seek, rename, find, commit,
+  // the identity checks, exec) clears the record as it begins, so it holds
+  // a failure only while no such call has followed it; close and delete
+  // keep it (they clean up after a failure). A write that stops short for
+  // want of room records why. Empty when there is nothing to tell.
+  virtual Cause last_failure() { return {}; }
+  // Not a DOS call: why the machine's own listing (the built-in DIR) could
+  // not list the folder it was asked for, for the rest of the run; empty
+  // when it could, or when the listing was another program.
+  virtual Cause listing_failure() { return {}; }
+  // Not a DOS call: while kept, the record of the last failure stays as it
+  // is, so that the calls that clean up after a failure (closing, removing
+  // an abandoned copy) neither clear nor replace it.
+  virtual void keep_failure(bool keep) { (void)keep; }
+  // Not a DOS call: the host names in a completed directory path that have
+  // no DOS form and so are never seen by the program, in byte order (names
+  // the host hides, beginning with a dot, left out); empty when there are
+  // none or the folder does not resolve.
+  virtual std::vector<std::string> names_without_form(const std::string& dir) {
+    (void)dir;
+    return {};
+  }
+  // Not a DOS call: a line for the host's own error stream, written when the
+  // machine ends, after the screen has been given back, so that it never
+  // lands inside the drawing. A machine without such a stream drops it.
+  virtual void tell_host(const std::string& line) { (void)line; }
   // 4B00h: loads and runs the program with the command tail and waits for
   // its end; its exit status is not returned. Codes: 2 (no such program), 5
   // (it cannot be run), 8 (too little memory to start it).

@@ -74,6 +74,13 @@ class DosWrapper : public Dos {
   std::vector<std::string> environment() override { return inner_.environment(); }
   std::string command_tail() override { return inner_.command_tail(); }
   std::string argument_refusal() override { return inner_.argument_refusal(); }
+  Cause last_failure() override { return inner_.last_failure(); }
+  Cause listing_failure() override { return inner_.listing_failure(); }
+  void keep_failure(bool keep) override { inner_.keep_failure(keep); }
+  std::vector<std::string> names_without_form(const std::string& dir) override {
+    return inner_.names_without_form(dir);
+  }
+  void tell_host(const std::string& line) override { inner_.tell_host(line); }
   Status exec(const std::string& program, const std::string& tail) override {
     return inner_.exec(program, tail);
   }

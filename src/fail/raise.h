@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <source_location>
+#include <string>
 #include <version>
 
 namespace fail {
@@ -51,10 +52,16 @@ struct Raised {
   uint16_t reason;    // message code of the cause
   Where where;        // failing place
   uint16_t mark = 0;  // the report line mark passed last when it was raised
+  // What failed, in words, where the program itself finds the failure and
+  // no call of the machine failed ("S:\IN\BIG.MSG is 3000000000 bytes,
+  // ..."); empty otherwise. Not part of the report.
+  std::string detail = {};
 };
 
 // Raises error number `number` (1..255) at `where`.
 [[noreturn]] void Raise(uint8_t number, Where where = Where::current());
+// The same, with what failed in words.
+[[noreturn]] void RaiseWith(uint8_t number, std::string detail, Where where = Where::current());
 // Raises an internal condition or the break stop by its message code.
 [[noreturn]] void RaiseCode(uint16_t code, Where where = Where::current());
 

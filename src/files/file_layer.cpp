@@ -124,7 +124,13 @@ int32_t FileLayer::FILELENGTH(int32_t number, Where where) {
   const uint32_t here = seek(0, dos::kFromCurrent);
   const uint32_t length = seek(0, dos::kFromEnd);
   seek(static_cast<int32_t>(here), dos::kFromStart);
-  if (length > static_cast<uint32_t>(kMaxPosition)) fail::Raise(fail::kBadRecordNumber, where);
+  if (length > static_cast<uint32_t>(kMaxPosition)) {
+    fail::RaiseWith(fail::kBadRecordNumber,
+                    file.path + " is " + std::to_string(length) + " bytes, more than the " +
+                        std::to_string(kMaxPosition) +
+                        " the copy can take: it blocks the queue and must be moved by hand",
+                    where);
+  }
   return static_cast<int32_t>(length);
 }
 

@@ -89,6 +89,11 @@ class FileLayer {
   // is returned as an error number, 0 when all went well.
   uint8_t CloseAll();
 
+  // Clean-up on a way out that is already failing: while kept, the
+  // machine's record of the failure stays as it is through the calls that
+  // clean up (see Dos::keep_failure).
+  void KeepFailure(bool keep) noexcept;
+
   // Clean-up on a way out that is already failing: removes the named file
   // when it is there, empty and not open. Raises nothing; a file with
   // content is never touched.

@@ -85,6 +85,8 @@ int32_t FileLayer::Position(int32_t number, Where where) {
   return file.position;
 }
 
+void FileLayer::KeepFailure(bool keep) noexcept { impl_->dos.keep_failure(keep); }
+
 void FileLayer::RemoveIfEmpty(const std::string& name) noexcept {
   Impl& m = *impl_;
   try {

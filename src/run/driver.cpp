@@ -83,6 +83,7 @@ uint8_t Driver::Run() {
   }
 
   FINISHEDTHISONE();
+  NameTheFilesLeftAlone();
 
   // The end of the program: every file still open closed, the console given
   // back; the entry makes this end of the process once the run returns.
@@ -166,6 +167,22 @@ void Driver::FINISHEDTHISONE() {
 
   check_.BeforeStep();
   files_.DELETEFILE(kListName);
+}
+
+// The files of the source that the program never sees, since their host
+// names have no DOS form, stay on every pass: the host is told of them.
+void Driver::NameTheFilesLeftAlone() {
+  constexpr size_t kNamed = 20;
+  std::string folder;
+  if (!CompletedFolder(files_, st_.PROCESSFROMDIR, folder)) return;
+  const std::vector<std::string> names = dos_.names_without_form(folder);
+  for (size_t k = 0; k < names.size() && k < kNamed; ++k) {
+    dos_.tell_host("tarnwick: left alone, its name has no DOS form: " + names[k]);
+  }
+  if (names.size() > kNamed) {
+    dos_.tell_host("tarnwick: and " + std::to_string(names.size() - kNamed) +
+                   " more files left alone whose names have no DOS form");
+  }
 }
 
 // The refusals before the start screen: the text on lines of their own,

@@ -41,6 +41,7 @@ class Driver {
   void NAIMER();
   void DONEALREADY();
   void FINISHEDTHISONE();
+  void NameTheFilesLeftAlone();
   uint8_t Refuse(const std::vector<std::string>& lines);
 
   dos::Dos& dos_;

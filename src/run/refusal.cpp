@@ -10,20 +10,6 @@
 namespace run {
 namespace {
 
-// The folder a directory text stands for, as the run's own paths reach it:
-// a name joined to the text and completed, then the name taken off again.
-// So an empty text is the root of the current drive, as it is for the run.
-bool CompletedFolder(files::FileLayer& files, const std::string& dir, std::string& folder) {
-  try {
-    folder = files.CompletePath(JoinPath(dir, "X"));
-  } catch (const fail::Raised&) {
-    return false;
-  }
-  folder.pop_back();
-  while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-  return true;
-}
-
 // The working folder, completed as the run's own names are: the list file
 // and the log are made there.
 bool WorkingFolder(files::FileLayer& files, std::string& folder) {
@@ -56,6 +42,17 @@ bool SelectsOwnFiles(const std::string& prefix) {
 }
 
 }  // namespace
+
+bool CompletedFolder(files::FileLayer& files, const std::string& dir, std::string& folder) {
+  try {
+    folder = files.CompletePath(JoinPath(dir, "X"));
+  } catch (const fail::Raised&) {
+    return false;
+  }
+  folder.pop_back();
+  while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return true;
+}
 
 const std::vector<std::string>& UsageText() {
   static const std::vector<std::string> kText = {

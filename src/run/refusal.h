@@ -26,6 +26,11 @@ enum class Refusal {
   kBusy,            // another run holds a folder
 };
 
+// The folder a directory text stands for, as the run's own paths reach it:
+// a name joined to the text and completed, then the name taken off again.
+// False when it cannot be completed.
+bool CompletedFolder(files::FileLayer& files, const std::string& dir, std::string& folder);
+
 // The usage text, one line per element.
 const std::vector<std::string>& UsageText();
 // The one-line text of a refusal other than kUsage and kArguments.

@@ -8,6 +8,7 @@
 #include "fail/message_table.h"
 #include "fail/report.h"
 #include "files/file_layer.h"
+#include "stop/cause_line.h"
 
 namespace stop {
 
@@ -39,7 +40,10 @@ uint8_t FatalStop::StopRun(const fail::Raised& raised) {
     const fail::CodeAddress address =
         fail::PlaceAddress(raised.where.file_name(), raised.where.line(), raised.where.column());
     exit_status_ = 255;
+    // The machine's record is taken before the report's own output.
+    const std::string cause = CauseLine(raised, dos_.last_failure(), dos_.listing_failure());
     Put(fail::ReportText(reason_, raised.mark, address));
+    if (!cause.empty()) dos_.tell_host(cause);
   }
   return EndOfProcess();
 }

@@ -14,6 +14,13 @@ Abandon::~Abandon() {
 }
 
 void Abandon::Undo() noexcept {
+  // The stop names the failure that led here, not what the clean-up meets.
+  files_.KeepFailure(true);
+  Clean();
+  files_.KeepFailure(false);
+}
+
+void Abandon::Clean() noexcept {
   try {
     for (const int32_t number : numbers_) {
       try {

@@ -36,6 +36,7 @@ class Abandon {
 
  private:
   void Undo() noexcept;
+  void Clean() noexcept;
 
   files::FileLayer& files_;
   std::vector<int32_t> numbers_;

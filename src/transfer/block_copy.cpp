@@ -31,13 +31,23 @@ void SourceMustExist(files::FileLayer& files, const std::string& SOURCE) {
 // stays for the next run.
 void SourceMustBeUnchanged(files::FileLayer& files, const std::string& SOURCE,
                            const dos::FileIdentity& copied) {
-  if (!files.StillSame(SOURCE, copied)) fail::Raise(fail::kPermissionDenied);
+  if (!files.StillSame(SOURCE, copied)) {
+    fail::RaiseWith(fail::kPermissionDenied,
+                    "the source " + SOURCE +
+                        " is no longer the file that was copied (replaced, rewritten or written "
+                        "to meanwhile); it stays for the next run");
+  }
 }
 
 // A read must bring every byte the length promised: fewer is a source cut
 // short under the copy, never a block to fill with zeros.
-void ReadMustBeWhole(files::FileLayer& files, int32_t number, int32_t expected) {
-  if (files.Position(number) != expected) fail::Raise(fail::kInputPastEnd);
+void ReadMustBeWhole(files::FileLayer& files, const std::string& SOURCE, int32_t number,
+                     int32_t expected) {
+  if (files.Position(number) != expected) {
+    fail::RaiseWith(fail::kInputPastEnd, "the source " + SOURCE +
+                                             " gave fewer bytes than its length: it was cut "
+                                             "short during its copy; it stays for the next run");
+  }
 }
 
 // The carry flag of a date and time call: set, the call failed with the
@@ -103,7 +113,10 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   D = files.NEXTFREE();
   Abandon abandon(files, {num(D), num(S)}, DEST);
   files.OPENBINARY(DEST, num(D));
-  if (files.FILELENGTH(num(D)) > 0) fail::Raise(fail::kFileAlreadyExists);
+  if (files.FILELENGTH(num(D)) > 0) {
+    fail::RaiseWith(fail::kFileAlreadyExists,
+                    "cannot copy to " + DEST + ": another process wrote to the name meanwhile");
+  }
   // Before it is published the copy is the procedure's own: a stop from here
   // on removes it, so the next run moves the file afresh under its own name
   // and nothing is delivered half or twice.
@@ -123,7 +136,7 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
       check.BeforeStep();
       files.READBLOCK(num(S), buffer);
       read = fail::Add32(read, kBlockSize);
-      ReadMustBeWhole(files, num(S), read);
+      ReadMustBeWhole(files, SOURCE, num(S), read);
 
       check.BeforeStep();
       console.SETCOLOURS(14, 6);
@@ -146,7 +159,7 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   if (B != 0) {
     std::string last(static_cast<size_t>(B), ' ');
     files.READBLOCK(num(S), last);
-    ReadMustBeWhole(files, num(S), fail::Add32(read, B));
+    ReadMustBeWhole(files, SOURCE, num(S), fail::Add32(read, B));
     files.WRITEBLOCK(num(D), last);
   }
 
@@ -155,7 +168,11 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   // short) stops the copy here, before its source can be deleted. The copy
   // goes, the source stays, and the next run moves it whole.
   check.BeforeStep();
-  if (files.FILELENGTH(num(D)) != files.FILELENGTH(num(S))) fail::Raise(fail::kInputPastEnd);
+  if (files.FILELENGTH(num(D)) != files.FILELENGTH(num(S))) {
+    fail::RaiseWith(fail::kInputPastEnd, "the source " + SOURCE +
+                                             " changed its length during its copy; it stays "
+                                             "for the next run");
+  }
 
   // Date and time through one register block: what 5700h returns in CX and
   // DX goes straight into 5701h. A call that fails (carry set) stops the

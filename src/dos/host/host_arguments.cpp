@@ -123,9 +123,12 @@ void HostDos::Impl::TakeArguments() {
   std::string tail;
   for (const std::string& argument : config.arguments) {
     std::string text = argument;
-    if (!argument.empty() && argument[0] == '/' && argument_refusal.empty() &&
-        !paths.DosPathOf(argument, text, argument_refusal)) {
-      text = argument;
+    if (!argument.empty() && argument[0] == '/' && argument_refusal.empty()) {
+      if (paths.DosPathOf(argument, text, argument_refusal)) {
+        typed.emplace_back(text, argument);
+      } else {
+        text = argument;
+      }
     }
     if (!tail.empty()) tail += ' ';
     tail += text;

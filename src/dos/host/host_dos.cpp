@@ -99,6 +99,12 @@ HostDos::~HostDos() {
   }
   machine.DropLingering();
   for (auto& [identity, fd] : machine.locked) ::close(fd);
+  // The lines for the host's error stream, now that the screen has been
+  // given back (the machine ends after the display and the keyboard).
+  for (const std::string& told : machine.told) {
+    const std::string line = told + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+  }
 }
 
 void HostDos::AttachConsole(CharDevice* console) { impl_->console = console; }
@@ -123,13 +129,25 @@ uint8_t HostDos::current_drive() {
 FreeSpace HostDos::free_space(uint8_t drive) {
   Impl& machine = *impl_;
   const char letter = DriveLetter(drive, machine.paths.current_drive());
-  if (drive > 26 || !machine.paths.HasDrive(letter)) return FreeSpace{};
+  if (drive > 26 || !machine.paths.HasDrive(letter)) {
+    machine.Begin("use drive", std::string(1, letter));
+    machine.failure.doing = machine.doing.verb;
+    machine.failure.dos_path = machine.doing.dos_path;
+    machine.failure.reason = std::string("no host folder is mapped to it (TARNWICK_DRIVE_") +
+                             letter + "=/host/folder maps one)";
+    return FreeSpace{};
+  }
   // The figures are read once per drive; a drive whose folder cannot be
   // read is asked again next time.
   auto known = machine.space.find(letter);
   if (known != machine.space.end()) return known->second;
   struct statvfs v;
-  if (::statvfs(machine.paths.DriveFolder(letter)->c_str(), &v) != 0) return FreeSpace{};
+  if (::statvfs(machine.paths.DriveFolder(letter)->c_str(), &v) != 0) {
+    machine.Begin("use drive", std::string(1, letter));
+    machine.failure = Cause{"use drive", machine.doing.dos_path, *machine.paths.DriveFolder(letter),
+                            {}, {}, Impl::ReasonOfErrno(errno)};
+    return FreeSpace{};
+  }
   // Clusters of 32 KiB, counted up to what a 16-bit word holds.
   constexpr uint64_t kCluster = 64 * 512;
   const uint64_t block = v.f_frsize ? v.f_frsize : v.f_bsize;
@@ -157,6 +175,7 @@ Status HostDos::current_directory(uint8_t drive, std::string& dir) {
 
 Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handle) {
   Impl& machine = *impl_;
+  machine.Begin("create", path);
   Place place;
   if (const uint16_t code = machine.paths.ResolveFolderOf(path, place)) return machine.Fail(code);
   if (place.form.empty() || place.wildcard) return machine.Fail(kPathNotFound);
@@ -170,7 +189,7 @@ Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handl
     }
     NewFiles::Opened(*made);
     handle = machine.NextHandle();
-    machine.files[handle] = HostFile{-1, made, kReadWrite, place.drive, &folder, place.form, 0, true};
+    machine.files[handle] = HostFile{-1, made, kReadWrite, place.drive, &folder, place.form, 0, true, false, path};
     return Status::Ok();
   }
   if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
@@ -186,7 +205,7 @@ Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handl
     if (fd >= 0) {
       handle = machine.NextHandle();
       machine.files[handle] =
-          HostFile{fd, nullptr, kReadWrite, place.drive, &folder, place.host_name, 0, true};
+          HostFile{fd, nullptr, kReadWrite, place.drive, &folder, place.host_name, 0, true, false, path};
       return Status::Ok();
     }
     if (errno != ENOENT) return machine.FailErrno(errno == ELOOP ? EACCES : errno);
@@ -198,12 +217,13 @@ Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handl
   NewFile& made = machine.made.Create(FolderToken(&folder), place.form, path, attribute,
                                       Nanos(NowOnHost()));
   handle = machine.NextHandle();
-  machine.files[handle] = HostFile{-1, &made, kReadWrite, place.drive, &folder, place.form, 0, true};
+  machine.files[handle] = HostFile{-1, &made, kReadWrite, place.drive, &folder, place.form, 0, true, false, path};
   return Status::Ok();
 }
 
 Status HostDos::open(const std::string& path, uint8_t access, Handle& handle) {
   Impl& machine = *impl_;
+  machine.Begin("open", path);
   if ((access & 0x07) > kReadWrite) return machine.Fail(kInvalidAccessCode);
   access &= 0x07;
   Place place;
@@ -213,7 +233,7 @@ Status HostDos::open(const std::string& path, uint8_t access, Handle& handle) {
     if (access != kRead && (made->attribute & kAttrReadOnly)) return machine.Fail(kAccessDenied);
     NewFiles::Opened(*made);
     handle = machine.NextHandle();
-    machine.files[handle] = HostFile{-1, made, access, place.drive, place.folder, place.form, 0, true};
+    machine.files[handle] = HostFile{-1, made, access, place.drive, place.folder, place.form, 0, true, false, path};
     return Status::Ok();
   }
   if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
@@ -240,7 +260,7 @@ Status HostDos::open(const std::string& path, uint8_t access, Handle& handle) {
                                      : O_RDONLY | (access == kRead ? 0 : O_NOFOLLOW);
   const int fd = OpenRegular(*place.folder, place.host_name, flags);
   if (fd < 0) return machine.FailErrno(errno == ELOOP ? EACCES : errno);
-  HostFile file{fd, nullptr, access, place.drive, place.folder, place.host_name, 0, access == kWrite};
+  HostFile file{fd, nullptr, access, place.drive, place.folder, place.host_name, 0, access == kWrite, false, path};
   if (access != kWrite) {
     const Lease lease = TakeReadLease(fd);
     if (lease == Lease::kWriter) {
@@ -259,6 +279,7 @@ Status HostDos::open(const std::string& path, uint8_t access, Handle& handle) {
 
 Status HostDos::close(Handle handle) {
   Impl& machine = *impl_;
+  machine.Begin("close", handle, false);
   if (handle <= kStdPrn) {
     if (handle == 3 || machine.std_closed[handle]) return machine.Fail(kInvalidHandle);
     machine.std_closed[handle] = true;
@@ -309,6 +330,7 @@ Status HostDos::close(Handle handle) {
 
 Status HostDos::read(Handle handle, void* buffer, size_t count, size_t& done) {
   Impl& machine = *impl_;
+  if (handle > kStdPrn) machine.Begin("read", handle);
   done = 0;
   char* bytes = static_cast<char*>(buffer);
   if (handle <= kStdErr && !machine.std_closed[handle]) {
@@ -386,6 +408,7 @@ Status ReadyToWrite(HostDos::Impl& machine, HostFile& file) {
 
 Status HostDos::write(Handle handle, const void* buffer, size_t count, size_t& done) {
   Impl& machine = *impl_;
+  if (handle > kStdPrn) machine.Begin("write to", handle);
   done = 0;
   const char* bytes = static_cast<const char*>(buffer);
   if (handle <= kStdPrn && handle != 3 && !machine.std_closed[handle]) {
@@ -433,8 +456,14 @@ Status HostDos::write(Handle handle, const void* buffer, size_t count, size_t& d
                                static_cast<off_t>(file->position + done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      const MappedError mapped = MapErrno(errno);
-      if (mapped.short_write) break;
+      const int err = errno;
+      const MappedError mapped = MapErrno(err);
+      if (mapped.short_write) {
+        // A short write, which the program meets as a full disk: the
+        // record says why.
+        machine.Record(Impl::ReasonOfErrno(err));
+        break;
+      }
       file->position += done;
       done = 0;
       machine.last_error = mapped.extended;
@@ -449,6 +478,7 @@ Status HostDos::write(Handle handle, const void* buffer, size_t count, size_t& d
 
 Status HostDos::seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& position) {
   Impl& machine = *impl_;
+  if (handle > kStdPrn) machine.Begin("seek in", handle);
   HostFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
   if (origin > kFromEnd) return machine.Fail(kInvalidFunction);
@@ -499,6 +529,7 @@ int WriterCheck(HostDos::Impl& machine, const HeldFolder& folder, const std::str
 
 Status HostDos::remove(const std::string& path) {
   Impl& machine = *impl_;
+  machine.Begin("delete", path, false);
   Place place;
   if (const uint16_t code = machine.paths.ResolveFolderOf(path, place)) return machine.Fail(code);
 
@@ -548,6 +579,7 @@ Status HostDos::remove(const std::string& path) {
 
 Status HostDos::rename(const std::string& old_path, const std::string& new_path) {
   Impl& machine = *impl_;
+  machine.Begin("rename", old_path, true, new_path);
   // A name changes on the host: whatever the machine holds back is
   // published first.
   if (const Status published = machine.PublishAll(); !published.ok()) return published;
@@ -675,6 +707,7 @@ constexpr size_t kMaxSearches = 64;
 
 Status HostDos::find_first(const std::string& filespec, uint8_t attribute, FindArea& area) {
   Impl& machine = *impl_;
+  machine.Begin("look for", filespec);
   Place place;
   if (const uint16_t code = machine.paths.ResolveFolderOf(filespec, place)) return machine.Fail(code);
   if (place.form.empty()) return machine.Fail(kFileNotFound);
@@ -701,6 +734,7 @@ Status HostDos::find_first(const std::string& filespec, uint8_t attribute, FindA
 
 Status HostDos::find_next(FindArea& area) {
   Impl& machine = *impl_;
+  machine.Begin("look further for", "");
   auto it = machine.searches.find(area.search);
   if (it == machine.searches.end()) return machine.Fail(kNoMoreFiles);
   if (!NextMatch(machine, it->second, area)) {
@@ -756,6 +790,7 @@ uint16_t HostDos::extended_error() { return impl_->last_error; }
 
 Status HostDos::get_file_time(Handle handle, uint16_t& time, uint16_t& date) {
   Impl& machine = *impl_;
+  machine.Begin("read the date of", handle);
   HostFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
   struct stat st;
@@ -771,6 +806,7 @@ Status HostDos::get_file_time(Handle handle, uint16_t& time, uint16_t& date) {
 
 Status HostDos::set_file_time(Handle handle, uint16_t time, uint16_t date) {
   Impl& machine = *impl_;
+  machine.Begin("set the date of", handle);
   HostFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
   timespec times[2];
@@ -800,6 +836,7 @@ void HostDos::reset_disk() {
 
 Status HostDos::commit(Handle handle) {
   Impl& machine = *impl_;
+  machine.Begin("write out", handle);
   HostFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
   // A made file is published whole first (empty or not: the copy of an
@@ -833,6 +870,7 @@ FileIdentity IdentityOf(const struct stat& st) {
 
 Status HostDos::file_identity(Handle handle, FileIdentity& identity) {
   Impl& machine = *impl_;
+  machine.Begin("identify", handle);
   HostFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
   if (file->made && file->made->body < 0) {
@@ -847,6 +885,7 @@ Status HostDos::file_identity(Handle handle, FileIdentity& identity) {
 
 Status HostDos::same_file(const std::string& path, const FileIdentity& identity, bool& same) {
   Impl& machine = *impl_;
+  machine.Begin("check", path);
   Place place;
   if (const uint16_t code = machine.paths.Resolve(path, place)) return machine.Fail(code);
   same = false;

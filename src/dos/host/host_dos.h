@@ -78,6 +78,11 @@ class HostDos final : public Dos {
   std::vector<std::string> environment() override;
   std::string command_tail() override;
   std::string argument_refusal() override;
+  Cause last_failure() override;
+  Cause listing_failure() override;
+  void keep_failure(bool keep) override;
+  std::vector<std::string> names_without_form(const std::string& dir) override;
+  void tell_host(const std::string& line) override;
   Status exec(const std::string& program, const std::string& tail) override;
 
   // The machine's state, shared by the files that implement it

@@ -10,7 +10,9 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "dos/cause.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_errors.h"
 #include "dos/host/host_paths.h"
@@ -37,6 +39,7 @@ struct HostFile {
   uint64_t position = 0;
   bool writable = false;    // the descriptor is open for writing
   bool leased = false;      // a read lease is held on the descriptor
+  std::string dos_path;     // the path it was opened by, for the record of a failure
 };
 
 // The host side of a made file: where its bytes are.
@@ -68,6 +71,9 @@ struct HostDos::Impl {
   HostConfig config;
   HostPaths paths;
   std::string argument_refusal;  // why the arguments gave no command tail
+  // The host paths given as arguments by the DOS paths they became, to
+  // name a path that does not resolve as the user wrote it.
+  std::vector<std::pair<std::string, std::string>> typed;
   CharDevice* console = nullptr;
   CharDevice* printer = nullptr;
   bool std_closed[5] = {};
@@ -114,11 +120,13 @@ struct HostDos::Impl {
 
   Status Fail(uint16_t code, uint16_t extended = 0) {
     last_error = extended ? extended : code;
+    Record(ReasonOfCode(code, extended));
     return Status::Fail(code);
   }
   Status FailErrno(int err) {
     const MappedError mapped = MapErrno(err);
     last_error = mapped.extended;
+    Record(ReasonOfErrno(err));
     return mapped.status;
   }
   // Another process holds the file open for writing, or has opened it since
@@ -126,8 +134,32 @@ struct HostDos::Impl {
   // meets as a hardware error whatever the call.
   Status SharingViolation() {
     last_error = kExtSharingViolation;
+    Record("another process has the file open for writing");
     return Status::Critical(kCritGeneralFailure);
   }
+
+  // The record of the last failure (host_cause.cpp). A call begins by
+  // saying what it does and on what; one that works on a file anew clears
+  // the record.
+  struct Doing {
+    const char* verb = "";
+    std::string dos_path;
+    std::string dos_to;
+    Handle handle = 0;
+  } doing;
+  Cause failure;
+  bool failure_kept = false;  // cleaning up after a failure: the record stays
+  Cause listing_failed;
+  std::vector<std::string> told;  // lines for the host's error stream
+  void Begin(const char* verb, const std::string& path, bool anew = true,
+             const std::string& to = {});
+  void Begin(const char* verb, Handle handle, bool anew = true);
+  // Records the current call's failure with the host's reason.
+  void Record(const std::string& reason);
+  // The host path a DOS path stands for, as far as it resolves.
+  std::string HostPathFor(const std::string& dos_path);
+  static std::string ReasonOfErrno(int err);
+  static std::string ReasonOfCode(uint16_t code, uint16_t extended);
 
   HostFile* File(Handle handle) {
     auto it = files.find(handle);
@@ -170,6 +202,8 @@ struct HostDos::Impl {
 
   // The built-in command interpreter and host programs.
   Status BuiltinDir(HostDos& dos, const std::string& tail);
+  // The listing's record of why it could not list the folder.
+  void ListingFailed(const std::string& folder);
   Status RunHostProgram(const std::string& host_path, const std::string& tail);
 };
 

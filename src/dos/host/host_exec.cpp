@@ -42,6 +42,7 @@ void HostDos::AfterHostProgram(std::function<void()> call) {
 Status HostDos::exec(const std::string& program, const std::string& tail) {
   Impl& machine = *impl_;
   if (IsCommandCom(program)) return machine.BuiltinDir(*this, tail);
+  machine.Begin("run", program);
   Place place;
   if (const uint16_t code = machine.paths.Resolve(program, place)) return machine.Fail(code);
   if (place.form.empty() || place.wildcard || place.host_name.empty()) {
@@ -119,6 +120,24 @@ Status HostDos::Impl::RunHostProgram(const std::string& host_path, const std::st
   return Status::Ok();
 }
 
+void HostDos::Impl::ListingFailed(const std::string& folder) {
+  const int err = errno;
+  listing_failed = Cause{};
+  listing_failed.doing = "list";
+  listing_failed.dos_path = folder;
+  listing_failed.host_path = HostPathFor(folder);
+  struct stat st;
+  if (listing_failed.host_path.empty()) {
+    listing_failed.reason = "no such drive";
+  } else if (::stat(listing_failed.host_path.c_str(), &st) != 0) {
+    listing_failed.reason = ReasonOfErrno(errno);
+  } else if (!S_ISDIR(st.st_mode)) {
+    listing_failed.reason = ReasonOfErrno(ENOTDIR);
+  } else {
+    listing_failed.reason = ReasonOfErrno(err ? err : ENOENT);
+  }
+}
+
 Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
   DirCommand cmd = ParseDirTail(tail);
   std::string cur;
@@ -148,6 +167,9 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
       if (!cmd.append || !s.ok()) s = dos.create(path, 0, out);
     }
     if (!s.ok()) {
+      listing_failed = failure;
+      listing_failed.doing = "create the list file";
+      if (listing_failed.dos_path.empty()) listing_failed.dos_path = cmd.target;
       write_all(kStdOut, "File creation error\r\n");
       return Status::Ok();
     }
@@ -168,6 +190,7 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
   char drive = 0;
   if (!CompleteDirName(cmd.filespec, paths.current_drive(), cur, known, true, filespec) ||
       paths.ResolveFolder(filespec.directory, folder, drive) != 0) {
+    ListingFailed(filespec.directory.empty() ? cmd.filespec : filespec.directory);
     write_all(out, "File not found\r\n");
     return finish();
   }
@@ -189,6 +212,7 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
   std::vector<Found> found;
   const DirCache::Listing* listing = paths.cache().Get(*folder);
   if (!listing) {
+    ListingFailed(filespec.directory);
     write_all(out, "File not found\r\n");
     return finish();
   }
