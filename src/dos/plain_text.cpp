@@ -25,8 +25,8 @@ PlainCharset PlainCharsetNamed(std::string_view name) {
   constexpr std::string_view kCp437 = "cp437";
   if (name.size() != kCp437.size()) return PlainCharset::kUtf8;
   for (size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a')
-                                                    : name[i];
+    const char c =
+        name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
     if (c != kCp437[i]) return PlainCharset::kUtf8;
   }
   return PlainCharset::kCp437;

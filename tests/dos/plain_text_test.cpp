@@ -20,17 +20,17 @@ TEST(PlainText, EachByteAsTheScreenDrawsIt) {
     std::string dos;
     std::string host;
   } cases[] = {
-      {"\r\n", "\r\n"},                       // line ends stay
-      {"A z~", "A z~"},                       // printable ASCII stays
-      {std::string(1, '\0'), " "},            // the screen draws 00h blank
-      {"\x01", "\xE2\x98\xBA"},               // smiling face
-      {"\x07", "\xE2\x80\xA2"},               // bell: bullet, no bell
-      {"\x1b", "\xE2\x86\x90"},               // escape: left arrow, no sequence
-      {"\x7f", "\xE2\x8C\x82"},               // house
-      {"\x9b", "\xC2\xA2"},                   // C1 CSI: cent sign
+      {"\r\n", "\r\n"},             // line ends stay
+      {"A z~", "A z~"},             // printable ASCII stays
+      {std::string(1, '\0'), " "},  // the screen draws 00h blank
+      {"\x01", "\xE2\x98\xBA"},     // smiling face
+      {"\x07", "\xE2\x80\xA2"},     // bell: bullet, no bell
+      {"\x1b", "\xE2\x86\x90"},     // escape: left arrow, no sequence
+      {"\x7f", "\xE2\x8C\x82"},     // house
+      {"\x9b", "\xC2\xA2"},         // C1 CSI: cent sign
       {"\xB1\xDB\xDC\xDF", "\xE2\x96\x92\xE2\x96\x88\xE2\x96\x84\xE2\x96\x80"},  // the banner's
       {"\xC3\xA9", "\xE2\x94\x9C\xE2\x8C\x90"},  // UTF-8 bytes of a host name, as drawn
-      {"\xFF", "\xC2\xA0"},                   // no-break space
+      {"\xFF", "\xC2\xA0"},                      // no-break space
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8(c.dos), c.host) << c.dos;
 }
@@ -54,8 +54,13 @@ TEST(PlainText, DeviceWritesTheFormAndCountsWhatTheStreamTook) {
     return taken;
   };
   dos::PlainText utf8(dos::PlainCharset::kUtf8, sink);
-  EXPECT_EQ(utf8.write("A\xB1" "B\r\n", 5), 5u);
-  EXPECT_EQ(stream, "A\xE2\x96\x92" "B\r\n");
+  EXPECT_EQ(utf8.write("A\xB1"
+                       "B\r\n",
+                       5),
+            5u);
+  EXPECT_EQ(stream,
+            "A\xE2\x96\x92"
+            "B\r\n");
 
   // "A", the three bytes of the shade, "B": cut after 4, 3 and 0 host bytes.
   const struct {
@@ -64,7 +69,11 @@ TEST(PlainText, DeviceWritesTheFormAndCountsWhatTheStreamTook) {
   } cuts[] = {{4, 2}, {3, 1}, {1, 1}, {0, 0}};
   for (const auto& cut : cuts) {
     room = cut.room;
-    EXPECT_EQ(utf8.write("A\xB1" "B", 3), cut.dos_bytes) << cut.room;
+    EXPECT_EQ(utf8.write("A\xB1"
+                         "B",
+                         3),
+              cut.dos_bytes)
+        << cut.room;
   }
 
   stream.clear();

@@ -45,7 +45,11 @@ std::string Utf8(std::string_view dos_bytes) {
       return ::testing::AssertionFailure() << "control byte " << int{byte} << " at " << i;
     }
     if (byte == 0x7F) return ::testing::AssertionFailure() << "DEL at " << i;
-    const size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+    const size_t length = byte < 0x80    ? 1
+                          : byte >= 0xF0 ? 4
+                          : byte >= 0xE0 ? 3
+                          : byte >= 0xC2 ? 2
+                                         : 0;
     if (length == 0 || i + length > text.size()) {
       return ::testing::AssertionFailure() << "not UTF-8 at " << i;
     }
@@ -133,7 +137,8 @@ TEST_F(HostOutputTest, PlainOutputIsUtf8TextOrTheDosBytesOnRequest) {
     for (size_t row = 0; row < console::kBannerRows; ++row) {
       EXPECT_EQ(lines[1 + row], shown(console::BannerRows()[row])) << c.name << " banner " << row;
     }
-    EXPECT_EQ(lines[10], shown("Moveing S:\\IN\\" + dos_name + " to S:\\OUT\\" + dos_name)) << c.name;
+    EXPECT_EQ(lines[10], shown("Moveing S:\\IN\\" + dos_name + " to S:\\OUT\\" + dos_name))
+        << c.name;
     EXPECT_TRUE(r.out.ends_with("\r\n")) << c.name;
     if (c.utf8) {
       EXPECT_TRUE(TerminalSafeText(r.out)) << c.name;
@@ -151,10 +156,15 @@ TEST_F(HostOutputTest, PlainOutputIsUtf8TextOrTheDosBytesOnRequest) {
 // A name on the host may hold control bytes; none reaches the output as
 // such, each shows as its picture (01h: a smiling face).
 TEST_F(HostOutputTest, ControlByteOfAFolderNameShowsAsItsPicture) {
-  const std::string folder = tree.MakeDir("s/a\x01" "b");
+  const std::string folder = tree.MakeDir(
+      "s/a\x01"
+      "b");
   const e2e::Result r = Run({folder, tree.Path("s/OUT")});
   EXPECT_EQ(r.exit_status, 255) << r.out << r.err;
-  EXPECT_NE(r.out.find("a\xE2\x98\xBA" "b"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("a\xE2\x98\xBA"
+                       "b"),
+            std::string::npos)
+      << r.out;
   EXPECT_EQ(r.out.find('\x01'), std::string::npos) << r.out;
   EXPECT_TRUE(TerminalSafeText(r.out));
 }
@@ -257,8 +267,8 @@ TEST_F(HostOutputTest, InterpreterThatPrintsKeepsItsOutputOnTheScreen) {
   // It leaves an empty list: nothing to move, nothing printed after it.
   tree.Write("tools/lister", "#!/bin/sh\necho 'LISTED BY THE OWN INTERPRETER'\n: > BROSKETT.DAT\n");
   ASSERT_EQ(chmod(tree.Path("tools/lister").c_str(), 0755), 0);
-  const Tmux tmux(Command("'S:\\IN' 'S:\\OUT'", "COMSPEC='T:\\LISTER' TARNWICK_DRIVE_T=" +
-                                                    tree.Folder('T')));
+  const Tmux tmux(
+      Command("'S:\\IN' 'S:\\OUT'", "COMSPEC='T:\\LISTER' TARNWICK_DRIVE_T=" + tree.Folder('T')));
   Go(tmux);
   ASSERT_EQ(WaitForStatus(), "status=0\n");
   std::vector<std::string> screen;

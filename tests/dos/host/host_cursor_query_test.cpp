@@ -19,13 +19,11 @@ TEST(CursorQuery, TheAnswerIsFoundBehindWhatCameBefore) {
     int row;
     int column;
   } cases[] = {
-      {"\x1b[12;1R", true, 12, 1},
-      {"abc\x1b[3;80R", true, 3, 80},        // keys typed ahead of it
-      {"\x1b[1\x1b[5;6R", true, 5, 6},       // a cut sequence, then the answer
-      {"\x1b[12;", false, 0, 0},             // not yet whole
-      {"\x1b[;1R", false, 0, 0},
-      {"\x1b[0;0R", false, 0, 0},            // no such place
-      {"\x1b[12;1H", false, 0, 0},           // another sequence
+      {"\x1b[12;1R", true, 12, 1},     {"abc\x1b[3;80R", true, 3, 80},  // keys typed ahead of it
+      {"\x1b[1\x1b[5;6R", true, 5, 6},  // a cut sequence, then the answer
+      {"\x1b[12;", false, 0, 0},        // not yet whole
+      {"\x1b[;1R", false, 0, 0},       {"\x1b[0;0R", false, 0, 0},  // no such place
+      {"\x1b[12;1H", false, 0, 0},                                  // another sequence
       {"12;1R", false, 0, 0},
   };
   for (const auto& c : cases) {
