@@ -14,7 +14,8 @@ namespace stop_e2e {
 
 Result RunBinary(const Child& run) {
   int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   tw_test::ChildSpec child;
   child.binary = TARNWICK_BINARY;
   child.args = run.args;
@@ -22,10 +23,11 @@ Result RunBinary(const Child& run) {
   child.cwd = run.cwd;
   child.stdin_path = run.stdin_path;
   child.stdout_fd = out[1];
-  child.stderr_fd = out[1];
+  child.stderr_fd = err[1];
   if (run.fsize_limit > 0) child.fsize_limit = run.fsize_limit;
   const pid_t pid = tw_test::StartChild(child);
   close(out[1]);
+  close(err[1]);
   Result r;
   bool told = false;
   char buf[4096];
@@ -38,6 +40,15 @@ Result RunBinary(const Child& run) {
     if (!told && run.on_output) told = run.on_output(pid, r.out);
   }
   close(out[0]);
+  // Standard error holds a line or a few, written as the program ends.
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    r.err.append(buf, n);
+  }
+  close(err[0]);
   const tw_test::ChildEnd end = tw_test::WaitChild(pid);
   r.exit_status = end.exit_status;
   r.signal = end.signal;

@@ -27,6 +27,7 @@ struct Result {
   int exit_status = -1;  // -1 when killed by a signal
   int signal = 0;
   std::string out;
+  std::string err;
 };
 
 Result RunBinary(const Child& run);

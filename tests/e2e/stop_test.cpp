@@ -132,15 +132,16 @@ TEST_F(StopTest, InterruptDuringManyFilesStopsBetweenStepsWithNothingHalfMoved) 
   ASSERT_GE(r.out.size(), 9u);
   // At the cursor; plain output, a text stream, ends with a line end.
   EXPECT_EQ(r.out.substr(r.out.size() - 9), "*Break*\r\n");
+  // Each file whole in the source, or whole in the destination, or, when the
+  // break came between a copy's publish and its source's delete, whole in
+  // both; the next run then delivers it once.
   int moved = 0;
   for (int i = 0; i < kFiles; ++i) {
     const std::string want = Pattern(40000, i);
     const bool in_source = tree.Exists("s/IN/" + names[i]);
     const bool in_dest = tree.Exists("d/OUT/" + names[i]);
-    EXPECT_NE(in_source, in_dest) << names[i];
-    if (in_source) {
-      EXPECT_EQ(tree.Read("s/IN/" + names[i]), want) << names[i];
-    }
+    EXPECT_TRUE(in_source || in_dest) << names[i];
+    if (in_source) EXPECT_EQ(tree.Read("s/IN/" + names[i]), want) << names[i];
     if (in_dest) {
       EXPECT_EQ(tree.Read("d/OUT/" + names[i]), want) << names[i];
       ++moved;
@@ -149,6 +150,11 @@ TEST_F(StopTest, InterruptDuringManyFilesStopsBetweenStepsWithNothingHalfMoved) 
   EXPECT_GT(moved, 0);
   EXPECT_LT(moved, kFiles);
   EXPECT_EQ(tree.List("d/OUT").size(), static_cast<size_t>(moved));
+
+  const Result next = RunBinary(Base({"S:\\IN", "D:\\OUT"}));
+  EXPECT_EQ(next.exit_status, 0);
+  EXPECT_TRUE(tree.List("s/IN").empty());
+  EXPECT_EQ(tree.List("d/OUT"), names);
 }
 
 TEST_F(StopTest, KeyWaitAtTheConsoleIgnoresTypedAheadKeys) {
@@ -170,6 +176,23 @@ TEST_F(StopTest, KeyWaitAtTheConsoleIgnoresTypedAheadKeys) {
   tmux.SendKeys({"q"});
   ASSERT_TRUE(WaitForStatus(5)) << tmux.Screen();
   EXPECT_EQ(Status(), "status=255\n");
+}
+
+// On the terminal that holds the screen, the line that names the cause
+// comes after the screen has been given back: below the prompt, never
+// inside the drawing.
+TEST_F(StopTest, TheCauseLineFollowsTheScreenOnItsTerminal) {
+  tree.Write("s/IN/0000012A.MSG", "mail");
+  Tmux tmux(Command("S:\\\\IN S:\\\\NOPE"));
+  ASSERT_TRUE(tmux.WaitFor("Hit any key to return to system", 10)) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("tarnwick:"), std::string::npos) << tmux.Screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // keys before the wait are dropped
+  tmux.SendKeys({"q"});
+  ASSERT_TRUE(WaitForStatus(5)) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("tarnwick: cannot ", 5)) << tmux.Screen();
+  const std::string screen = tmux.Screen();
+  EXPECT_LT(screen.find("Hit any key to return to system"), screen.find("tarnwick: ")) << screen;
+  EXPECT_NE(screen.find("Path not found in line 1 of module TARNWICK at address "), std::string::npos);
 }
 
 TEST_F(StopTest, NoKeyWaitWhenStandardInputIsNotTheConsole) {

@@ -825,7 +825,9 @@ Status HostDos::set_file_time(Handle handle, uint16_t time, uint16_t date) {
     file->made->time_ns = Nanos(times[1]);
     return Status::Ok();
   }
-  if (::futimens(machine.Descriptor(*file), times) != 0) return machine.FailErrno(errno);
+  if (const int err = SetModifiedTime(machine.Descriptor(*file), times[1])) {
+    return machine.FailErrno(err);
+  }
   return Status::Ok();
 }
 
