@@ -15,25 +15,29 @@ bool IsOriginal(const Spool& spool, const Entry& e) {
   return false;
 }
 
-// A file begun but not finished: the first bytes of an original (all of
-// them, perhaps, without its time yet) that the source still holds whole.
-// An empty one may also be a candidate of the name probe.
-bool PartialOfOneInSource(const Spool& spool, const Folder& source, const Entry& e) {
-  for (const auto& [name, o] : spool.originals) {
-    auto it = source.find(name);
-    if (it == source.end() || !(it->second == o)) continue;
-    if (e.bytes.size() <= o.bytes.size() && o.bytes.compare(0, e.bytes.size(), e.bytes) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 bool Delivered(const Folder& dest, const Entry& o) {
   for (const auto& [name, e] : dest) {
     if (e == o) return true;
   }
   return false;
+}
+
+bool Hidden(const std::string& name) { return name.starts_with(".tarnwick-"); }
+
+// The snapshot of a folder without the machine's hidden temporaries, which
+// go to `hidden`.
+Folder Visible(const Tree& tree, const std::string& rel, std::vector<std::string>* odd,
+               std::vector<std::string>& hidden) {
+  Folder all = tree.Snapshot(rel, odd);
+  for (auto it = all.begin(); it != all.end();) {
+    if (Hidden(it->first)) {
+      hidden.push_back(rel + "/" + it->first);
+      it = all.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return all;
 }
 
 std::vector<std::string> SplitLines(const std::string& text, bool& torn) {
@@ -56,8 +60,9 @@ std::vector<std::string> SplitLines(const std::string& text, bool& torn) {
 
 State State::Of(const Tree& tree, const Spool& spool) {
   State s;
-  s.source = tree.Snapshot(Spool::kSource, &s.odd);
-  s.dest = tree.Snapshot(spool.dest(), &s.odd);
+  s.source = Visible(tree, Spool::kSource, &s.odd, s.hidden);
+  s.dest = Visible(tree, spool.dest(), &s.odd, s.hidden);
+  Visible(tree, Spool::kWork, nullptr, s.hidden);
   s.log = tree.Read(Spool::kLog);
   s.list_file = tree.Exists(Spool::kList);
   return s;
@@ -91,18 +96,28 @@ std::vector<std::string> Check(const Spool& spool, const State& before, const St
     else if (!(it->second == e)) problem("changed in the destination: " + name);
   }
 
-  // Everything new in the destination is a whole original; after a kill one
-  // file may be the beginning of an original that the source still holds.
-  int partials = 0;
+  // Everything new in the destination is a whole original, after a kill
+  // too: nothing partial, and no empty file, stands under a visible name.
   for (const auto& [name, e] : after.dest) {
     auto it = before.dest.find(name);
     if (it != before.dest.end() && it->second == e) continue;
     if (IsOriginal(spool, e)) continue;
-    if (end == End::kKilled && PartialOfOneInSource(spool, after.source, e) && ++partials == 1) {
-      continue;
-    }
     problem("partial or foreign file in the destination: " + name + " (" +
             std::to_string(e.bytes.size()) + " bytes)");
+  }
+
+  // No mail twice: a whole copy may stand beside its source (a stop between
+  // the publish and the delete), never beside another copy.
+  for (const auto& [name, o] : spool.originals) {
+    int copies = 0;
+    for (const auto& [n, e] : after.dest) copies += e == o ? 1 : 0;
+    if (copies > 1) problem("delivered " + std::to_string(copies) + " times: " + name);
+  }
+
+  // The machine's hidden temporaries go with their run, or with the next
+  // run that holds their folder.
+  if (end != End::kKilled) {
+    for (const std::string& name : after.hidden) problem("hidden temporary left: " + name);
   }
 
   // Nothing lost.

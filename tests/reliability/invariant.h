@@ -12,19 +12,24 @@ namespace reliability {
 
 // The spool as one run left it.
 struct State {
-  Folder source;
+  Folder source;  // the visible names only: hidden temporaries are in `hidden`
   Folder dest;
   std::vector<std::string> odd;  // entries that are not regular files
+  // The machine's hidden temporaries (".tarnwick-...") in the source, the
+  // destination and the working folder, each as "folder/name".
+  std::vector<std::string> hidden;
   std::string log;
   bool list_file = false;
 
   static State Of(const Tree& tree, const Spool& spool);
 };
 
+// After any end, nothing partial stands under a visible name and no mail is
+// in the destination twice.
 enum class End {
-  kStopped,   // an error stop: nothing partial in the destination
-  kKilled,    // ended abruptly: at most one partial file, the one being copied
-  kComplete,  // a normal end: the source is empty, the list file is gone
+  kStopped,   // an error stop: no hidden temporary is left either
+  kKilled,    // ended abruptly: the hidden temporaries of the run may stay
+  kComplete,  // a normal end: the source is empty, the list file is gone, no hidden temporary
 };
 
 // Problems found, each a line of text; empty when all holds. `before` is the

@@ -147,12 +147,10 @@ Status HostDos::Impl::MakeBody(NewFile& file) {
   }
   if (fd < 0) return FailErrno(errno);
   if (file.time_set) {
-    timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = file.time_ns / 1'000'000'000;
-    times[1].tv_nsec = file.time_ns % 1'000'000'000;
-    ::futimens(fd, times);
+    timespec mtime;
+    mtime.tv_sec = file.time_ns / 1'000'000'000;
+    mtime.tv_nsec = file.time_ns % 1'000'000'000;
+    SetModifiedTime(fd, mtime);
   }
   body.fd = fd;
   bodies[fd] = body;

@@ -1,5 +1,9 @@
 #include "dos/host/host_time.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "dos/dos_time.h"
 
 namespace dos::host {
@@ -66,6 +70,16 @@ Time HostNow() {
   t.second = static_cast<uint8_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec);
   t.hundredths = static_cast<uint8_t>(ts.tv_nsec / 10'000'000);
   return t;
+}
+
+int SetModifiedTime(int fd, const timespec& mtime) {
+  timespec times[2] = {{0, UTIME_OMIT}, mtime};
+  if (::futimens(fd, times) != 0) return errno;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return 0;
+  if (st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec) return 0;
+  times[0] = st.st_atim;
+  return ::futimens(fd, times) == 0 ? 0 : errno;
 }
 
 }  // namespace dos::host

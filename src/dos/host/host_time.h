@@ -20,4 +20,11 @@ bool UnpackHostTime(uint16_t time, uint16_t date, timespec& t);
 Date HostToday();
 Time HostNow();
 
+// Gives the file of a descriptor the modification time `mtime`, its access
+// time left as it is. A FUSE file system may take no time at all when the
+// access time is left out and still answer success (bindfs does): the time
+// is read back and, where it did not take, set again with the access time
+// given. 0 or the errno.
+int SetModifiedTime(int fd, const timespec& mtime);
+
 }  // namespace dos::host
