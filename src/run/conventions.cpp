@@ -12,7 +12,7 @@ namespace run {
 
 std::string VersionText() { return std::string("TARNWICK ") + TARNWICK_VERSION; }
 
-std::optional<uint8_t> AnswerConventions(dos::Dos& dos, console::Console& console) {
+std::optional<uint8_t> AnswerConventions(dos::Dos& dos) {
   std::string tail = dos.command_tail();
   while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\t' || tail.back() == '\r')) {
     tail.pop_back();
@@ -25,9 +25,13 @@ std::optional<uint8_t> AnswerConventions(dos::Dos& dos, console::Console& consol
   } else {
     return std::nullopt;
   }
-  console.OPENCONSOLE();
-  for (const std::string& line : lines) console.SHOWLINE(line);
-  console.CLOSECONSOLE();
+  // Written as the shell's own lines are, through the direct console output:
+  // no screen is drawn for them.
+  for (const std::string& line : lines) {
+    const std::string text = line + "\r\n";
+    size_t done = 0;
+    (void)dos.write(dos::kStdOut, text.data(), text.size(), done);
+  }
   return 0;
 }
 

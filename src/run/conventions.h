@@ -1,13 +1,12 @@
 // The host's conventions at the door: "--help" or "--version" as the only
-// argument is answered on standard output, through the console, with exit
-// status 0 before anything else happens.
+// argument is answered on standard output, through the direct console output
+// (no screen is drawn), with exit status 0 before anything else happens.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "console/console.h"
 #include "dos/dos.h"
 
 namespace run {
@@ -17,6 +16,6 @@ std::string VersionText();
 
 // The exit status when the command tail asks for the usage or the version
 // (both shown then); nothing when it does not.
-std::optional<uint8_t> AnswerConventions(dos::Dos& dos, console::Console& console);
+std::optional<uint8_t> AnswerConventions(dos::Dos& dos);
 
 }  // namespace run

@@ -12,9 +12,9 @@ namespace run {
 
 uint8_t Main(const dos::Machine& machine) {
   if (const auto refusal = stop::StartupRefusal(machine.dos)) return *refusal;
+  if (const auto answered = AnswerConventions(machine.dos)) return *answered;
   files::FileLayer files(machine.dos);
   console::Console console(machine.dos, machine.video);
-  if (const auto answered = AnswerConventions(machine.dos, console)) return *answered;
   stop::KeyCheck check(machine.keyboard, [&console] { console.SWITCHECHO(); });
   stop::FatalStop fatal(machine.dos, console, files, machine.keyboard);
   return RunProgram(machine.dos, files, console, check, fatal);

@@ -195,6 +195,21 @@ TEST_F(HostOutputTest, HelpAndVersionAnswerOnStandardOutputWithStatusZero) {
   EXPECT_EQ(more.out.find("Usage:"), std::string::npos) << more.out;
 }
 
+// On a terminal that gets the screen, the usage is written as the shell's own
+// lines are: what stood there before stays, and no screen is drawn.
+TEST_F(HostOutputTest, HelpOnATerminalKeepsWhatStoodThere) {
+  if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  const Tmux tmux("printf 'BEFORE THE HELP\\n'; " + Command("--help"));
+  Go(tmux);
+  ASSERT_EQ(WaitForStatus(), "status=0\n");
+  ASSERT_TRUE(tmux.WaitFor("man tarnwick", 10)) << tmux.Screen();
+  const std::vector<std::string> screen = e2e::Lines(tmux.Screen());
+  ASSERT_GE(screen.size(), 2u);
+  EXPECT_EQ(screen[0], "BEFORE THE HELP") << tmux.Screen();
+  EXPECT_TRUE(screen[1].starts_with("Usage: TARNWICK")) << tmux.Screen();
+  EXPECT_EQ(Raw().find("\x1b[2J"), std::string::npos) << "the terminal was cleared";
+}
+
 // TERM=dumb takes no cursor control: the lines come plain, as UTF-8; a
 // person is still at that terminal, so a stop waits for a key there.
 TEST_F(HostOutputTest, DumbTerminalGetsPlainLinesAndTheKeyWait) {

@@ -80,6 +80,10 @@ class HostDisplay final : public Video {
   // before the keyboard takes the terminal back.
   void NoteForeignOutput();
 
+  // Nothing has been drawn or changed yet: the terminal shows what it
+  // showed before the program.
+  bool untouched() const { return !touched_ && !dirty_ && shown_.empty(); }
+
   // Figures: bytes sent to the terminal and draws made.
   uint64_t bytes_written() const { return bytes_written_; }
   uint64_t draws() const { return draws_; }

@@ -50,13 +50,14 @@ HostMachine::HostMachine(int argc, char** argv, char** envp)
       teletype_(video()),
       printer_(HostPrinter::FromEnvironment()),
       keyboard_(0, printer_ != nullptr) {
+  plain_ = std::make_unique<PlainText>(CharsetFromEnvironment(), &WriteStdout);
   if (display_) {
-    dos_.AttachConsole(&teletype_);
+    console_ = std::make_unique<HostConsoleDevice>(*display_, *plain_, teletype_);
+    dos_.AttachConsole(console_.get());
     // What a host program printed stays; the terminal is asked where it
     // left the cursor before the keyboard takes the terminal back.
     dos_.AfterHostProgram([this] { display_->NoteForeignOutput(); });
   } else {
-    plain_ = std::make_unique<PlainText>(CharsetFromEnvironment(), &WriteStdout);
     dos_.AttachPlainOutput(plain_.get());
   }
   if (printer_) dos_.AttachPrinter(printer_.get());

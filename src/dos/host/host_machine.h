@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "dos/host/host_console_device.h"
 #include "dos/host/host_display.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_keyboard.h"
@@ -54,9 +55,11 @@ class HostMachine {
   std::unique_ptr<HostDisplay> display_;
   MemoryVideo memory_only_;
   VideoTeletype teletype_;
-  // Without a display: standard output as text for the host
-  // (TARNWICK_CHARSET=cp437 keeps the DOS bytes).
+  // Standard output as text for the host (TARNWICK_CHARSET=cp437 keeps the
+  // DOS bytes): behind handle 1 without a display; with one, until the
+  // display first draws.
   std::unique_ptr<PlainText> plain_;
+  std::unique_ptr<HostConsoleDevice> console_;
   // The printer for Ctrl+P, where TARNWICK_PRINTER names one.
   std::unique_ptr<HostPrinter> printer_;
   HostKeyboard keyboard_;
