@@ -57,6 +57,13 @@ TEST_P(FaultSweep, EveryCallFailingLosesNothing) {
   ASSERT_EQ(Check(spool, fresh, reference, End::kComplete), std::vector<std::string>{});
   const std::map<std::string, uint32_t> counts = ReadCounts(count_file);
   ASSERT_GT(counts.at("any"), 0u);
+  // The calls that tie a copy to its source (its identity, whether the name
+  // still has it) and publish it (the commit) are among those swept.
+  if (c.way == Way::kCopy) {
+    for (const char* kind : {"identity", "commit"}) {
+      EXPECT_GT(counts.count(kind) ? counts.at(kind) : 0u, 0u) << kind;
+    }
+  }
 
   std::vector<std::pair<std::string, uint32_t>> points;  // kind, n-th call of it
   for (const auto& [kind, n] : counts) {
