@@ -55,3 +55,21 @@ install: build
 
 clean:
 	rm -rf build build-asan build-fuzz demo
+
+# The Windows build: tarnwick.exe cross-built with MinGW-w64 in build-win/
+# (cmake/mingw-w64.cmake), and its tests under wine in a private prefix
+# there (scripts/wine_test.sh).
+#   make windows       build build-win/tarnwick.exe and the Windows tests
+#   make windows-test  build, then run the tests under wine
+WIN_BUILD ?= build-win
+.PHONY: windows windows-test
+
+$(WIN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTARNWICK_WERROR=ON \
+	  -DCMAKE_BUILD_TYPE=Release
+
+windows: $(WIN_BUILD)/CMakeCache.txt
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+windows-test: windows
+	sh scripts/wine_test.sh $(WIN_BUILD)

@@ -20,6 +20,11 @@ Three checks, each printing one line per violation:
             library's archive, no name declared in a test machine's headers,
             nothing in a namespace that only tests/, bench/ or fuzz/ declare.
 
+A room marked "windows" is made by the Windows build only (cmake/mingw-w64.cmake),
+where the POSIX machine (a "system" machine without that mark) is not made;
+two entries may share a name when each chooses the machine of one of the two
+builds. The links and symbols checks hold a build to what it makes.
+
 Exits 1 if any check finds a violation, 2 if it cannot run at all.
 Standard library only.
 """
@@ -96,11 +101,11 @@ def read_rooms():
         if kind == "entry":
             room = Room(kind, name, folder, set(), rest, len(rooms), where)
         else:
-            unknown = [m for m in rest if m not in ("system", "test")]
+            unknown = [m for m in rest if m not in ("system", "test", "windows")]
             if unknown:
-                violation(f"{where}: unknown mark {' '.join(unknown)} (known: system, test)")
+                violation(f"{where}: unknown mark {' '.join(unknown)} (known: system, test, windows)")
             room = Room(kind, name, folder, set(rest), [], len(rooms), where)
-        if any(r.name == name for r in rooms):
+        if any(r.name == name and not (r.kind == kind == "entry") for r in rooms):
             violation(f"{where}: {name} is declared twice")
         if any(r.folder == room.folder for r in rooms):
             violation(f"{where}: folder src/{room.folder} is declared twice")
@@ -153,6 +158,30 @@ def may_use(user, used):
     if used.index > user.index:
         return f"{used.name} is above {user.name} in src/ROOMS"
     return None
+
+
+def windows_build(build):
+    """Whether the configured build is the Windows cross-build."""
+    if not build:
+        return False
+    try:
+        with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8", errors="replace") as f:
+            cache = f.read()
+    except OSError:
+        return False
+    return re.search(r"^CMAKE_TOOLCHAIN_FILE:[A-Z]*=.*mingw-w64\.cmake$", cache, re.M) is not None
+
+
+def made_by(room, rooms, windows):
+    """Whether the build (Windows or not) makes the room, machine or entry."""
+    if room.kind == "entry":
+        by_name = {r.name: r for r in rooms if r.kind != "entry"}
+        return all(made_by(by_name[m], rooms, windows) for m in room.machines if m in by_name)
+    if "windows" in room.marks:
+        return windows
+    if windows and room.kind == "machine" and "system" in room.marks:
+        return False
+    return True
 
 
 def describe(room):
@@ -344,18 +373,29 @@ def check_links(rooms, build):
         if links is None:
             return 0, None, None
         source = f"cmake --graphviz of {rel(build) if build.startswith(ROOT) else build}"
+        windows = windows_build(build)
         for r in rooms:
-            if r.name not in shapes:
+            if r.name not in shapes and made_by(r, rooms, windows):
                 violation(f"links: {describe(r)} of src/ROOMS is no target of the build in {build}")
     else:
         links, shapes = links_from_cmakelists(), {}
         source = "CMakeLists.txt (no build given)"
 
     edges = 0
+    windows = windows_build(build)
+    same_name = {}  # entry name: the machines its entries choose, in either build
     for r in rooms:
+        if r.kind == "entry":
+            same_name.setdefault(r.name, set()).update(r.machines)
+    for r in rooms:
+        if not made_by(r, rooms, windows):
+            continue
         for used in links.get(r.name, []):
             edges += 1
             target = by_name.get(used)
+            if (r.kind == "entry" and target is not None and target.kind == "machine" and not build
+                    and used in same_name[r.name]):
+                continue  # the link list read from CMakeLists.txt holds both builds' machines
             if target is None:
                 if r.kind == "entry":
                     violation(f"links: entry {r.name} links {used}, which is no room of src/ROOMS")
@@ -368,7 +408,7 @@ def check_links(rooms, build):
 
     # What each entry reaches through every link: no test machine, nothing
     # that is not a room.
-    for entry in (r for r in rooms if r.kind == "entry"):
+    for entry in (r for r in rooms if r.kind == "entry" and made_by(r, rooms, windows)):
         path = {entry.name: [entry.name]}
         todo = [entry.name]
         while todo:
@@ -448,7 +488,8 @@ def check_symbols(rooms, build, shapes):
     if shutil.which("nm") is None:
         violation("symbols: nm is not on PATH (binutils); cannot look into the shipped program")
         return 0
-    entries = [r for r in rooms if r.kind == "entry"]
+    windows = windows_build(build)
+    entries = [r for r in rooms if r.kind == "entry" and made_by(r, rooms, windows)]
     room_names = {r.name for r in rooms}
     # The archives of test code: the test machines, and every other static
     # library of the build that is no room (the tests' support).
@@ -478,7 +519,7 @@ def check_symbols(rooms, build, shapes):
 
     checked = 0
     for entry in entries:
-        binary = os.path.join(build, entry.name)
+        binary = os.path.join(build, entry.name + (".exe" if windows else ""))
         if not os.path.isfile(binary):
             violation(f"symbols: no built {entry.name} at {binary}")
             continue
@@ -494,7 +535,9 @@ def check_symbols(rooms, build, shapes):
             checked += 1
             if symbol in seen:
                 continue
-            if symbol in strong:
+            # A COFF archive marks no template or inline code weak, so only
+            # the names are held against the test code in the Windows build.
+            if symbol in strong and not windows:
                 seen.add(symbol)
                 violation(f"symbols: {entry.name} holds {symbol} of {strong[symbol]}")
             elif any(p.search(symbol) for p in patterns):

@@ -1,0 +1,143 @@
+#include "dos/win/win_dir_cache.h"
+
+#include <algorithm>
+
+#include "dos/dos_name.h"
+#include "dos/win/win_text.h"
+
+namespace dos::win {
+namespace {
+
+// The DOS form of a host name, with its bytes; false when it has none (a
+// character outside code page 437 counts as none).
+bool FormOf(const std::wstring& wide, std::string& bytes, std::string& form) {
+  return Cp437FromWide(wide, bytes) && HostNameForm(bytes, form);
+}
+
+void Insert(DirCache::Listing& listing, const std::wstring& wide) {
+  std::string bytes;
+  std::string form;
+  if (!FormOf(wide, bytes, form)) return;
+  std::vector<HostName>& names = listing[form];
+  auto at = std::lower_bound(names.begin(), names.end(), bytes,
+                             [](const HostName& n, const std::string& b) { return n.bytes < b; });
+  if (at != names.end() && at->bytes == bytes) return;
+  names.insert(at, HostName{bytes, wide});
+}
+
+bool FolderStamp(const std::wstring& folder, FILETIME& stamp, DWORD* error) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data)) {
+    *error = GetLastError();
+    return false;
+  }
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    *error = ERROR_PATH_NOT_FOUND;
+    return false;
+  }
+  stamp = data.ftLastWriteTime;
+  return true;
+}
+
+}  // namespace
+
+std::wstring JoinHost(const std::wstring& folder, const std::wstring& name) {
+  if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) return folder + name;
+  return folder + L"\\" + name;
+}
+
+const HostName& DirCache::Chosen(const std::string& form, const std::vector<HostName>& names) {
+  for (const HostName& n : names) {
+    if (n.bytes == form) return n;
+  }
+  return names.front();
+}
+
+DirCache::Entry* DirCache::Fresh(const std::wstring& folder, DWORD* error) {
+  *error = 0;
+  FILETIME stamp;
+  if (!FolderStamp(folder, stamp, error)) {
+    folders_.erase(folder);
+    return nullptr;
+  }
+  auto it = folders_.find(folder);
+  if (it != folders_.end() && CompareFileTime(&it->second.stamp, &stamp) == 0) return &it->second;
+  Entry entry;
+  entry.stamp = stamp;
+  WIN32_FIND_DATAW found;
+  const std::wstring pattern = JoinHost(folder, L"*");
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                 nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    if (err != ERROR_FILE_NOT_FOUND && err != ERROR_NO_MORE_FILES) {
+      *error = err;
+      return nullptr;
+    }
+  } else {
+    do {
+      Insert(entry.listing, found.cFileName);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+  ++reads_;
+  Entry& kept = folders_[folder];
+  kept = std::move(entry);
+  return &kept;
+}
+
+const DirCache::Listing* DirCache::Get(const std::wstring& folder, DWORD* error) {
+  Entry* entry = Fresh(folder, error);
+  return entry ? &entry->listing : nullptr;
+}
+
+std::wstring DirCache::Lookup(const std::wstring& folder, const std::string& form, DWORD* error) {
+  Entry* entry = Fresh(folder, error);
+  if (!entry) return {};
+  auto it = entry->listing.find(form);
+  if (it != entry->listing.end() && !it->second.empty()) return Chosen(form, it->second).wide;
+  // Not in the listing: asked of the folder by the name itself, whose long
+  // name must have this very form (an 8.3 alias of another name does not
+  // count).
+  WIN32_FIND_DATAW found;
+  const std::wstring path = JoinHost(folder, WideFrom437(form));
+  HANDLE find = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                 nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return {};
+  FindClose(find);
+  std::string bytes;
+  std::string found_form;
+  if (!FormOf(found.cFileName, bytes, found_form) || found_form != form) return {};
+  Insert(entry->listing, found.cFileName);
+  return Chosen(form, entry->listing[form]).wide;
+}
+
+void DirCache::Added(const std::wstring& folder, const std::wstring& name) {
+  auto it = folders_.find(folder);
+  if (it == folders_.end()) return;
+  Insert(it->second.listing, name);
+  // The folder's new time is this change: the listing stays current.
+  DWORD error = 0;
+  FolderStamp(folder, it->second.stamp, &error);
+}
+
+void DirCache::Removed(const std::wstring& folder, const std::wstring& name) {
+  auto it = folders_.find(folder);
+  if (it == folders_.end()) return;
+  std::string bytes;
+  std::string form;
+  if (FormOf(name, bytes, form)) {
+    auto f = it->second.listing.find(form);
+    if (f != it->second.listing.end()) {
+      auto& names = f->second;
+      names.erase(std::remove_if(names.begin(), names.end(),
+                                 [&](const HostName& n) { return n.bytes == bytes; }),
+                  names.end());
+      if (names.empty()) it->second.listing.erase(f);
+    }
+  }
+  DWORD error = 0;
+  FolderStamp(folder, it->second.stamp, &error);
+}
+
+}  // namespace dos::win

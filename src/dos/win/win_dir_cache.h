@@ -1,0 +1,60 @@
+// The DOS forms of the names in host folders, one listing per folder, read
+// once and kept while the folder's last-write time stays the same. The
+// machine's own creates, deletes and renames update a listing in place, so
+// a run over n files in a folder reads it once instead of n times. A name
+// that the listing lacks is asked of the folder once more by its own name
+// (a change within the same tick of the folder's time leaves the time as it
+// was).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dos::win {
+
+// One host name: its code page 437 bytes (what its DOS form was made from)
+// and its UTF-16 text.
+struct HostName {
+  std::string bytes;
+  std::wstring wide;
+};
+
+class DirCache {
+ public:
+  // DOS form to the host names that have it, in byte order.
+  using Listing = std::map<std::string, std::vector<HostName>>;
+
+  // The listing of a folder (a host path), read again when the folder has
+  // changed. Null with *error set (a Win32 code) when it cannot be read.
+  const Listing* Get(const std::wstring& folder, DWORD* error);
+  // The host name that a DOS form stands for in a folder: an exact byte
+  // match first, otherwise the first in byte order. Empty when none; *error
+  // is the Win32 code when the folder cannot be read (0 otherwise).
+  std::wstring Lookup(const std::wstring& folder, const std::string& form, DWORD* error);
+  // After the machine's own change in a folder.
+  void Added(const std::wstring& folder, const std::wstring& name);
+  void Removed(const std::wstring& folder, const std::wstring& name);
+
+  // The name a form stands for within one listing entry.
+  static const HostName& Chosen(const std::string& form, const std::vector<HostName>& names);
+  // How many times a folder was read (for tests and benchmarks).
+  uint64_t reads() const { return reads_; }
+
+ private:
+  struct Entry {
+    FILETIME stamp{};
+    Listing listing;
+  };
+  Entry* Fresh(const std::wstring& folder, DWORD* error);
+  std::map<std::wstring, Entry> folders_;
+  uint64_t reads_ = 0;
+};
+
+// Joins a host folder and a name with one backslash.
+std::wstring JoinHost(const std::wstring& folder, const std::wstring& name);
+
+}  // namespace dos::win

@@ -1,0 +1,89 @@
+// The DOS services on Windows: the real drive letters (or folders mapped to
+// them), host names seen in their DOS form, DOS error codes from Win32 ones,
+// the built-in command interpreter for the listing.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/char_device.h"
+#include "dos/dos.h"
+
+namespace dos::win {
+
+struct WinConfig {
+  // Drive letter (capital) to host folder; every other letter is the real
+  // drive.
+  std::map<char, std::wstring> drives;
+  // The process's working directory; the current drive and directory follow
+  // from it.
+  std::wstring working_directory;
+  // The environment block, NAME=value, in code page 437.
+  std::vector<std::string> environment;
+  // The command tail: what follows the program's name on its command line,
+  // as it stands there.
+  std::string command_tail;
+
+  // From the running process: TARNWICK_DRIVE_<L> variables, the current
+  // directory, the environment, GetCommandLineW.
+  static WinConfig FromProcess();
+};
+
+// The command tail of a command line: everything after the program's name
+// (quoted or not), unchanged.
+std::wstring TailOfCommandLine(const std::wstring& command_line);
+
+class WinDos final : public Dos {
+ public:
+  explicit WinDos(WinConfig config);
+  ~WinDos() override;
+  WinDos(const WinDos&) = delete;
+  WinDos& operator=(const WinDos&) = delete;
+
+  // The console device behind handle 1 when the machine has a display;
+  // without one, handle 1 is the process's standard output as it is.
+  void AttachConsole(CharDevice* console);
+  // The printer behind handle 4 (null: none).
+  void AttachPrinter(CharDevice* printer);
+
+  Version version() override;
+  uint8_t current_drive() override;
+  FreeSpace free_space(uint8_t drive) override;
+  Status current_directory(uint8_t drive, std::string& dir) override;
+  Status create(const std::string& path, uint8_t attribute, Handle& handle) override;
+  Status open(const std::string& path, uint8_t access, Handle& handle) override;
+  Status close(Handle handle) override;
+  Status read(Handle handle, void* buffer, size_t count, size_t& done) override;
+  Status write(Handle handle, const void* buffer, size_t count, size_t& done) override;
+  Status seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& position) override;
+  Status remove(const std::string& path) override;
+  Status rename(const std::string& old_path, const std::string& new_path) override;
+  Status find_first(const std::string& filespec, uint8_t attribute, FindArea& area) override;
+  Status find_next(FindArea& area) override;
+  Status device_info(Handle handle, uint16_t& info) override;
+  uint16_t extended_error() override;
+  Status get_file_time(Handle handle, uint16_t& time, uint16_t& date) override;
+  Status set_file_time(Handle handle, uint16_t time, uint16_t date) override;
+  void reset_disk() override;
+  Status commit(Handle handle) override;
+  Status file_identity(Handle handle, FileIdentity& identity) override;
+  Status same_file(const std::string& path, const FileIdentity& identity, bool& same) override;
+  Status same_folder(const std::string& a, const std::string& b, bool& same) override;
+  Status hold_folder(const std::string& dir) override;
+  Date get_date() override;
+  Time get_time() override;
+  std::vector<std::string> environment() override;
+  std::string command_tail() override;
+  Status exec(const std::string& program, const std::string& tail) override;
+
+  // The machine's state, shared by the files that implement it
+  // (win_dos_impl.h).
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dos::win

@@ -1,0 +1,140 @@
+// The state of the Windows machine, shared by the files that implement it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "dos/new_files.h"
+#include "dos/win/win_dos.h"
+#include "dos/win/win_errors.h"
+#include "dos/win/win_paths.h"
+#include "dos/win/win_time.h"
+
+namespace dos::win {
+
+// An open handle. A handle on a file the machine made works on that file's
+// body, which all its handles share; any other handle has a Windows handle
+// of its own. Every handle keeps its own file pointer.
+struct WinFile {
+  HANDLE h = INVALID_HANDLE_VALUE;  // own handle; none for a handle on a made file
+  NewFile* made = nullptr;
+  uint8_t access = kReadWrite;
+  char drive = 'C';
+  std::wstring folder;
+  std::wstring name;  // the host name in the folder
+  uint64_t position = 0;
+  bool writable = false;  // the handle is open for writing
+};
+
+// The host side of a made file: its hidden name and the handle on it.
+struct Body {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  std::wstring folder;
+  std::wstring hidden;  // empty once published
+};
+
+// Where a find first / find next stands.
+struct Search {
+  std::wstring folder;
+  uint64_t token = 0;
+  std::string pattern;
+  std::string last;  // DOS form of the last entry returned
+  uint8_t attribute = 0;
+};
+
+// Sharing for a file the machine reads: others may read and delete, never
+// write, so a producer still writing a file keeps it from being opened.
+constexpr DWORD kShareReaders = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+inline HANDLE BodyHandle(const NewFile& file) { return reinterpret_cast<HANDLE>(file.body); }
+
+struct WinDos::Impl {
+  explicit Impl(WinConfig c);
+
+  WinConfig config;
+  WinPaths paths;
+  CharDevice* console = nullptr;
+  CharDevice* printer = nullptr;
+  bool std_closed[5] = {};
+
+  std::map<Handle, WinFile> files;
+  uint16_t last_error = 0;
+
+  // Files made and not yet published, and their bodies.
+  NewFiles made;
+  std::map<HANDLE, Body> bodies;
+  std::map<std::wstring, uint64_t> folder_tokens;
+  std::set<std::wstring> swept;  // folders whose leftovers are gone
+  std::string run;               // this run, in the hidden names of its bodies
+  uint64_t hidden_count = 0;
+
+  // Folders held for the run: their handles, by volume and file index.
+  std::map<std::pair<uint64_t, uint64_t>, HANDLE> held;
+
+  std::map<uint64_t, Search> searches;
+  uint64_t next_search = 1;
+  std::map<char, FreeSpace> space;
+
+  // The words and exact time of the last get file time.
+  struct LastGet {
+    bool valid = false;
+    Handle handle = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    Ticks ticks = 0;
+  } last_get;
+
+  Status Fail(uint16_t code, uint16_t extended = 0) {
+    last_error = extended ? extended : code;
+    return Status::Fail(code);
+  }
+  // The status of a failed Win32 call (GetLastError() unless given).
+  Status FailWin32(DWORD error);
+  Status FailLast() { return FailWin32(GetLastError()); }
+  // Another process holds the file open for writing: a sharing violation,
+  // which the program meets as a hardware error whatever the call.
+  Status SharingViolation() {
+    last_error = kExtSharingViolation;
+    return Status::Critical(kCritGeneralFailure);
+  }
+
+  WinFile* File(Handle handle) {
+    auto it = files.find(handle);
+    return it == files.end() ? nullptr : &it->second;
+  }
+  Handle NextHandle() const;
+  // The handle a DOS handle reads and writes through; none for a made file
+  // with no body yet.
+  HANDLE Os(const WinFile& file) const { return file.made ? BodyHandle(*file.made) : file.h; }
+  uint64_t FolderToken(const std::wstring& folder);
+  // Whether one of the machine's own handles has the file (volume, index)
+  // open for writing: then a sharing violation is no sign of another writer.
+  bool OwnWriter(uint64_t volume, uint64_t index);
+
+  // Made files (win_publish.cpp).
+  NewFile* MadeAt(const Place& place);
+  // Sweeps away what gone runs left in the folder (once per folder).
+  void SweepLeftovers(const std::wstring& folder);
+  // Gives the file a body under a hidden name; a date and time set before
+  // reach it.
+  Status MakeBody(NewFile& file);
+  // Gives the file its name, never replacing what stands there: code 5
+  // with extended error 80 when the name is taken.
+  Status Publish(NewFile& file);
+  // The record and, unless published, the body go.
+  void Discard(NewFile& file);
+  // Publishes every made file not yet published; the first failure is
+  // returned.
+  Status PublishAll();
+
+  // The built-in command interpreter and host programs (win_exec.cpp).
+  Status BuiltinDir(WinDos& dos, const std::string& tail);
+  Status RunHostProgram(const std::wstring& host_path, const std::string& tail);
+};
+
+}  // namespace dos::win

@@ -1,0 +1,149 @@
+// Files the machine makes are born invisible and published whole: a body
+// under a hidden name that has no DOS form (and the hidden attribute), given
+// its name by a move that never replaces and is written through before it
+// returns. A hidden name tells which run made it; a later run removes those
+// of runs that are gone.
+#include <string>
+
+#include "dos/hidden_name.h"
+#include "dos/win/win_dos_impl.h"
+#include "dos/win/win_text.h"
+
+namespace dos::win {
+namespace {
+
+// Whether the run that made a hidden name ("<pid>.<start>") is gone: no
+// process of that id, or one that started at another time. A run whose
+// state cannot be read is taken to be alive.
+bool RunGone(const std::string& run) {
+  const size_t dot = run.find('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const DWORD pid = static_cast<DWORD>(std::stoul(run.substr(0, dot)));
+  const std::string start = run.substr(dot + 1);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+  FILETIME created, exited, kernel, user;
+  bool gone = false;
+  if (GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+    const uint64_t ticks = (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+    gone = std::to_string(ticks) != start;
+  }
+  CloseHandle(process);
+  return gone;
+}
+
+}  // namespace
+
+NewFile* WinDos::Impl::MadeAt(const Place& place) {
+  if (place.form.empty() || place.wildcard) return nullptr;
+  return made.Find(FolderToken(place.folder), place.form);
+}
+
+void WinDos::Impl::SweepLeftovers(const std::wstring& folder) {
+  if (!swept.insert(folder).second) return;
+  WIN32_FIND_DATAW found;
+  const std::wstring pattern = JoinHost(folder, L".tarnwick-*.tmp");
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                 nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return;
+  std::string maker;
+  do {
+    const std::string name = Cp437Lossy(found.cFileName);
+    if (HiddenNameRun(name, maker) && maker != run && RunGone(maker)) {
+      const std::wstring path = JoinHost(folder, found.cFileName);
+      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(path.c_str());
+    }
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
+Status WinDos::Impl::MakeBody(NewFile& file) {
+  if (file.body != -1) return Status::Ok();
+  Body body;
+  for (const auto& [folder, token] : folder_tokens) {
+    if (token == file.folder) body.folder = folder;
+  }
+  body.hidden = WideFrom437(HiddenName(run, ++hidden_count));
+  // Shared for reading and for the move that publishes it, never for
+  // writing.
+  HANDLE h = CreateFileW(JoinHost(body.folder, body.hidden).c_str(),
+                         GENERIC_READ | GENERIC_WRITE | DELETE, kShareReaders, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A folder that takes no new file refuses the create, as DOS would.
+    return FailWin32(error == ERROR_DISK_FULL ? ERROR_CANNOT_MAKE : error);
+  }
+  if (file.time_set) {
+    const uint64_t ticks = static_cast<uint64_t>(TicksOf(file.time_ns));
+    FILETIME written{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+    SetFileTime(h, nullptr, nullptr, &written);
+  }
+  body.h = h;
+  bodies[h] = body;
+  file.body = reinterpret_cast<intptr_t>(h);
+  return Status::Ok();
+}
+
+Status WinDos::Impl::Publish(NewFile& file) {
+  if (file.published) return Status::Ok();
+  if (const Status made_body = MakeBody(file); !made_body.ok()) return made_body;
+  HANDLE h = BodyHandle(file);
+  Body& body = bodies[h];
+  const std::wstring name = WideFrom437(file.name);
+  const std::wstring from = JoinHost(body.folder, body.hidden);
+  const std::wstring to = JoinHost(body.folder, name);
+  // Never onto a name that stands: without MOVEFILE_REPLACE_EXISTING the
+  // move fails when the name is taken, whatever its case.
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      return Fail(kAccessDenied, kExtFileExists);
+    }
+    return FailWin32(error);
+  }
+  body.hidden.clear();
+  // Visible now: the hidden attribute goes, read-only comes where it was
+  // asked for. The time set stays as it was.
+  FILE_BASIC_INFO basic;
+  if (GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
+    basic.FileAttributes = (file.attribute & kAttrReadOnly) ? FILE_ATTRIBUTE_READONLY
+                                                            : FILE_ATTRIBUTE_ARCHIVE;
+    basic.CreationTime.QuadPart = 0;
+    basic.LastAccessTime.QuadPart = 0;
+    basic.ChangeTime.QuadPart = 0;
+    if (!file.time_set) basic.LastWriteTime.QuadPart = 0;
+    SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+  }
+  paths.cache().Added(body.folder, name);
+  made.Published(file);
+  return Status::Ok();
+}
+
+void WinDos::Impl::Discard(NewFile& file) {
+  if (file.body != -1) {
+    auto it = bodies.find(BodyHandle(file));
+    if (it != bodies.end()) {
+      if (!file.published && !it->second.hidden.empty()) {
+        FILE_DISPOSITION_INFO gone{TRUE};
+        SetFileInformationByHandle(it->first, FileDispositionInfo, &gone, sizeof gone);
+      }
+      CloseHandle(it->first);
+      bodies.erase(it);
+    }
+  }
+  made.Forget(file);
+}
+
+Status WinDos::Impl::PublishAll() {
+  Status first = Status::Ok();
+  for (NewFile* file : made.Unpublished()) {
+    const Status published = Publish(*file);
+    if (!published.ok() && first.ok()) first = published;
+    if (file->published && file->handles == 0) Discard(*file);
+  }
+  return first;
+}
+
+}  // namespace dos::win
