@@ -141,7 +141,9 @@ TEST_F(StopTest, InterruptDuringManyFilesStopsBetweenStepsWithNothingHalfMoved) 
     const bool in_source = tree.Exists("s/IN/" + names[i]);
     const bool in_dest = tree.Exists("d/OUT/" + names[i]);
     EXPECT_TRUE(in_source || in_dest) << names[i];
-    if (in_source) EXPECT_EQ(tree.Read("s/IN/" + names[i]), want) << names[i];
+    if (in_source) {
+      EXPECT_EQ(tree.Read("s/IN/" + names[i]), want) << names[i];
+    }
     if (in_dest) {
       EXPECT_EQ(tree.Read("d/OUT/" + names[i]), want) << names[i];
       ++moved;
