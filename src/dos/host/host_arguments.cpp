@@ -4,22 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "dos/dos_name.h"
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_paths.h"
 
 namespace dos::host {
 namespace {
-
-std::string RealPathOf(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return {};
-  std::string out(real);
-  std::free(real);
-  return out;
-}
 
 std::vector<std::string> HostComponents(const std::string& path) {
   std::vector<std::string> parts;
@@ -48,7 +38,7 @@ std::string JoinComponents(const std::vector<std::string>& parts, size_t from, s
 std::vector<std::string> Canonical(const std::string& path) {
   std::vector<std::string> parts = HostComponents(path);
   for (size_t exists = parts.size() + 1; exists-- > 0;) {
-    const std::string real = RealPathOf(JoinComponents(parts, 0, exists));
+    const std::string real = RealPath(JoinComponents(parts, 0, exists));
     if (real.empty()) continue;
     std::vector<std::string> out = HostComponents(real);
     out.insert(out.end(), parts.begin() + static_cast<std::ptrdiff_t>(exists), parts.end());
@@ -70,7 +60,7 @@ bool HostPaths::DosPathOf(const std::string& host, std::string& dos_path, std::s
   char letter = 0;
   size_t depth = 0;
   for (const auto& [drive, folder] : drives_) {
-    const std::string real = RealPathOf(folder);
+    const std::string real = RealPath(folder);
     if (real.empty()) continue;
     const std::vector<std::string> root = HostComponents(real);
     if (root.size() > parts.size() || (letter != 0 && root.size() <= depth)) continue;

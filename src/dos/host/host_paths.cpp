@@ -14,14 +14,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string RealPath(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return {};
-  std::string out(real);
-  std::free(real);
-  return out;
-}
-
 // The components of a path, split at either separator; empty ones stay.
 std::vector<std::string_view> Components(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -37,6 +29,14 @@ std::vector<std::string_view> Components(std::string_view text) {
 }
 
 }  // namespace
+
+std::string RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return {};
+  std::string out(real);
+  std::free(real);
+  return out;
+}
 
 HostPaths::HostPaths(const std::map<char, std::string>& mapped,
                      const std::string& working_directory) {

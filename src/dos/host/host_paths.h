@@ -20,6 +20,9 @@
 
 namespace dos::host {
 
+// The path with every link resolved; empty when it does not resolve.
+std::string RealPath(const std::string& path);
+
 // A DOS path taken apart against the drive map.
 struct Place {
   char drive = 0;
