@@ -37,6 +37,35 @@ void AppendPlainUtf8(std::string& out, std::string_view bytes) {
   for (const char byte : bytes) out.append(form, HostForm(byte, form));
 }
 
+std::string HostLineForTerminal(std::string_view bytes) {
+  std::string out;
+  char form[4];
+  for (size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<uint8_t>(bytes[i]);
+    size_t length = lead < 0x80                   ? 1
+                    : lead >= 0xF0 && lead < 0xF5 ? 4
+                    : lead >= 0xE0                ? 3
+                    : lead >= 0xC2                ? 2
+                                                  : 0;
+    if (lead >= 0xF5) length = 0;
+    bool whole = length > 0 && i + length <= bytes.size();
+    for (size_t k = 1; whole && k < length; ++k) {
+      whole = (static_cast<uint8_t>(bytes[i + k]) & 0xC0) == 0x80;
+    }
+    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+    const bool c1 = whole && lead == 0xC2 && static_cast<uint8_t>(bytes[i + 1]) < 0xA0;
+    const bool control = lead < 0x20 || lead == 0x7F;
+    if (whole && !c1 && !control) {
+      out.append(bytes.substr(i, length));
+      i += length;
+      continue;
+    }
+    out.append(form, Cp437ToUtf8(lead, form));
+    ++i;
+  }
+  return out;
+}
+
 size_t PlainText::write(const char* bytes, size_t count) {
   if (count == 0) return 0;
   if (charset_ == PlainCharset::kCp437) return sink_(bytes, count);

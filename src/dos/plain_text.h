@@ -26,6 +26,12 @@ PlainCharset PlainCharsetNamed(std::string_view name);
 // Appends the UTF-8 form of DOS bytes to `out`.
 void AppendPlainUtf8(std::string& out, std::string_view bytes);
 
+// Host text for a terminal, one line of it (a host path, a host's reason):
+// UTF-8 passes, but every byte that could drive a terminal or break the line
+// (C0 controls with CR and LF, DEL, the C1 controls, bytes that are no
+// UTF-8) is shown as the code page 437 character of the byte.
+std::string HostLineForTerminal(std::string_view bytes);
+
 // The standard-output device of a machine without a display: the bytes in
 // the charset, handed to the host's stream.
 class PlainText final : public CharDevice {

@@ -44,6 +44,30 @@ TEST(PlainText, CharsetNamedCp437InAnyCaseKeepsTheDosBytes) {
   }
 }
 
+// A host line for the terminal: UTF-8 stays, nothing that could drive the
+// terminal or start a line of its own does.
+TEST(PlainText, HostLineKeepsUtf8AndShowsControlsAsPictures) {
+  const struct {
+    std::string host;
+    std::string shown;
+  } cases[] = {
+      {"/srv/caf\xC3\xA9", "/srv/caf\xC3\xA9"},  // UTF-8 as it is
+      {"a\x1b[2Jb", "a\xE2\x86\x90[2Jb"},        // escape: its picture
+      {"a\nfake line",
+       "a\xE2\x97\x99"
+       "fake line"},  // no line of its own
+      {"a\rb",
+       "a\xE2\x99\xAA"
+       "b"},
+      {"\x7f", "\xE2\x8C\x82"},
+      {"\xC2\x9B", "\xE2\x94\xAC\xC2\xA2"},  // C1 CSI as UTF-8
+      {"\x9B", "\xC2\xA2"},                  // a byte that is no UTF-8
+      {"\xE2\x82", "\xCE\x93\xC3\xA9"},      // cut short
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},      // the euro sign
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos::HostLineForTerminal(c.host), c.shown) << c.host;
+}
+
 // The device counts the DOS bytes whose host form the stream took whole.
 TEST(PlainText, DeviceWritesTheFormAndCountsWhatTheStreamTook) {
   std::string stream;

@@ -167,6 +167,13 @@ TEST_F(HostOutputTest, ControlByteOfAFolderNameShowsAsItsPicture) {
       << r.out;
   EXPECT_EQ(r.out.find('\x01'), std::string::npos) << r.out;
   EXPECT_TRUE(TerminalSafeText(r.out));
+
+  // A bell in a DOS path: neither the status lines nor the line on standard
+  // error that names the cause ring it.
+  const e2e::Result bell = Run({"S:\\I\aN", "S:\\OUT"});
+  EXPECT_EQ(bell.exit_status, 255) << bell.out << bell.err;
+  EXPECT_TRUE(TerminalSafeText(bell.out));
+  EXPECT_TRUE(TerminalSafeText(bell.err)) << bell.err;
 }
 
 TEST_F(HostOutputTest, HelpAndVersionAnswerOnStandardOutputWithStatusZero) {

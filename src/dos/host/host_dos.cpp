@@ -20,6 +20,7 @@
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_lease.h"
 #include "dos/host/host_time.h"
+#include "dos/plain_text.h"
 
 namespace dos::host {
 namespace {
@@ -102,13 +103,15 @@ HostDos::~HostDos() {
   // The lines for the host's error stream, now that the screen has been
   // given back (the machine ends after the display and the keyboard).
   for (const std::string& told : machine.told) {
-    const std::string line = told + "\n";
+    // Nothing of a file name may drive the terminal or forge a line.
+    const std::string line = HostLineForTerminal(told) + "\n";
     (void)!::write(STDERR_FILENO, line.data(), line.size());
   }
 }
 
 void HostDos::AttachConsole(CharDevice* console) { impl_->console = console; }
 void HostDos::AttachPrinter(CharDevice* printer) { impl_->printer = printer; }
+void HostDos::AttachPlainOutput(CharDevice* plain) { impl_->plain_output = plain; }
 void HostDos::AttachPlainOutput(CharDevice* plain) { impl_->plain_output = plain; }
 
 Handle HostDos::Impl::NextHandle() const {
@@ -778,6 +781,9 @@ Status HostDos::device_info(Handle handle, uint16_t& info) {
       info |= kDevNull;
     } else if (handle == kStdIn && ::isatty(handle)) {
       info |= kDevConsoleIn;
+    } else if (handle == kStdOut && ::isatty(handle)) {
+      // A terminal without the display: plain lines a person reads.
+      info |= kDevTerminal;
     } else if (handle == kStdOut && ::isatty(handle)) {
       // A terminal without the display: plain lines a person reads.
       info |= kDevTerminal;
