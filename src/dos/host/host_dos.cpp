@@ -112,7 +112,6 @@ HostDos::~HostDos() {
 void HostDos::AttachConsole(CharDevice* console) { impl_->console = console; }
 void HostDos::AttachPrinter(CharDevice* printer) { impl_->printer = printer; }
 void HostDos::AttachPlainOutput(CharDevice* plain) { impl_->plain_output = plain; }
-void HostDos::AttachPlainOutput(CharDevice* plain) { impl_->plain_output = plain; }
 
 Handle HostDos::Impl::NextHandle() const {
   Handle next = 5;
@@ -781,9 +780,6 @@ Status HostDos::device_info(Handle handle, uint16_t& info) {
       info |= kDevNull;
     } else if (handle == kStdIn && ::isatty(handle)) {
       info |= kDevConsoleIn;
-    } else if (handle == kStdOut && ::isatty(handle)) {
-      // A terminal without the display: plain lines a person reads.
-      info |= kDevTerminal;
     } else if (handle == kStdOut && ::isatty(handle)) {
       // A terminal without the display: plain lines a person reads.
       info |= kDevTerminal;
