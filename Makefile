@@ -73,3 +73,11 @@ windows: $(WIN_BUILD)/CMakeCache.txt
 
 windows-test: windows
 	sh scripts/wine_test.sh $(WIN_BUILD)
+	python3 scripts/check_layers.py $(WIN_BUILD)
+
+# The Windows program under wine against cmd's own move of the same files,
+# as a ratio (scripts/bench_win.sh); WIN_BENCH_FILES="1000 10000".
+WIN_BENCH_FILES ?= 1000
+.PHONY: windows-bench
+windows-bench: windows
+	sh scripts/bench_win.sh $(WIN_BUILD) $(WIN_BENCH_FILES)

@@ -25,6 +25,18 @@ void Insert(DirCache::Listing& listing, const std::wstring& wide) {
   names.insert(at, HostName{bytes, wide});
 }
 
+// Whether a change could hide within the tick of the stamp: a stamp in
+// whole seconds (a file system that keeps no finer time) from the last two
+// seconds.
+bool Racy(const FILETIME& stamp) {
+  const uint64_t ticks = (uint64_t{stamp.dwHighDateTime} << 32) | stamp.dwLowDateTime;
+  FILETIME now_time;
+  GetSystemTimeAsFileTime(&now_time);
+  const uint64_t now = (uint64_t{now_time.dwHighDateTime} << 32) | now_time.dwLowDateTime;
+  constexpr uint64_t kSecond = 10'000'000;
+  return ticks % kSecond == 0 && now < ticks + 2 * kSecond;
+}
+
 bool FolderStamp(const std::wstring& folder, FILETIME& stamp, DWORD* error) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data)) {
@@ -61,9 +73,13 @@ DirCache::Entry* DirCache::Fresh(const std::wstring& folder, DWORD* error) {
     return nullptr;
   }
   auto it = folders_.find(folder);
-  if (it != folders_.end() && CompareFileTime(&it->second.stamp, &stamp) == 0) return &it->second;
+  if (it != folders_.end() && CompareFileTime(&it->second.stamp, &stamp) == 0) {
+    if (it->second.racy) it->second.racy = Racy(stamp);
+    return &it->second;
+  }
   Entry entry;
   entry.stamp = stamp;
+  entry.racy = Racy(stamp);
   WIN32_FIND_DATAW found;
   const std::wstring pattern = JoinHost(folder, L"*");
   HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
@@ -96,7 +112,8 @@ std::wstring DirCache::Lookup(const std::wstring& folder, const std::string& for
   if (!entry) return {};
   auto it = entry->listing.find(form);
   if (it != entry->listing.end() && !it->second.empty()) return Chosen(form, it->second).wide;
-  // Not in the listing: asked of the folder by the name itself, whose long
+  if (!entry->racy) return {};
+  // Not in the listing, which may have missed a change: asked of the folder by the name itself, whose long
   // name must have this very form (an 8.3 alias of another name does not
   // count).
   WIN32_FIND_DATAW found;
@@ -119,6 +136,7 @@ void DirCache::Added(const std::wstring& folder, const std::wstring& name) {
   // The folder's new time is this change: the listing stays current.
   DWORD error = 0;
   FolderStamp(folder, it->second.stamp, &error);
+  it->second.racy = Racy(it->second.stamp);
 }
 
 void DirCache::Removed(const std::wstring& folder, const std::wstring& name) {
@@ -138,6 +156,7 @@ void DirCache::Removed(const std::wstring& folder, const std::wstring& name) {
   }
   DWORD error = 0;
   FolderStamp(folder, it->second.stamp, &error);
+  it->second.racy = Racy(it->second.stamp);
 }
 
 }  // namespace dos::win

@@ -48,6 +48,7 @@ class DirCache {
   struct Entry {
     FILETIME stamp{};
     Listing listing;
+    bool racy = false;  // a change may hide within the stamp's tick
   };
   Entry* Fresh(const std::wstring& folder, DWORD* error);
   std::map<std::wstring, Entry> folders_;
