@@ -75,6 +75,27 @@ int OpenRegular(const HeldFolder& folder, const std::string& name, int flags) {
   return fd;
 }
 
+// Before the machine opens a file to write it: the read leases it holds on
+// that file itself (kept since its last read, or held by a handle that
+// reads it) go first. An open that writes breaks every lease on the file;
+// one that does not wait fails outright, and one that waits breaks the
+// machine's own lease, which would then tell of a writer that is none.
+void DropOwnLeases(HostDos::Impl& machine, const struct stat& st) {
+  const auto dev = static_cast<uint64_t>(st.st_dev);
+  const auto ino = static_cast<uint64_t>(st.st_ino);
+  if (machine.lingering.fd >= 0 && machine.lingering.dev == dev && machine.lingering.ino == ino) {
+    machine.DropLingering();
+  }
+  for (auto& [handle, file] : machine.files) {
+    struct stat open;
+    if (!file.leased || ::fstat(file.fd, &open) != 0) continue;
+    if (static_cast<uint64_t>(open.st_dev) == dev && static_cast<uint64_t>(open.st_ino) == ino) {
+      ReleaseLease(file.fd);
+      file.leased = false;
+    }
+  }
+}
+
 char DriveLetter(uint8_t drive, char current) {
   return drive == 0 ? current : static_cast<char>('A' + drive - 1);
 }
@@ -203,6 +224,7 @@ Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handl
     if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) || ReadOnlyMode(st.st_mode)) {
       return machine.Fail(kAccessDenied);
     }
+    DropOwnLeases(machine, st);
     const int fd = OpenRegular(folder, place.host_name, O_RDWR | O_TRUNC | O_NOFOLLOW);
     if (fd >= 0) {
       handle = machine.NextHandle();
@@ -260,6 +282,7 @@ Status HostDos::open(const std::string& path, uint8_t access, Handle& handle) {
   // opened for writing at its first write.
   const int flags = access == kWrite ? O_WRONLY | O_NOFOLLOW
                                      : O_RDONLY | (access == kRead ? 0 : O_NOFOLLOW);
+  if (access == kWrite) DropOwnLeases(machine, st);
   const int fd = OpenRegular(*place.folder, place.host_name, flags);
   if (fd < 0) return machine.FailErrno(errno == ELOOP ? EACCES : errno);
   HostFile file{fd, nullptr, access, place.drive, place.folder, place.host_name, 0, access == kWrite, false, path};
@@ -392,6 +415,7 @@ Status ReadyToWrite(HostDos::Impl& machine, HostFile& file) {
     ReleaseLease(file.fd);
     file.leased = false;
   }
+  DropOwnLeases(machine, was);
   const int fd = ::openat(file.folder->fd, file.name.c_str(),
                           O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return machine.FailErrno(errno == ELOOP ? EACCES : errno);

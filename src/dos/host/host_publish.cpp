@@ -223,10 +223,13 @@ Status HostDos::Impl::PublishAll() {
 }
 
 bool HostDos::Impl::OwnWriter(uint64_t dev, uint64_t ino) const {
+  // A made file's body is open for writing from its making, published or
+  // not.
   for (const auto& [handle, file] : files) {
-    if (file.made || !file.writable) continue;
+    if (!file.made && !file.writable) continue;
+    const int fd = Descriptor(file);
     struct stat st;
-    if (::fstat(file.fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino) return true;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino) return true;
   }
   return false;
 }
