@@ -37,27 +37,9 @@ bool StatFolder(const HeldFolder& folder, const std::string& name, struct stat& 
   return ::fstatat(folder.fd, name.c_str(), &child, 0) == 0 && S_ISDIR(child.st_mode);
 }
 
-bool HasExact(const DirCache::Listing& listing, const std::string& form) {
-  auto it = listing.find(form);
+bool HasExact(const DirCache::Listing& listing, DirCache::Listing::const_iterator it,
+              const std::string& form) {
   return it != listing.end() && std::find(it->second.begin(), it->second.end(), form) != it->second.end();
-}
-
-void AddName(DirCache::Listing& listing, const std::string& host_name) {
-  std::string form;
-  if (!HostNameForm(host_name, form)) return;
-  auto& hosts = listing[form];
-  auto pos = std::lower_bound(hosts.begin(), hosts.end(), host_name);
-  if (pos == hosts.end() || *pos != host_name) hosts.insert(pos, host_name);
-}
-
-void RemoveName(DirCache::Listing& listing, const std::string& host_name) {
-  std::string form;
-  if (!HostNameForm(host_name, form)) return;
-  auto f = listing.find(form);
-  if (f == listing.end()) return;
-  auto& hosts = f->second;
-  hosts.erase(std::remove(hosts.begin(), hosts.end(), host_name), hosts.end());
-  if (hosts.empty()) listing.erase(f);
 }
 
 // What a watch is told of: names made, taken away and moved, and the folder
@@ -80,6 +62,43 @@ bool DirStamp::operator==(const DirStamp& o) const {
   return mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
          ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec && dev == o.dev &&
          ino == o.ino;
+}
+
+DirCache::Listing::iterator DirCache::Names::Find(const std::string& form) {
+  auto it = index.find(form);
+  return it == index.end() ? sorted.end() : it->second;
+}
+
+void DirCache::Names::Add(const std::string& host_name) {
+  std::string form;
+  if (!HostNameForm(host_name, form)) return;
+  auto it = Find(form);
+  if (it == sorted.end()) {
+    it = sorted.emplace(form, std::vector<std::string>{}).first;
+    index.emplace(form, it);
+  }
+  auto& hosts = it->second;
+  auto pos = std::lower_bound(hosts.begin(), hosts.end(), host_name);
+  if (pos == hosts.end() || *pos != host_name) hosts.insert(pos, host_name);
+}
+
+void DirCache::Names::Remove(const std::string& host_name) {
+  std::string form;
+  if (!HostNameForm(host_name, form)) return;
+  auto f = Find(form);
+  if (f == sorted.end()) return;
+  auto& hosts = f->second;
+  hosts.erase(std::remove(hosts.begin(), hosts.end(), host_name), hosts.end());
+  if (hosts.empty()) {
+    index.erase(form);
+    sorted.erase(f);
+  }
+}
+
+void DirCache::Names::Reindex() {
+  index.clear();
+  index.reserve(sorted.size());
+  for (auto it = sorted.begin(); it != sorted.end(); ++it) index.emplace(it->first, it);
 }
 
 std::optional<DirStamp> CallStamps::Find(const HeldFolder& folder) const {
@@ -162,9 +181,9 @@ void DirCache::Drain() {
       if (event->len == 0) continue;
       const std::string name(event->name);
       if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
-        AddName(it->second.listing, name);
+        it->second.listing.Add(name);
       } else if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {
-        RemoveName(it->second.listing, name);
+        it->second.listing.Remove(name);
       }
     }
   }
@@ -223,10 +242,10 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
   while (dirent* e = ::readdir(d)) {
     std::string_view name(e->d_name);
     if (!HostNameForm(name, form)) continue;
-    entry.listing[form].emplace_back(name);
+    entry.listing.sorted[form].emplace_back(name);
   }
   ::closedir(d);
-  for (auto& [f, hosts] : entry.listing) std::sort(hosts.begin(), hosts.end());
+  for (auto& [f, hosts] : entry.listing.sorted) std::sort(hosts.begin(), hosts.end());
   const int64_t n = Nanos(now);
   // A second look is taken once; after it the folder's own stamp is
   // trusted, so that a run of the machine's own changes (each of which
@@ -237,6 +256,7 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
   Entry& slot = folders_[KeyOf(folder)];
   if (slot.watch >= 0 && slot.watch != watch) watches_.erase(slot.watch);
   slot = std::move(entry);
+  slot.listing.Reindex();
   if (watch >= 0) {
     watches_[watch] = KeyOf(folder);
     // Whatever the host told of before the reading is in the listing already.
@@ -248,7 +268,7 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
 const DirCache::Listing* DirCache::Get(const HeldFolder& folder, const DirStamp* stamp) {
   Entry* e = Fresh(folder, false, stamp);
   if (e && e->racy) e = Fresh(folder, true);
-  return e ? &e->listing : nullptr;
+  return e ? &e->listing.sorted : nullptr;
 }
 
 const std::vector<std::string>* DirCache::WatchedHosts(const HeldFolder& folder,
@@ -259,8 +279,8 @@ const std::vector<std::string>* DirCache::WatchedHosts(const HeldFolder& folder,
   auto it = folders_.find(KeyOf(folder));
   if (it == folders_.end()) return nullptr;
   watched = true;
-  auto found = it->second.listing.find(form);
-  return found == it->second.listing.end() ? nullptr : &found->second;
+  auto found = it->second.listing.Find(form);
+  return found == it->second.listing.sorted.end() ? nullptr : &found->second;
 }
 
 std::string DirCache::Lookup(const HeldFolder& folder, const std::string& form, int* err,
@@ -283,8 +303,8 @@ std::string DirCache::Lookup(const HeldFolder& folder, const std::string& form, 
       if (err) *err = errno ? errno : ENOENT;
       return {};
     }
-    auto it = e->listing.find(form);
-    if (it == e->listing.end()) {
+    auto it = e->listing.Find(form);
+    if (it == e->listing.sorted.end()) {
       if (e->racy && attempt == 0) continue;
       return {};
     }
@@ -304,7 +324,8 @@ std::string DirCache::LookupFolder(const HeldFolder& folder, const std::string& 
   }
   if (watched) return {};
   auto it = folders_.find(KeyOf(folder));
-  if (it == folders_.end() || HasExact(it->second.listing, form)) {
+  if (it == folders_.end() ||
+      HasExact(it->second.listing.sorted, it->second.listing.Find(form), form)) {
     // The exact name wins whatever else the folder holds; one stat both
     // finds it and shows that it is a folder.
     if (StatFolder(folder, form, child)) return form;
@@ -316,10 +337,10 @@ std::string DirCache::LookupFolder(const HeldFolder& folder, const std::string& 
       DirStamp s;
       if (StatStamp(folder, s)) parent = s;
     }
-    const Entry& e = it->second;
+    Entry& e = it->second;
     if (parent && e.stamp == *parent && !e.racy) {
-      auto f = e.listing.find(form);
-      if (f != e.listing.end()) {
+      auto f = e.listing.Find(form);
+      if (f != e.listing.sorted.end()) {
         std::string chosen = Chosen(form, f->second);
         if (StatFolder(folder, chosen, child)) return chosen;
       }
@@ -345,7 +366,7 @@ void DirCache::Touch(const HeldFolder& folder) {
 void DirCache::Added(const HeldFolder& folder, const std::string& host_name) {
   auto it = folders_.find(KeyOf(folder));
   if (it == folders_.end()) return;
-  AddName(it->second.listing, host_name);
+  it->second.listing.Add(host_name);
   // A watched listing hears of the change from the host too; an unwatched
   // one takes the folder's new stamp as its own.
   if (it->second.watch < 0) Touch(folder);
@@ -354,7 +375,7 @@ void DirCache::Added(const HeldFolder& folder, const std::string& host_name) {
 void DirCache::Removed(const HeldFolder& folder, const std::string& host_name) {
   auto it = folders_.find(KeyOf(folder));
   if (it == folders_.end()) return;
-  RemoveName(it->second.listing, host_name);
+  it->second.listing.Remove(host_name);
   if (it->second.watch < 0) Touch(folder);
 }
 

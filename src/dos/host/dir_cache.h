@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -84,9 +85,19 @@ class DirCache {
   bool Watched(const HeldFolder& folder) const;
 
  private:
+  // A listing and a hash index of its forms: a lookup of one name costs a
+  // hash, not a walk down a tree of every name in the folder.
+  struct Names {
+    Listing sorted;
+    std::unordered_map<std::string, Listing::iterator> index;
+    Listing::iterator Find(const std::string& form);
+    void Add(const std::string& host_name);
+    void Remove(const std::string& host_name);
+    void Reindex();
+  };
   struct Entry {
     DirStamp stamp;
-    Listing listing;
+    Names listing;
     // Read so soon after the folder's last change that a further change
     // within the same clock tick would leave the stamp as it is: a name
     // not found is looked for again.
