@@ -340,7 +340,7 @@ Status HostDos::close(Handle handle) {
     struct stat st;
     if (::fstat(file.fd, &st) == 0) {
       machine.DropLingering();
-      machine.lingering = Impl::Lingering{file.fd, st.st_dev, st.st_ino};
+      machine.lingering = Impl::Lingering{file.fd, st.st_dev, st.st_ino, file.folder, file.name};
       return Status::Ok();
     }
   }
@@ -572,6 +572,16 @@ Status HostDos::remove(const std::string& path) {
   const struct stat& st = place.entry;
   if (S_ISDIR(st.st_mode)) return machine.Fail(kAccessDenied);
   if (!S_ISLNK(st.st_mode) && ReadOnlyMode(st.st_mode)) return machine.Fail(kAccessDenied);
+
+  // The name of the file the machine read last now stands for another
+  // file: another process has put it in that one's place (a rename over
+  // it) since the read, and it is not the file to delete.
+  if (machine.lingering.fd >= 0 && machine.lingering.folder == place.folder &&
+      machine.lingering.name == place.host_name &&
+      (machine.lingering.dev != static_cast<uint64_t>(st.st_dev) ||
+       machine.lingering.ino != static_cast<uint64_t>(st.st_ino))) {
+    return machine.SharingViolation();
+  }
 
   // A name changes on the host: nothing the machine holds back may be lost
   // or seen missing because of it.

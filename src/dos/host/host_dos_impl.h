@@ -93,11 +93,14 @@ struct HostDos::Impl {
 
   // The descriptor of a file read under a lease, kept with its lease from
   // the close of its handle to the delete of the file (the source of a
-  // copy), so that a writer coming meanwhile is seen.
+  // copy), so that a writer coming meanwhile is seen, and so is another
+  // file put in its place under its name.
   struct Lingering {
     int fd = -1;
     uint64_t dev = 0;
     uint64_t ino = 0;
+    const HeldFolder* folder = nullptr;  // where it was read, under `name`
+    std::string name;
   } lingering;
 
   // Folders held for the run (hold_folder): open descriptors with a lock.

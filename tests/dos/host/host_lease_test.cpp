@@ -133,6 +133,22 @@ TEST_F(HostLease, AWriterWhoComesDuringTheReadIsLetThroughAndTheMoveGivenUp) {
   }
 }
 
+// Another process renames a new file over the one the machine read, after
+// the machine's look at the name: the delete that follows is refused and the
+// new file stays.
+TEST_F(HostLease, AFileRenamedOverTheOneReadIsNotDeleted) {
+  Handle h = 0;
+  ASSERT_TRUE(dos_->open("C:\\IN\\DONE.MSG", dos::kRead, h).ok());
+  char buf[8];
+  size_t done = 0;
+  ASSERT_TRUE(dos_->read(h, buf, sizeof buf, done).ok());
+  ASSERT_TRUE(dos_->close(h).ok());
+  tw_test::WriteFile(c_ + "/new.tmp", "a new mail");
+  ASSERT_EQ(::rename((c_ + "/new.tmp").c_str(), (c_ + "/in/done.msg").c_str()), 0);
+  ExpectSharingViolation(dos_->remove("C:\\IN\\DONE.MSG"), "delete");
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/in/done.msg"), "a new mail");
+}
+
 // The machine's own writing handle is no other writer: a file it opened
 // to read and write, and wrote, can still be read, moved and deleted.
 TEST_F(HostLease, TheMachinesOwnHandlesNeverCount) {
