@@ -30,7 +30,7 @@ struct Mail {
 
 // Mixed sizes: empty, small, around a block, several blocks.
 std::vector<Mail> Mails() {
-  const size_t sizes[] = {0, 1, 100, 2048, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 5,
+  const size_t sizes[] = {0,          1,  100, 2048, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 5,
                           5 * kBlock, 700};
   std::vector<Mail> mails;
   for (int i = 0; i < kMails; ++i) {

@@ -20,14 +20,14 @@ namespace e2e {
 class FolderWatch {
  public:
   enum class Consume : uint8_t {
-    kNone,      // only watch
-    kTake,      // every other file renamed into `taken`, the rest read and deleted
+    kNone,  // only watch
+    kTake,  // every other file renamed into `taken`, the rest read and deleted
   };
   // What happened to one name.
   struct Name {
-    int appeared = 0;          // created, linked or moved in
-    int removed = 0;           // deleted or moved out (by someone other than the consumer)
-    int changed = 0;           // written or its attributes changed after it appeared
+    int appeared = 0;                 // created, linked or moved in
+    int removed = 0;                  // deleted or moved out (by someone other than the consumer)
+    int changed = 0;                  // written or its attributes changed after it appeared
     std::vector<int64_t> sizes_seen;  // its size each time it appeared (-1: gone already)
   };
 

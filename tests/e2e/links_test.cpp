@@ -22,11 +22,11 @@ constexpr int64_t kBase = 1700000000;
 
 struct LinkCase {
   const char* name;
-  const char* link;                 // the link, below the root
-  std::vector<const char*> taken;   // files with content under the earlier candidate names
+  const char* link;                // the link, below the root
+  std::vector<const char*> taken;  // files with content under the earlier candidate names
   int exit_status;
-  const char* text;                 // in the output
-  const char* mail_at;              // where the mail is afterwards: "in", or its name in OUT
+  const char* text;     // in the output
+  const char* mail_at;  // where the mail is afterwards: "in", or its name in OUT
 };
 
 class LinkTest : public ::testing::TestWithParam<std::tuple<LinkCase, bool>> {};
@@ -64,7 +64,8 @@ TEST_P(LinkTest, TheLinkIsRefusedAndItsTargetUntouched) {
   EXPECT_EQ(spool.Read(mail_path), "mail");
   int copies = spool.Exists("c/in/A000012A.MSG") ? 1 : 0;
   for (const std::string& name : spool.List(out)) {
-    if (spool.Path(out + "/" + name) != spool.Path(link) && spool.Read(out + "/" + name) == "mail") {
+    if (spool.Path(out + "/" + name) != spool.Path(link) &&
+        spool.Read(out + "/" + name) == "mail") {
       ++copies;
     }
   }

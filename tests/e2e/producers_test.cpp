@@ -56,7 +56,8 @@ const Producer kProducers[] = {
      [](const std::string& source, const std::string&) {
        const int fd = ::open(source.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
        if (fd < 0) return false;
-       const bool ok = ::write(fd, kTail.data(), kTail.size()) == static_cast<ssize_t>(kTail.size());
+       const bool ok =
+           ::write(fd, kTail.data(), kTail.size()) == static_cast<ssize_t>(kTail.size());
        ::close(fd);
        return ok;
      },
@@ -217,11 +218,9 @@ TEST_P(LiveProducer, NothingLostNothingMixedWhoeverWins) {
   for (const auto& [name, bytes] : small) EXPECT_EQ(small_copies[name], 1) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Races, LiveProducer, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) {
-                           return std::string(info.param.producer->name) +
-                                  info.param.moment->name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Races, LiveProducer, ::testing::ValuesIn(Cases()), [](const auto& info) {
+  return std::string(info.param.producer->name) + info.param.moment->name;
+});
 
 // Another process has created an empty file under the mail's name in the
 // destination and is still writing it: the probe does not delete it, nothing

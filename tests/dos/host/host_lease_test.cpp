@@ -112,9 +112,8 @@ TEST_F(HostLease, AWriterWhoComesDuringTheReadIsLetThroughAndTheMoveGivenUp) {
     // The writer's open on a thread of its own: it must not wait for the
     // kernel's lease-break time.
     std::atomic<int> opened{-2};
-    std::thread writer([&] {
-      opened = ::open((c_ + "/in/late.msg").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    });
+    std::thread writer(
+        [&] { opened = ::open((c_ + "/in/late.msg").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); });
     const bool through = tw_test::WaitUntil([&] { return opened.load() != -2; }, 20);
     writer.join();
     ASSERT_TRUE(through);
