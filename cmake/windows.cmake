@@ -6,7 +6,7 @@
 # The POSIX machine is not made; tw_win stands in its place.
 set(TW_ROOMS_LEFT_OUT tw_host)
 set(TW_WIN_SOURCES
-  src/dos/win/win_config.cpp src/dos/win/win_dir_cache.cpp src/dos/win/win_display.cpp
+  src/dos/win/win_cause.cpp src/dos/win/win_config.cpp src/dos/win/win_dir_cache.cpp src/dos/win/win_display.cpp
   src/dos/win/win_dos.cpp src/dos/win/win_errors.cpp src/dos/win/win_exec.cpp
   src/dos/win/win_keyboard.cpp src/dos/win/win_machine.cpp src/dos/win/win_paths.cpp
   src/dos/win/win_printer.cpp src/dos/win/win_publish.cpp src/dos/win/win_text.cpp

@@ -83,6 +83,7 @@ Status WinDos::Impl::FailWin32(DWORD error) {
   const MappedError mapped = MapWin32(error);
   if (mapped.sharing) return SharingViolation();
   last_error = mapped.extended;
+  Record(ReasonOfWin32(error));
   return mapped.status;
 }
 
@@ -122,10 +123,25 @@ WinDos::~WinDos() {
     CloseHandle(h);
   }
   for (auto& [identity, h] : machine.held) CloseHandle(h);
+  // The lines for the host's error stream, now that the screen is given
+  // back: on a console as its characters, else as UTF-8.
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  for (const std::string& line : machine.told) {
+    const std::wstring wide = WideFrom437(line) + L"\r\n";
+    DWORD n = 0;
+    if (WriteConsoleW(err, wide.data(), static_cast<DWORD>(wide.size()), &n, nullptr)) continue;
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                         0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                        nullptr, nullptr);
+    WriteFile(err, utf8.data(), static_cast<DWORD>(utf8.size()), &n, nullptr);
+  }
 }
 
 void WinDos::AttachConsole(CharDevice* console) { impl_->console = console; }
 void WinDos::AttachPrinter(CharDevice* printer) { impl_->printer = printer; }
+void WinDos::AttachPlainOutput(CharDevice* plain) { impl_->plain = plain; }
 
 Version WinDos::version() { return {}; }
 
@@ -171,6 +187,7 @@ Status WinDos::current_directory(uint8_t drive, std::string& dir) {
 
 Status WinDos::create(const std::string& path, uint8_t attribute, Handle& handle) {
   Impl& machine = *impl_;
+  machine.Begin("create", path);
   Place place;
   if (const uint16_t code = machine.paths.ResolveFolderOf(path, place)) return machine.Fail(code);
   if (place.form.empty() || place.wildcard) return machine.Fail(kPathNotFound);
@@ -186,7 +203,7 @@ Status WinDos::create(const std::string& path, uint8_t attribute, Handle& handle
     NewFiles::Opened(*made);
     handle = machine.NextHandle();
     machine.files[handle] = WinFile{INVALID_HANDLE_VALUE, made, kReadWrite, place.drive,
-                                    place.folder, WideFrom437(place.form), 0, true};
+                                    place.folder, WideFrom437(place.form), 0, true, path};
     return Status::Ok();
   }
   if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
@@ -204,7 +221,7 @@ Status WinDos::create(const std::string& path, uint8_t attribute, Handle& handle
       return machine.Fail(kAccessDenied);
     }
     handle = machine.NextHandle();
-    machine.files[handle] = WinFile{h, nullptr, kReadWrite, place.drive, place.folder, place.host_name, 0, true};
+    machine.files[handle] = WinFile{h, nullptr, kReadWrite, place.drive, place.folder, place.host_name, 0, true, path};
     return Status::Ok();
   }
 
@@ -214,12 +231,13 @@ Status WinDos::create(const std::string& path, uint8_t attribute, Handle& handle
                                       attribute, NanosOf(NowTicks()));
   handle = machine.NextHandle();
   machine.files[handle] = WinFile{INVALID_HANDLE_VALUE, &made, kReadWrite, place.drive,
-                                  place.folder, WideFrom437(place.form), 0, true};
+                                  place.folder, WideFrom437(place.form), 0, true, path};
   return Status::Ok();
 }
 
 Status WinDos::open(const std::string& path, uint8_t access, Handle& handle) {
   Impl& machine = *impl_;
+  machine.Begin("open", path);
   if ((access & 0x07) > kReadWrite) return machine.Fail(kInvalidAccessCode);
   access &= 0x07;
   Place place;
@@ -229,7 +247,7 @@ Status WinDos::open(const std::string& path, uint8_t access, Handle& handle) {
     NewFiles::Opened(*made);
     handle = machine.NextHandle();
     machine.files[handle] = WinFile{INVALID_HANDLE_VALUE, made, access, place.drive, place.folder,
-                                    WideFrom437(place.form), 0, true};
+                                    WideFrom437(place.form), 0, true, path};
     return Status::Ok();
   }
   if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
@@ -255,12 +273,13 @@ Status WinDos::open(const std::string& path, uint8_t access, Handle& handle) {
   }
   handle = machine.NextHandle();
   machine.files[handle] =
-      WinFile{h, nullptr, access, place.drive, place.folder, place.host_name, 0, access == kWrite};
+      WinFile{h, nullptr, access, place.drive, place.folder, place.host_name, 0, access == kWrite, path};
   return Status::Ok();
 }
 
 Status WinDos::close(Handle handle) {
   Impl& machine = *impl_;
+  machine.Begin("close", handle, false);
   if (handle <= kStdPrn) {
     if (handle == 3 || machine.std_closed[handle]) return machine.Fail(kInvalidHandle);
     machine.std_closed[handle] = true;
@@ -299,6 +318,7 @@ Status WinDos::close(Handle handle) {
 
 Status WinDos::read(Handle handle, void* buffer, size_t count, size_t& done) {
   Impl& machine = *impl_;
+  if (handle > kStdPrn) machine.Begin("read", handle);
   done = 0;
   char* bytes = static_cast<char*>(buffer);
   if (handle <= kStdErr && !machine.std_closed[handle]) {
@@ -386,10 +406,11 @@ bool WinDos::Impl::OwnWriter(uint64_t volume, uint64_t index) {
 
 Status WinDos::write(Handle handle, const void* buffer, size_t count, size_t& done) {
   Impl& machine = *impl_;
+  if (handle > kStdPrn) machine.Begin("write to", handle);
   done = 0;
   const char* bytes = static_cast<const char*>(buffer);
   if (handle <= kStdPrn && handle != 3 && !machine.std_closed[handle]) {
-    CharDevice* device = handle == kStdOut   ? machine.console
+    CharDevice* device = handle == kStdOut   ? (machine.console ? machine.console : machine.plain)
                          : handle == kStdPrn ? machine.printer
                                              : nullptr;
     if (handle == kStdPrn && !device) return machine.Fail(kInvalidHandle);
@@ -455,6 +476,7 @@ Status WinDos::write(Handle handle, const void* buffer, size_t count, size_t& do
 
 Status WinDos::seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& position) {
   Impl& machine = *impl_;
+  machine.Begin("seek in", handle);
   WinFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
   if (origin > kFromEnd) return machine.Fail(kInvalidFunction);
@@ -477,6 +499,7 @@ Status WinDos::seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& pos
 
 Status WinDos::remove(const std::string& path) {
   Impl& machine = *impl_;
+  machine.Begin("delete", path, false);
   Place place;
   if (const uint16_t code = machine.paths.ResolveFolderOf(path, place)) return machine.Fail(code);
   // A file the machine made and holds back goes without a word to the host.
@@ -511,6 +534,7 @@ Status WinDos::remove(const std::string& path) {
 
 Status WinDos::rename(const std::string& old_path, const std::string& new_path) {
   Impl& machine = *impl_;
+  machine.Begin("rename", old_path, true, new_path);
   if (const Status published = machine.PublishAll(); !published.ok()) return published;
   Place from;
   Place to;
@@ -626,6 +650,7 @@ constexpr size_t kMaxSearches = 64;
 
 Status WinDos::find_first(const std::string& filespec, uint8_t attribute, FindArea& area) {
   Impl& machine = *impl_;
+  machine.Begin("look for", filespec);
   Place place;
   if (const uint16_t code = machine.paths.ResolveFolderOf(filespec, place)) return machine.Fail(code);
   if (place.form.empty()) return machine.Fail(kFileNotFound);
@@ -696,6 +721,7 @@ uint16_t WinDos::extended_error() { return impl_->last_error; }
 
 Status WinDos::get_file_time(Handle handle, uint16_t& time, uint16_t& date) {
   Impl& machine = *impl_;
+  machine.Begin("read the date of", handle);
   WinFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
   Ticks ticks = 0;
@@ -713,6 +739,7 @@ Status WinDos::get_file_time(Handle handle, uint16_t& time, uint16_t& date) {
 
 Status WinDos::set_file_time(Handle handle, uint16_t time, uint16_t date) {
   Impl& machine = *impl_;
+  machine.Begin("set the date of", handle);
   WinFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
   Ticks ticks = 0;
@@ -741,6 +768,7 @@ void WinDos::reset_disk() {}
 
 Status WinDos::commit(Handle handle) {
   Impl& machine = *impl_;
+  machine.Begin("write out", handle);
   WinFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
   if (file->made) {
@@ -774,6 +802,7 @@ bool IdentityOf(HANDLE h, FileIdentity& identity) {
 
 Status WinDos::file_identity(Handle handle, FileIdentity& identity) {
   Impl& machine = *impl_;
+  machine.Begin("identify", handle);
   WinFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
   if (file->made && file->made->body == -1) {
@@ -787,6 +816,7 @@ Status WinDos::file_identity(Handle handle, FileIdentity& identity) {
 
 Status WinDos::same_file(const std::string& path, const FileIdentity& identity, bool& same) {
   Impl& machine = *impl_;
+  machine.Begin("check", path);
   Place place;
   if (const uint16_t code = machine.paths.Resolve(path, place)) return machine.Fail(code);
   same = false;

@@ -47,6 +47,9 @@ class WinDos final : public Dos {
   void AttachConsole(CharDevice* console);
   // The printer behind handle 4 (null: none).
   void AttachPrinter(CharDevice* printer);
+  // The device behind handle 1 when the machine has no display: the plain
+  // text of the host's standard output.
+  void AttachPlainOutput(CharDevice* plain);
 
   Version version() override;
   uint8_t current_drive() override;
@@ -76,6 +79,11 @@ class WinDos final : public Dos {
   Time get_time() override;
   std::vector<std::string> environment() override;
   std::string command_tail() override;
+  Cause last_failure() override;
+  Cause listing_failure() override;
+  void keep_failure(bool keep) override;
+  std::vector<std::string> names_without_form(const std::string& dir) override;
+  void tell_host(const std::string& line) override;
   Status exec(const std::string& program, const std::string& tail) override;
 
   // The machine's state, shared by the files that implement it

@@ -8,6 +8,9 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "dos/cause.h"
 
 #include "dos/new_files.h"
 #include "dos/win/win_dos.h"
@@ -29,6 +32,7 @@ struct WinFile {
   std::wstring name;  // the host name in the folder
   uint64_t position = 0;
   bool writable = false;  // the handle is open for writing
+  std::string dos_path;   // the path it was opened by, for the record of a failure
 };
 
 // The host side of a made file: its hidden name and the handle on it.
@@ -60,6 +64,7 @@ struct WinDos::Impl {
   WinPaths paths;
   CharDevice* console = nullptr;
   CharDevice* printer = nullptr;
+  CharDevice* plain = nullptr;
   bool std_closed[5] = {};
 
   std::map<Handle, WinFile> files;
@@ -91,17 +96,39 @@ struct WinDos::Impl {
 
   Status Fail(uint16_t code, uint16_t extended = 0) {
     last_error = extended ? extended : code;
+    Record(ReasonOfCode(code, extended));
     return Status::Fail(code);
   }
   // The status of a failed Win32 call (GetLastError() unless given).
   Status FailWin32(DWORD error);
   Status FailLast() { return FailWin32(GetLastError()); }
-  // Another process holds the file open for writing: a sharing violation,
-  // which the program meets as a hardware error whatever the call.
+  // Another process holds the file open: a sharing violation, which the
+  // program meets as a hardware error whatever the call.
   Status SharingViolation() {
     last_error = kExtSharingViolation;
+    Record("another process has the file open (a sharing violation)");
     return Status::Critical(kCritGeneralFailure);
   }
+
+  // The record of the last failure (win_cause.cpp). A call begins by
+  // saying what it does; a failure records it with the host's reason.
+  struct Doing {
+    std::string verb;
+    std::string dos_path;
+    std::string dos_to;
+    Handle handle = 0;
+  } doing;
+  Cause failure;
+  bool failure_kept = false;  // cleaning up after a failure: the record stays
+  Cause listing_failed;
+  std::vector<std::string> told;  // lines for the host's error stream
+  void Begin(const char* verb, const std::string& path, bool anew = true,
+             const std::string& to = {});
+  void Begin(const char* verb, Handle handle, bool anew = true);
+  void Record(const std::string& reason);
+  std::string HostPathFor(const std::string& dos_path);
+  static std::string ReasonOfWin32(DWORD error);
+  static std::string ReasonOfCode(uint16_t code, uint16_t extended);
 
   WinFile* File(Handle handle) {
     auto it = files.find(handle);

@@ -30,6 +30,7 @@ std::string JoinDos(const std::string& dir, const std::string& name) {
 
 Status WinDos::exec(const std::string& program, const std::string& tail) {
   Impl& machine = *impl_;
+  machine.Begin("run", program);
   if (IsBuiltIn(program)) return machine.BuiltinDir(*this, tail);
   Place place;
   if (const uint16_t code = machine.paths.Resolve(program, place)) return machine.Fail(code);
@@ -114,6 +115,8 @@ Status WinDos::Impl::BuiltinDir(WinDos& dos, const std::string& tail) {
   char drive = 0;
   if (!CompleteDirName(cmd.filespec, paths.current_drive(), cur, known, true, filespec) ||
       paths.ResolveFolder(filespec.directory, folder, drive) != 0) {
+    listing_failed = Cause{"list", filespec.directory, HostPathFor(filespec.directory), {}, {},
+                           "The system cannot find the path specified"};
     write_all(out, "File not found\r\n");
     return finish();
   }
@@ -130,6 +133,7 @@ Status WinDos::Impl::BuiltinDir(WinDos& dos, const std::string& tail) {
   DWORD error = 0;
   const DirCache::Listing* listing = paths.cache().Get(folder, &error);
   if (!listing) {
+    listing_failed = Cause{"list", filespec.directory, Cp437Lossy(folder), {}, {}, ReasonOfWin32(error)};
     write_all(out, "File not found\r\n");
     return finish();
   }

@@ -1,6 +1,30 @@
 #include "dos/win/win_machine.h"
 
 namespace dos::win {
+namespace {
+
+// The process's standard output takes what it can; a stream that fails
+// costs the run nothing.
+size_t WriteStdout(const char* bytes, size_t count) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  size_t done = 0;
+  while (done < count) {
+    DWORD n = 0;
+    if (!WriteFile(out, bytes + done, static_cast<DWORD>(count - done), &n, nullptr) || n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+PlainCharset CharsetFromEnvironment() {
+  wchar_t value[32];
+  const DWORD n = GetEnvironmentVariableW(L"TARNWICK_CHARSET", value, 32);
+  std::string name;
+  for (DWORD i = 0; i < n && n < 32; ++i) name.push_back(value[i] < 0x80 ? static_cast<char>(value[i]) : '?');
+  return PlainCharsetNamed(name);
+}
+
+}  // namespace
 
 void SetUpProcess() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
 
@@ -10,7 +34,12 @@ WinMachine::WinMachine()
       teletype_(video()),
       printer_(WinPrinter::FromEnvironment()),
       keyboard_(true) {
-  if (display_) dos_.AttachConsole(&teletype_);
+  if (display_) {
+    dos_.AttachConsole(&teletype_);
+  } else {
+    plain_ = std::make_unique<PlainText>(CharsetFromEnvironment(), &WriteStdout);
+    dos_.AttachPlainOutput(plain_.get());
+  }
   dos_.AttachPrinter(printer_.get());
   keyboard_.before_wait = [this] { video().flush(); };
   keyboard_.Start();

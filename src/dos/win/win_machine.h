@@ -1,13 +1,14 @@
 // The whole machine on Windows, as the entry builds it: no system dialog
 // for a drive without a medium, the DOS services on the drives, the display
 // of a console of at least 80x25 or display memory alone, the console device
-// and the printer behind their handles, and the keyboard with the console's
+// (or the plain text of standard output) and the printer behind their handles, and the keyboard with the console's
 // control events.
 #pragma once
 
 #include <memory>
 
 #include "dos/machine.h"
+#include "dos/plain_text.h"
 #include "dos/video_memory.h"
 #include "dos/video_teletype.h"
 #include "dos/win/win_display.h"
@@ -42,6 +43,8 @@ class WinMachine {
   std::unique_ptr<WinDisplay> display_;
   MemoryVideo memory_only_;
   VideoTeletype teletype_;
+  // Without a display, standard output gets plain text (TARNWICK_CHARSET).
+  std::unique_ptr<PlainText> plain_;
   std::unique_ptr<WinPrinter> printer_;
   WinKeyboard keyboard_;
 };
