@@ -49,9 +49,10 @@ Result RunProgram(const std::string& binary, const Launch& launch) {
   PROCESS_INFORMATION process{};
   const std::wstring cwd = tw_test::Utf16(launch.cwd);
   Result result;
-  const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                      CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, env.data(),
-                                      cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+  const BOOL started =
+      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, env.data(),
+                     cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
   CloseHandle(out_write);
   CloseHandle(err_write);
   CloseHandle(in);

@@ -70,7 +70,8 @@ void SetMTime(const std::string& path, FileTime time) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot set the time of " + path);
-  const uint64_t ticks = static_cast<uint64_t>(time.sec * 10'000'000 + time.nsec / 100 + kTicksTo1970);
+  const uint64_t ticks =
+      static_cast<uint64_t>(time.sec * 10'000'000 + time.nsec / 100 + kTicksTo1970);
   FILETIME ft{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
   const BOOL ok = SetFileTime(h, nullptr, nullptr, &ft);
   CloseHandle(h);

@@ -69,8 +69,8 @@ std::string WinDos::Impl::ReasonOfWin32(DWORD error) {
                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string reason = n && text ? Cp437Lossy(std::wstring(text, n)) : std::string();
   if (text) LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ' ||
-                             reason.back() == '.')) {
+  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
     reason.pop_back();
   }
   return reason.empty() ? "Windows error " + std::to_string(error) : reason;
@@ -119,7 +119,8 @@ std::vector<std::string> WinDos::names_without_form(const std::string& dir) {
     std::string bytes;
     std::string form;
     if (name.empty() || name[0] == L'.') continue;
-    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
     if (Cp437FromWide(name, bytes) && HostNameForm(bytes, form)) continue;
     names.push_back(Cp437Lossy(JoinHost(folder, name)));
   } while (FindNextFileW(find, &found));

@@ -113,13 +113,12 @@ std::wstring DirCache::Lookup(const std::wstring& folder, const std::string& for
   auto it = entry->listing.find(form);
   if (it != entry->listing.end() && !it->second.empty()) return Chosen(form, it->second).wide;
   if (!entry->racy) return {};
-  // Not in the listing, which may have missed a change: asked of the folder by the name itself, whose long
-  // name must have this very form (an 8.3 alias of another name does not
-  // count).
+  // Not in the listing, which may have missed a change: asked of the folder by the name itself,
+  // whose long name must have this very form (an 8.3 alias of another name does not count).
   WIN32_FIND_DATAW found;
   const std::wstring path = JoinHost(folder, WideFrom437(form));
-  HANDLE find = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                 nullptr, 0);
+  HANDLE find =
+      FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return {};
   FindClose(find);
   std::string bytes;

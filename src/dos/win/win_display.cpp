@@ -98,7 +98,8 @@ void WinDisplay::scroll_up(Band band, uint8_t lines, uint8_t attribute) {
   Changed();
 }
 
-void WinDisplay::write_repeated(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) {
+void WinDisplay::write_repeated(uint8_t page, uint8_t character, uint8_t attribute,
+                                uint16_t count) {
   memory_.write_repeated(page, character, attribute, count);
   Changed();
 }
@@ -115,8 +116,6 @@ void WinDisplay::store(uint16_t index, const char* characters, size_t count, uin
 
 void WinDisplay::flush() { Draw(); }
 
-void WinDisplay::resync() {
-  dirty_ = true;
-}
+void WinDisplay::resync() { dirty_ = true; }
 
 }  // namespace dos::win

@@ -37,8 +37,7 @@ class WinDisplay final : public Video {
   void place_cursor(uint8_t page, Position position) override;
   void set_cursor_shape(uint16_t shape) override;
   void scroll_up(Band band, uint8_t lines, uint8_t attribute) override;
-  void write_repeated(uint8_t page, uint8_t character, uint8_t attribute,
-                      uint16_t count) override;
+  void write_repeated(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) override;
   void set_mode(uint8_t mode) override;
   bool has_palette() override { return memory_.has_palette(); }
   void set_palette(const Palette& palette) override { memory_.set_palette(palette); }
@@ -59,7 +58,7 @@ class WinDisplay final : public Video {
 
   HANDLE console_;
   MemoryVideo memory_;
-  COORD origin_{};                 // the window's top left cell
+  COORD origin_{};  // the window's top left cell
   CONSOLE_CURSOR_INFO start_cursor_{};
   WORD start_attributes_ = 0x07;
   bool dirty_ = false;

@@ -62,7 +62,7 @@ Ticks MadeTicks(const NewFile& file) {
 
 // The standard handle behind DOS handles 0 to 2.
 HANDLE StdHandle(Handle handle) {
-  return GetStdHandle(handle == kStdIn ? STD_INPUT_HANDLE
+  return GetStdHandle(handle == kStdIn    ? STD_INPUT_HANDLE
                       : handle == kStdOut ? STD_OUTPUT_HANDLE
                                           : STD_ERROR_HANDLE);
 }
@@ -130,8 +130,8 @@ WinDos::~WinDos() {
     const std::wstring wide = WideFrom437(line) + L"\r\n";
     DWORD n = 0;
     if (WriteConsoleW(err, wide.data(), static_cast<DWORD>(wide.size()), &n, nullptr)) continue;
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                         0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
                         nullptr, nullptr);
@@ -157,8 +157,8 @@ FreeSpace WinDos::free_space(uint8_t drive) {
   ULARGE_INTEGER total;
   // A drive with no medium in it does not ask the user to insert one.
   const UINT was = SetErrorMode(SEM_FAILCRITICALERRORS);
-  const BOOL ok = GetDiskFreeSpaceExW(machine.paths.DriveFolder(letter)->c_str(), &available,
-                                      &total, nullptr);
+  const BOOL ok =
+      GetDiskFreeSpaceExW(machine.paths.DriveFolder(letter)->c_str(), &available, &total, nullptr);
   SetErrorMode(was);
   if (!ok) return FreeSpace{};
   // Clusters of 32 KiB, counted up to what a 16-bit word holds.
@@ -166,8 +166,10 @@ FreeSpace WinDos::free_space(uint8_t drive) {
   FreeSpace space;
   space.sectors_per_cluster = 64;
   space.bytes_per_sector = 512;
-  space.free_clusters = static_cast<uint16_t>(std::min<uint64_t>(available.QuadPart / kCluster, 0xFFFE));
-  space.total_clusters = static_cast<uint16_t>(std::min<uint64_t>(total.QuadPart / kCluster, 0xFFFE));
+  space.free_clusters =
+      static_cast<uint16_t>(std::min<uint64_t>(available.QuadPart / kCluster, 0xFFFE));
+  space.total_clusters =
+      static_cast<uint16_t>(std::min<uint64_t>(total.QuadPart / kCluster, 0xFFFE));
   machine.space.emplace(letter, space);
   return space;
 }
@@ -202,8 +204,9 @@ Status WinDos::create(const std::string& path, uint8_t attribute, Handle& handle
     }
     NewFiles::Opened(*made);
     handle = machine.NextHandle();
-    machine.files[handle] = WinFile{INVALID_HANDLE_VALUE, made, kReadWrite, place.drive,
-                                    place.folder, WideFrom437(place.form), 0, true, path};
+    machine.files[handle] =
+        WinFile{INVALID_HANDLE_VALUE,    made, kReadWrite, place.drive, place.folder,
+                WideFrom437(place.form), 0,    true,       path};
     return Status::Ok();
   }
   if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
@@ -221,7 +224,8 @@ Status WinDos::create(const std::string& path, uint8_t attribute, Handle& handle
       return machine.Fail(kAccessDenied);
     }
     handle = machine.NextHandle();
-    machine.files[handle] = WinFile{h, nullptr, kReadWrite, place.drive, place.folder, place.host_name, 0, true, path};
+    machine.files[handle] =
+        WinFile{h, nullptr, kReadWrite, place.drive, place.folder, place.host_name, 0, true, path};
     return Status::Ok();
   }
 
@@ -230,8 +234,9 @@ Status WinDos::create(const std::string& path, uint8_t attribute, Handle& handle
   NewFile& made = machine.made.Create(machine.FolderToken(place.folder), place.form, path,
                                       attribute, NanosOf(NowTicks()));
   handle = machine.NextHandle();
-  machine.files[handle] = WinFile{INVALID_HANDLE_VALUE, &made, kReadWrite, place.drive,
-                                  place.folder, WideFrom437(place.form), 0, true, path};
+  machine.files[handle] =
+      WinFile{INVALID_HANDLE_VALUE,    &made, kReadWrite, place.drive, place.folder,
+              WideFrom437(place.form), 0,     true,       path};
   return Status::Ok();
 }
 
@@ -246,8 +251,9 @@ Status WinDos::open(const std::string& path, uint8_t access, Handle& handle) {
     if (access != kRead && (made->attribute & kAttrReadOnly)) return machine.Fail(kAccessDenied);
     NewFiles::Opened(*made);
     handle = machine.NextHandle();
-    machine.files[handle] = WinFile{INVALID_HANDLE_VALUE, made, access, place.drive, place.folder,
-                                    WideFrom437(place.form), 0, true, path};
+    machine.files[handle] =
+        WinFile{INVALID_HANDLE_VALUE,    made, access, place.drive, place.folder,
+                WideFrom437(place.form), 0,    true,   path};
     return Status::Ok();
   }
   if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
@@ -263,9 +269,10 @@ Status WinDos::open(const std::string& path, uint8_t access, Handle& handle) {
   // file another process still writes cannot be opened at all (a sharing
   // violation).
   const DWORD rights = access == kWrite ? GENERIC_WRITE : GENERIC_READ;
-  HANDLE h = CreateFileW(place.host_path().c_str(), rights, kShareReaders, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | (access == kRead ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                         nullptr);
+  HANDLE h =
+      CreateFileW(place.host_path().c_str(), rights, kShareReaders, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | (access == kRead ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                  nullptr);
   if (h == INVALID_HANDLE_VALUE) return machine.FailLast();
   if (!OrdinaryFile(h)) {
     CloseHandle(h);
@@ -273,7 +280,8 @@ Status WinDos::open(const std::string& path, uint8_t access, Handle& handle) {
   }
   handle = machine.NextHandle();
   machine.files[handle] =
-      WinFile{h, nullptr, access, place.drive, place.folder, place.host_name, 0, access == kWrite, path};
+      WinFile{h, nullptr,          access, place.drive, place.folder, place.host_name,
+              0, access == kWrite, path};
   return Status::Ok();
 }
 
@@ -562,7 +570,8 @@ Status WinDos::rename(const std::string& old_path, const std::string& new_path) 
   const DWORD error = GetLastError();
   if (check != INVALID_HANDLE_VALUE) CloseHandle(check);
   if (!moved) {
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return machine.Fail(kAccessDenied);
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+      return machine.Fail(kAccessDenied);
     return machine.FailWin32(error);
   }
   machine.paths.cache().Removed(from.folder, from.host_name);
@@ -605,8 +614,9 @@ Seen MadeSeen(const NewFile& file) {
 void Fill(FindArea& area, const std::string& form, const Seen& seen) {
   const bool dir = (seen.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   area.name = form;
-  area.attribute = static_cast<uint8_t>((dir ? kAttrDirectory : kAttrArchive) |
-                                        ((seen.attributes & FILE_ATTRIBUTE_READONLY) ? kAttrReadOnly : 0));
+  area.attribute =
+      static_cast<uint8_t>((dir ? kAttrDirectory : kAttrArchive) |
+                           ((seen.attributes & FILE_ATTRIBUTE_READONLY) ? kAttrReadOnly : 0));
   area.size = static_cast<uint32_t>(std::min<uint64_t>(seen.size, 0xFFFFFFFFu));
   PackTicks(seen.written, area.time, area.date);
 }
@@ -624,7 +634,7 @@ bool NextMatch(WinDos::Impl& machine, Search& search, FindArea& area) {
   }
   const std::string prefix = search.pattern.substr(0, search.pattern.find_first_of("*?."));
   auto it = search.last.empty() || search.last < prefix ? listing->lower_bound(prefix)
-                                                         : listing->upper_bound(search.last);
+                                                        : listing->upper_bound(search.last);
   for (; it != listing->end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
     const std::string& form = it->first;
     if (made && made->name <= form) break;
@@ -652,7 +662,8 @@ Status WinDos::find_first(const std::string& filespec, uint8_t attribute, FindAr
   Impl& machine = *impl_;
   machine.Begin("look for", filespec);
   Place place;
-  if (const uint16_t code = machine.paths.ResolveFolderOf(filespec, place)) return machine.Fail(code);
+  if (const uint16_t code = machine.paths.ResolveFolderOf(filespec, place))
+    return machine.Fail(code);
   if (place.form.empty()) return machine.Fail(kFileNotFound);
   Search search{place.folder, machine.FolderToken(place.folder), place.form, {}, attribute};
   if (const NewFile* made = machine.MadeAt(place)) {
@@ -700,7 +711,8 @@ Status WinDos::device_info(Handle handle, uint16_t& info) {
     return Status::Ok();
   }
   HANDLE h = StdHandle(handle);
-  const DWORD type = (h == nullptr || h == INVALID_HANDLE_VALUE) ? FILE_TYPE_UNKNOWN : GetFileType(h);
+  const DWORD type =
+      (h == nullptr || h == INVALID_HANDLE_VALUE) ? FILE_TYPE_UNKNOWN : GetFileType(h);
   if (type == FILE_TYPE_DISK) {
     info = static_cast<uint16_t>((machine.paths.current_drive() - 'A') & 0x3F);
     return Status::Ok();
@@ -873,10 +885,12 @@ Status WinDos::same_folder(const std::string& a, const std::string& b, bool& sam
   std::wstring second;
   char drive = 0;
   if (const uint16_t code = machine.paths.ResolveFolder(a, first, drive)) return machine.Fail(code);
-  if (const uint16_t code = machine.paths.ResolveFolder(b, second, drive)) return machine.Fail(code);
+  if (const uint16_t code = machine.paths.ResolveFolder(b, second, drive))
+    return machine.Fail(code);
   std::pair<uint64_t, uint64_t> one;
   std::pair<uint64_t, uint64_t> two;
-  if (!FolderIdentity(first, one) || !FolderIdentity(second, two)) return machine.Fail(kPathNotFound);
+  if (!FolderIdentity(first, one) || !FolderIdentity(second, two))
+    return machine.Fail(kPathNotFound);
   same = one == two || SameHostText(first, second);
   return Status::Ok();
 }
@@ -885,15 +899,16 @@ Status WinDos::hold_folder(const std::string& dir) {
   Impl& machine = *impl_;
   std::wstring folder;
   char drive = 0;
-  if (const uint16_t code = machine.paths.ResolveFolder(dir, folder, drive)) return machine.Fail(code);
+  if (const uint16_t code = machine.paths.ResolveFolder(dir, folder, drive))
+    return machine.Fail(code);
   std::pair<uint64_t, uint64_t> id;
   if (!FolderIdentity(folder, id)) return machine.Fail(kPathNotFound);
   if (machine.held.count(id)) return Status::Ok();
   // The hold is a named object of the whole machine, one per folder (its
   // volume and file index), which lives as long as a process has it open:
   // a second run finds it there, and a run that dies lets it go with it.
-  const std::wstring name = L"Global\\tarnwick-" + std::to_wstring(id.first) + L"-" +
-                            std::to_wstring(id.second);
+  const std::wstring name =
+      L"Global\\tarnwick-" + std::to_wstring(id.first) + L"-" + std::to_wstring(id.second);
   HANDLE h = CreateMutexW(nullptr, FALSE, name.c_str());
   const DWORD error = GetLastError();
   if (h != nullptr && error == ERROR_ALREADY_EXISTS) {
@@ -901,7 +916,8 @@ Status WinDos::hold_folder(const std::string& dir) {
     return machine.Fail(kAccessDenied, kExtLockViolation);
   }
   // Made by a run of another user, whose object this one may not open.
-  if (h == nullptr && error == ERROR_ACCESS_DENIED) return machine.Fail(kAccessDenied, kExtLockViolation);
+  if (h == nullptr && error == ERROR_ACCESS_DENIED)
+    return machine.Fail(kAccessDenied, kExtLockViolation);
   if (h == nullptr) return Status::Ok();  // no holds here: the run goes on as without them
   machine.held.emplace(id, h);
   return Status::Ok();

@@ -8,8 +8,8 @@
 namespace dos::win {
 
 struct MappedError {
-  Status status;          // what the call returns
-  uint16_t extended = 0;  // what extended_error() reports afterwards
+  Status status;             // what the call returns
+  uint16_t extended = 0;     // what extended_error() reports afterwards
   bool short_write = false;  // in a write: the medium is full, the write comes back short
   bool sharing = false;      // another process holds the file (sharing or lock violation)
 };

@@ -115,17 +115,23 @@ Status WinDos::Impl::BuiltinDir(WinDos& dos, const std::string& tail) {
   char drive = 0;
   if (!CompleteDirName(cmd.filespec, paths.current_drive(), cur, known, true, filespec) ||
       paths.ResolveFolder(filespec.directory, folder, drive) != 0) {
-    listing_failed = Cause{"list", filespec.directory, HostPathFor(filespec.directory), {}, {},
+    listing_failed = Cause{"list",
+                           filespec.directory,
+                           HostPathFor(filespec.directory),
+                           {},
+                           {},
                            "The system cannot find the path specified"};
     write_all(out, "File not found\r\n");
     return finish();
   }
   // A plain name that is a folder lists that folder.
   if (!filespec.pattern_has_wildcard) {
-    std::string plain = filespec.pattern;
-    if (plain.size() > 2 && plain.compare(plain.size() - 2, 2, ".*") == 0) plain.resize(plain.size() - 2);
+    std::string bare_name = filespec.pattern;
+    if (bare_name.size() > 2 && bare_name.compare(bare_name.size() - 2, 2, ".*") == 0) {
+      bare_name.resize(bare_name.size() - 2);
+    }
     std::wstring inner;
-    if (paths.ResolveFolder(JoinDos(filespec.directory, plain), inner, drive) == 0) {
+    if (paths.ResolveFolder(JoinDos(filespec.directory, bare_name), inner, drive) == 0) {
       folder = inner;
       filespec.pattern = "*.*";
     }
@@ -133,7 +139,8 @@ Status WinDos::Impl::BuiltinDir(WinDos& dos, const std::string& tail) {
   DWORD error = 0;
   const DirCache::Listing* listing = paths.cache().Get(folder, &error);
   if (!listing) {
-    listing_failed = Cause{"list", filespec.directory, Cp437Lossy(folder), {}, {}, ReasonOfWin32(error)};
+    listing_failed =
+        Cause{"list", filespec.directory, Cp437Lossy(folder), {}, {}, ReasonOfWin32(error)};
     write_all(out, "File not found\r\n");
     return finish();
   }
@@ -168,8 +175,8 @@ Status WinDos::Impl::BuiltinDir(WinDos& dos, const std::string& tail) {
     BY_HANDLE_FILE_INFORMATION info;
     const bool listed =
         GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
-        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                                   FILE_ATTRIBUTE_DEVICE));
+        !(info.dwFileAttributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
     CloseHandle(h);
     if (listed) {
       found.push_back({static_cast<Ticks>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |

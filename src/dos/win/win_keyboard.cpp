@@ -22,9 +22,20 @@ BOOL WINAPI OnControl(DWORD event) {
 
 bool IsModifier(WORD key) {
   switch (key) {
-    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK:
-    case VK_SCROLL: case VK_LWIN: case VK_RWIN: case VK_LSHIFT: case VK_RSHIFT:
-    case VK_LCONTROL: case VK_RCONTROL: case VK_LMENU: case VK_RMENU:
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_LMENU:
+    case VK_RMENU:
       return true;
     default:
       return false;
@@ -50,7 +61,8 @@ void WinKeyboard::Start() {
   g_keyboard.store(this);
   SetConsoleCtrlHandler(&OnControl, TRUE);
   input_ = GetStdHandle(STD_INPUT_HANDLE);
-  console_ = input_ != nullptr && input_ != INVALID_HANDLE_VALUE && GetConsoleMode(input_, &start_mode_);
+  console_ =
+      input_ != nullptr && input_ != INVALID_HANDLE_VALUE && GetConsoleMode(input_, &start_mode_);
 }
 
 bool WinKeyboard::Control(DWORD event) {
@@ -113,7 +125,8 @@ void WinKeyboard::Key(WORD virtual_key, wchar_t character, DWORD control_keys) {
 void WinKeyboard::TakeConsole() {
   if (!console_) return;
   // Keys one at a time, no echo, Ctrl+C a key rather than a signal.
-  SetConsoleMode(input_, start_mode_ & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT));
+  SetConsoleMode(input_,
+                 start_mode_ & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT));
 }
 
 void WinKeyboard::GiveBackConsole() {

@@ -10,7 +10,8 @@ size_t WriteStdout(const char* bytes, size_t count) {
   size_t done = 0;
   while (done < count) {
     DWORD n = 0;
-    if (!WriteFile(out, bytes + done, static_cast<DWORD>(count - done), &n, nullptr) || n == 0) break;
+    if (!WriteFile(out, bytes + done, static_cast<DWORD>(count - done), &n, nullptr) || n == 0)
+      break;
     done += n;
   }
   return done;
@@ -20,7 +21,8 @@ PlainCharset CharsetFromEnvironment() {
   wchar_t value[32];
   const DWORD n = GetEnvironmentVariableW(L"TARNWICK_CHARSET", value, 32);
   std::string name;
-  for (DWORD i = 0; i < n && n < 32; ++i) name.push_back(value[i] < 0x80 ? static_cast<char>(value[i]) : '?');
+  for (DWORD i = 0; i < n && n < 32; ++i)
+    name.push_back(value[i] < 0x80 ? static_cast<char>(value[i]) : '?');
   return PlainCharsetNamed(name);
 }
 

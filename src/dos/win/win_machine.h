@@ -1,8 +1,8 @@
 // The whole machine on Windows, as the entry builds it: no system dialog
 // for a drive without a medium, the DOS services on the drives, the display
 // of a console of at least 80x25 or display memory alone, the console device
-// (or the plain text of standard output) and the printer behind their handles, and the keyboard with the console's
-// control events.
+// (or the plain text of standard output) and the printer behind their handles, and the keyboard
+// with the console's control events.
 #pragma once
 
 #include <memory>

@@ -73,14 +73,16 @@ WinPaths::WinPaths(const std::map<char, std::wstring>& mapped,
   }
   // The current drive: the drive whose folder is the longest prefix of the
   // working directory.
-  const std::wstring cwd = working_directory.empty() ? std::wstring() : FullFolder(working_directory);
+  const std::wstring cwd =
+      working_directory.empty() ? std::wstring() : FullFolder(working_directory);
   size_t best = 0;
   bool found = false;
   for (const auto& [letter, folder] : drives_) {
     if (cwd.empty()) break;
     const bool root = folder.size() == 3 && folder[2] == L'\\';
     const size_t length = root ? 2 : folder.size();
-    const bool inside = cwd.size() >= length && SameHostText(cwd.substr(0, length), folder.substr(0, length)) &&
+    const bool inside = cwd.size() >= length &&
+                        SameHostText(cwd.substr(0, length), folder.substr(0, length)) &&
                         (cwd.size() == length || IsWideSeparator(cwd[length]));
     if (inside && (!found || length > best)) {
       best = length;

@@ -20,10 +20,10 @@ namespace dos::win {
 // A DOS path taken apart against the drive map.
 struct Place {
   char drive = 0;
-  std::wstring folder;     // host folder of the last component
-  std::string form;        // DOS form of the last component; empty when it has none
-  bool wildcard = false;   // the last component holds * or ?
-  std::wstring host_name;  // the host entry that has the form, or empty
+  std::wstring folder;                // host folder of the last component
+  std::string form;                   // DOS form of the last component; empty when it has none
+  bool wildcard = false;              // the last component holds * or ?
+  std::wstring host_name;             // the host entry that has the form, or empty
   WIN32_FILE_ATTRIBUTE_DATA entry{};  // with a host_name: its attributes, read when found
 
   const std::wstring name_on_host() const;

@@ -25,7 +25,8 @@ size_t WinPrinter::write(const char* bytes, size_t count) {
   size_t done = 0;
   while (done < count) {
     DWORD n = 0;
-    if (!WriteFile(h_, bytes + done, static_cast<DWORD>(count - done), &n, nullptr) || n == 0) break;
+    if (!WriteFile(h_, bytes + done, static_cast<DWORD>(count - done), &n, nullptr) || n == 0)
+      break;
     done += n;
   }
   return done;

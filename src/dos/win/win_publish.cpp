@@ -43,8 +43,8 @@ void WinDos::Impl::SweepLeftovers(const std::wstring& folder) {
   if (!swept.insert(folder).second) return;
   WIN32_FIND_DATAW found;
   const std::wstring pattern = JoinHost(folder, L".tarnwick-*.tmp");
-  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                 nullptr, 0);
+  HANDLE find =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return;
   std::string maker;
   do {
@@ -67,9 +67,9 @@ Status WinDos::Impl::MakeBody(NewFile& file) {
   body.hidden = WideFrom437(HiddenName(run, ++hidden_count));
   // Shared for reading and for the move that publishes it, never for
   // writing.
-  HANDLE h = CreateFileW(JoinHost(body.folder, body.hidden).c_str(),
-                         GENERIC_READ | GENERIC_WRITE | DELETE, kShareReaders, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_HIDDEN, nullptr);
+  HANDLE h =
+      CreateFileW(JoinHost(body.folder, body.hidden).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                  kShareReaders, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A folder that takes no new file refuses the create, as DOS would.
@@ -108,8 +108,8 @@ Status WinDos::Impl::Publish(NewFile& file) {
   // asked for. The time set stays as it was.
   FILE_BASIC_INFO basic;
   if (GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
-    basic.FileAttributes = (file.attribute & kAttrReadOnly) ? FILE_ATTRIBUTE_READONLY
-                                                            : FILE_ATTRIBUTE_ARCHIVE;
+    basic.FileAttributes =
+        (file.attribute & kAttrReadOnly) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_ARCHIVE;
     basic.CreationTime.QuadPart = 0;
     basic.LastAccessTime.QuadPart = 0;
     basic.ChangeTime.QuadPart = 0;

@@ -72,8 +72,9 @@ TEST_F(WinRun, QuotationMarksDoNotGroupWords) {
 TEST_F(WinRun, ASourceAnotherProcessWritesStopsTheRunAndStays) {
   spool.Write("c/in/0000000A.MSG", "whole", kBase);
   spool.Write("c/in/0000000B.MSG", "half", kBase + 10);
-  HANDLE writer = CreateFileW(tw_test::Utf16(spool.Path("c/in/0000000B.MSG")).c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE writer =
+      CreateFileW(tw_test::Utf16(spool.Path("c/in/0000000B.MSG")).c_str(), GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   const Result r = spool.Run({"C:\\IN", "D:\\OUT"});
   CloseHandle(writer);
@@ -95,7 +96,8 @@ TEST_F(WinRun, AMissingDestinationStopsWithItsReport) {
 TEST_F(WinRun, RefusalsComeBeforeAnythingMoves) {
   spool.Write("c/in/0000000A.MSG", "a", kBase);
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"C:\\IN", "C:\\IN"}, std::vector<std::string>{"C:\\IN", "C:\\OUT", "..\\X"},
+       {std::vector<std::string>{"C:\\IN", "C:\\IN"},
+        std::vector<std::string>{"C:\\IN", "C:\\OUT", "..\\X"},
         std::vector<std::string>{"C:\\IN", "C:\\OUT", "A|B"}}) {
     const Result r = spool.Run(args);
     EXPECT_EQ(r.exit_status, 255) << args[1] << r.out;

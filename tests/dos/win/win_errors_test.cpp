@@ -38,12 +38,9 @@ TEST(Win32Errors, DeviceTroubleIsACriticalError) {
     DWORD error;
     uint8_t critical;
   } cases[] = {
-      {ERROR_WRITE_PROTECT, kCritWriteProtect},
-      {ERROR_NOT_READY, kCritNotReady},
-      {ERROR_BAD_UNIT, kCritUnknownUnit},
-      {ERROR_CRC, kCritDataError},
-      {ERROR_WRITE_FAULT, kCritWriteFault},
-      {ERROR_READ_FAULT, kCritReadFault},
+      {ERROR_WRITE_PROTECT, kCritWriteProtect}, {ERROR_NOT_READY, kCritNotReady},
+      {ERROR_BAD_UNIT, kCritUnknownUnit},       {ERROR_CRC, kCritDataError},
+      {ERROR_WRITE_FAULT, kCritWriteFault},     {ERROR_READ_FAULT, kCritReadFault},
       {ERROR_GEN_FAILURE, kCritGeneralFailure},
   };
   for (const Case& c : cases) {

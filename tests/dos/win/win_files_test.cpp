@@ -50,12 +50,14 @@ TEST_F(WinFiles, ReadOnlyIsTheFilesOwnAttribute) {
   EXPECT_EQ(done, 3u);
   ASSERT_TRUE(machine->close(h).ok());
   EXPECT_EQ(drives.Read("c/MADE.DAT"), "abc");
-  EXPECT_NE(GetFileAttributesW(Utf16(drives.Path("c/MADE.DAT")).c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_NE(GetFileAttributesW(Utf16(drives.Path("c/MADE.DAT")).c_str()) & FILE_ATTRIBUTE_READONLY,
+            0u);
 }
 
 TEST_F(WinFiles, AFileAnotherProcessWritesIsASharingViolation) {
   drives.Write("c/busy.msg", "half");
-  HeldOpen writer(drives.Path("c/busy.msg"), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  HeldOpen writer(drives.Path("c/busy.msg"), GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   ASSERT_TRUE(writer.ok());
   dos::Handle h = 0;
   const dos::Status opened = machine->open("C:\\BUSY.MSG", dos::kRead, h);
@@ -94,7 +96,8 @@ TEST_F(WinFiles, NewFilesAreBornUnderAHiddenNameAndPublishedWhole) {
   std::vector<std::string> names = drives.List("c");
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(names[0].starts_with(".tarnwick-")) << names[0];
-  EXPECT_NE(GetFileAttributesW(Utf16(drives.Path("c/" + names[0])).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_NE(GetFileAttributesW(Utf16(drives.Path("c/" + names[0])).c_str()) & FILE_ATTRIBUTE_HIDDEN,
+            0u);
   // The program sees it from its create.
   dos::FindArea area;
   ASSERT_TRUE(machine->find_first("C:\\MAIL.MSG", 0, area).ok());
@@ -102,7 +105,8 @@ TEST_F(WinFiles, NewFilesAreBornUnderAHiddenNameAndPublishedWhole) {
   ASSERT_TRUE(machine->close(h).ok());
   EXPECT_EQ(drives.List("c"), std::vector<std::string>{"MAIL.MSG"});
   EXPECT_EQ(drives.Read("c/MAIL.MSG"), "part one");
-  EXPECT_EQ(GetFileAttributesW(Utf16(drives.Path("c/MAIL.MSG")).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(GetFileAttributesW(Utf16(drives.Path("c/MAIL.MSG")).c_str()) & FILE_ATTRIBUTE_HIDDEN,
+            0u);
 }
 
 TEST_F(WinFiles, AnEmptyFileCreatedAndDeletedNeverReachesTheDisk) {

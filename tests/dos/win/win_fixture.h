@@ -32,7 +32,8 @@ class WinMachineTest : public ::testing::Test {
     std::string bytes;
     char buffer[4096];
     size_t done = 0;
-    while (machine->read(h, buffer, sizeof buffer, done).ok() && done > 0) bytes.append(buffer, done);
+    while (machine->read(h, buffer, sizeof buffer, done).ok() && done > 0)
+      bytes.append(buffer, done);
     machine->close(h);
     return bytes;
   }

@@ -27,10 +27,8 @@ TEST_F(WinNames, HostNamesAreSeenInTheirDosForm) {
     std::string host;
     std::string dos;
   } cases[] = {
-      {"0000012a.msg", "0000012A.MSG"},
-      {"alexander", "ALEXANDE.R"},
-      {"longfilename", "LONGFILE.NAM"},
-      {"report.html", "REPORT.HTM"},
+      {"0000012a.msg", "0000012A.MSG"},   {"alexander", "ALEXANDE.R"},
+      {"longfilename", "LONGFILE.NAM"},   {"report.html", "REPORT.HTM"},
       {"caf\xC3\xA9.txt", "CAF\x82.TXT"},  // UTF-8 of the test: e with acute, 82h in 437
   };
   for (const Case& c : cases) drives.Write("c/" + c.host, c.host);
@@ -63,8 +61,13 @@ TEST_F(WinNames, LookupsIgnoreCaseAndNewNamesAreCapitals) {
   drives.Write("c/MiXeD.TxT", "mixed");
   EXPECT_EQ(ReadThrough("C:\\MIXED.TXT"), "mixed");
   ASSERT_TRUE(WriteThrough("C:\\NEW.TXT", "new").ok());
-  ASSERT_TRUE(WriteThrough("C:\\\x81" "BER.TXT", "uber").ok());
-  EXPECT_EQ(drives.List("c"), (std::vector<std::string>{"MiXeD.TxT", "NEW.TXT", "\xC3\xBC" "BER.TXT"}));
+  ASSERT_TRUE(WriteThrough("C:\\\x81"
+                           "BER.TXT",
+                           "uber")
+                  .ok());
+  EXPECT_EQ(drives.List("c"), (std::vector<std::string>{"MiXeD.TxT", "NEW.TXT",
+                                                        "\xC3\xBC"
+                                                        "BER.TXT"}));
 }
 
 TEST_F(WinNames, FoldersResolveThroughTheirDosForms) {

@@ -18,7 +18,10 @@ TEST(Cp437Text, EveryCodeComesBackAsItWent) {
 
 TEST(Cp437Text, HighCodesAreTheirCharacters) {
   EXPECT_EQ(WideFrom437("CAF\x82"), L"CAF\u00e9");
-  EXPECT_EQ(WideFrom437("\x81" "BER"), L"\u00fc" L"BER");
+  EXPECT_EQ(WideFrom437("\x81"
+                        "BER"),
+            L"\u00fc"
+            L"BER");
   EXPECT_EQ(WideFrom437("\xB0\xDB"), L"\u2591\u2588");
   // Control bytes stay controls in text (the screen draws them otherwise).
   EXPECT_EQ(WideFrom437("A\tB\r\n"), L"A\tB\r\n");

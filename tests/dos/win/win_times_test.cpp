@@ -80,8 +80,10 @@ TEST_F(WinTimes, OtherWordsGiveTheirOwnTimeAndBadWordsAreRefused) {
   ASSERT_TRUE(machine->get_file_time(h, time, date).ok());
   EXPECT_EQ(time, set_time);
   EXPECT_EQ(date, set_date);
-  EXPECT_EQ(machine->set_file_time(h, dos::PackTime(25, 0, 0), set_date).code, dos::kInvalidFunction);
-  EXPECT_EQ(machine->set_file_time(h, set_time, dos::PackDate(2020, 13, 1)).code, dos::kInvalidFunction);
+  EXPECT_EQ(machine->set_file_time(h, dos::PackTime(25, 0, 0), set_date).code,
+            dos::kInvalidFunction);
+  EXPECT_EQ(machine->set_file_time(h, set_time, dos::PackDate(2020, 13, 1)).code,
+            dos::kInvalidFunction);
   machine->close(h);
 }
 
