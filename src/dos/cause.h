@@ -15,6 +15,7 @@ struct Cause {
   std::string dos_to;     // a rename's new name, on both sides
   std::string host_to;
   std::string reason;     // the host's own words ("No such file or directory")
+  bool no_output = false;  // a listing that could not make its output file
 
   bool empty() const { return doing.empty(); }
 };

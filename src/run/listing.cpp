@@ -33,6 +33,10 @@ void RunListing(dos::Dos& dos, console::Console& console, fail::StepCheck& check
     fail::Raise(!st.critical && st.code == dos::kOutOfMemory ? fail::kOutOfMemory
                                                               : fail::kIllegalFunctionCall);
   }
+  // A listing that could not make its list file leaves under that name what
+  // stood there before (a stale list, a link to another file), which is not
+  // this run's list: the run stops as it would with no list file at all.
+  if (dos.listing_failure().no_output) fail::Raise(fail::kFileNotFound);
 }
 
 }  // namespace run

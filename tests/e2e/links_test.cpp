@@ -92,5 +92,26 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(info.param) ? "Copy" : "Rename");
     });
 
+// When the listing cannot make its list file (here a link stands under the
+// name), what the name leads to is not this run's list, even when it reads
+// like one: the run stops before it moves a file, and the file the link
+// names is neither read as a list nor written.
+TEST(ListFileLink, AListThatCouldNotBeMadeIsNotRead) {
+  Spool spool;
+  spool.MakeDir("c/in");
+  spool.MakeDir("c/out");
+  spool.MakeDir("elsewhere");
+  spool.Write("elsewhere/list", "A000012A.MSG\r\n", kBase - 100);
+  spool.Write("c/in/A000012A.MSG", "mail", kBase);
+  ASSERT_EQ(::symlink(spool.Path("elsewhere/list").c_str(), spool.Path("c/BROSKETT.DAT").c_str()), 0);
+  const Result r = spool.Run({"C:\\IN", "C:\\OUT"});
+  EXPECT_EQ(r.exit_status, 255) << r.out;
+  EXPECT_NE(r.out.find("File not found"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("could not be listed: cannot create the list file"), std::string::npos) << r.err;
+  EXPECT_EQ(spool.Read("c/in/A000012A.MSG"), "mail");
+  EXPECT_TRUE(spool.List("c/out").empty());
+  EXPECT_EQ(spool.Read("elsewhere/list"), "A000012A.MSG\r\n");
+}
+
 }  // namespace
 }  // namespace e2e

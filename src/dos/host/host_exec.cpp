@@ -169,6 +169,7 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
     if (!s.ok()) {
       listing_failed = failure;
       listing_failed.doing = "create the list file";
+      listing_failed.no_output = true;
       if (listing_failed.dos_path.empty()) listing_failed.dos_path = cmd.target;
       write_all(kStdOut, "File creation error\r\n");
       return Status::Ok();
