@@ -23,12 +23,7 @@
 #include "dos/plain_text.h"
 
 namespace dos::host {
-namespace {
 
-bool ReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
-
-// Renames without ever replacing what stands under the new name. Returns 0
-// or the errno.
 int RenameNoReplace(const HeldFolder& from, const std::string& from_name, const HeldFolder& to,
                     const std::string& to_name) {
 #ifdef SYS_renameat2
@@ -48,6 +43,10 @@ int RenameNoReplace(const HeldFolder& from, const std::string& from_name, const 
   }
   return 0;
 }
+
+namespace {
+
+bool ReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
 // Opens a regular file only: a fifo, socket or device under a file's name
 // is refused (access denied) instead of blocking the run or truncating a

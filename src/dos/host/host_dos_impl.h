@@ -20,6 +20,12 @@
 
 namespace dos::host {
 
+// Renames without ever replacing what stands under the new name (renameat2
+// with RENAME_NOREPLACE, else a hard link and an unlink, which fails when the
+// name is taken). Returns 0 or the errno.
+int RenameNoReplace(const HeldFolder& from, const std::string& from_name, const HeldFolder& to,
+                    const std::string& to_name);
+
 // The token of a held folder in the records of made files.
 inline uint64_t FolderToken(const HeldFolder* folder) { return reinterpret_cast<uintptr_t>(folder); }
 inline HeldFolder* FolderOf(const NewFile& file) {

@@ -69,18 +69,6 @@ bool NamelessRefused(int err) {
   return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOENT || err == ENOSYS;
 }
 
-int RenameNoReplace(int from_dir, const std::string& from, int to_dir, const std::string& to) {
-#ifdef SYS_renameat2
-  if (::syscall(SYS_renameat2, from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-#endif
-  if (::linkat(from_dir, from.c_str(), to_dir, to.c_str(), 0) != 0) return errno;
-  ::unlinkat(from_dir, from.c_str(), 0);
-  return 0;
-}
-
 }  // namespace
 
 HostDos::Impl::Impl(HostConfig c)
@@ -184,7 +172,7 @@ Status HostDos::Impl::Publish(NewFile& file) {
       }
     }
   } else {
-    err = RenameNoReplace(body.folder->fd, body.hidden, folder->fd, file.name);
+    err = RenameNoReplace(*body.folder, body.hidden, *folder, file.name);
     if (err == 0) body.hidden.clear();
   }
   if (err != 0) {
