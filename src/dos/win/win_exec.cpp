@@ -3,6 +3,7 @@
 // are the machine's own interpreter, which runs the directory listing; any
 // other program is a Windows process, given "/C" and the command text.
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -163,26 +164,43 @@ Status WinDos::Impl::BuiltinDir(WinDos& dos, const std::string& tail) {
     }
     found.push_back({written, file->name});
   }
+  // The kind and time of every entry, fresh, from one reading of the
+  // folder.
+  struct Entry {
+    DWORD attributes;
+    Ticks written;
+  };
+  std::map<std::wstring, Entry> entries;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileExW(JoinHost(folder, L"*").c_str(), FindExInfoBasic, &data,
+                                 FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      entries[data.cFileName] = {data.dwFileAttributes,
+                                 static_cast<Ticks>(
+                                     (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                     data.ftLastWriteTime.dwLowDateTime)};
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
   for (const auto& [form, names] : *listing) {
     if (!MatchDosPattern(filespec.pattern, form) || own_names.count(form) != 0) continue;
-    const std::wstring path = JoinHost(folder, DirCache::Chosen(form, names).wide);
-    // Ordinary files only (no folders, links or devices), and none that
-    // another process holds open for writing: such a file is not yet a
-    // mail, and the open that asks, which shares no writing, fails on it.
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, kShareReaders, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) continue;
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool listed =
-        GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
-        !(info.dwFileAttributes &
-          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
-    CloseHandle(h);
-    if (listed) {
-      found.push_back({static_cast<Ticks>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
-                                          info.ftLastWriteTime.dwLowDateTime),
-                       form});
+    const std::wstring& name = DirCache::Chosen(form, names).wide;
+    auto entry = entries.find(name);
+    // Ordinary files only (no folders, links or devices).
+    if (entry == entries.end() ||
+        (entry->second.attributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {
+      continue;
     }
+    // None that another process holds open for writing: such a file is not
+    // yet a mail, and the open that asks, which shares no writing, fails on
+    // it.
+    HANDLE h = CreateFileW(JoinHost(folder, name).c_str(), GENERIC_READ, kShareReaders, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    CloseHandle(h);
+    found.push_back({entry->second.written, form});
   }
   // Oldest first, ties in name order; by name alone without /O:D.
   std::sort(found.begin(), found.end(), [&cmd](const Found& a, const Found& b) {

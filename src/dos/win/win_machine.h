@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "dos/machine.h"
 #include "dos/plain_text.h"
@@ -25,6 +26,7 @@ void SetUpProcess();
 class WinMachine {
  public:
   WinMachine();
+  ~WinMachine();
   WinMachine(const WinMachine&) = delete;
   WinMachine& operator=(const WinMachine&) = delete;
 
@@ -37,6 +39,8 @@ class WinMachine {
     ProcessSetUp() { SetUpProcess(); }
   };
   Video& video() { return display_ ? static_cast<Video&>(*display_) : memory_only_; }
+  // Writes out the plain text of an unfinished line.
+  void FlushPlain();
 
   ProcessSetUp set_up_;
   WinDos dos_;
@@ -45,6 +49,7 @@ class WinMachine {
   VideoTeletype teletype_;
   // Without a display, standard output gets plain text (TARNWICK_CHARSET).
   std::unique_ptr<PlainText> plain_;
+  std::string pending_;  // plain text not yet written: the start of a line
   std::unique_ptr<WinPrinter> printer_;
   WinKeyboard keyboard_;
 };

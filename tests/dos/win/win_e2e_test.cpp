@@ -105,6 +105,17 @@ TEST_F(WinRun, RefusalsComeBeforeAnythingMoves) {
   }
 }
 
+// Redirected, the screen's text is plain UTF-8 lines; TARNWICK_CHARSET=cp437
+// keeps the DOS bytes.
+TEST_F(WinRun, RedirectedOutputIsUtf8UnlessCp437IsAskedFor) {
+  Result r = spool.Run({"C:\\IN", "C:\\OUT"});
+  EXPECT_EQ(r.exit_status, 0) << r.out;
+  EXPECT_NE(r.out.find("\xE2\x96\x92"), std::string::npos);  // the banner's shade, U+2592
+  EXPECT_EQ(r.out.find('\xB1'), std::string::npos);
+  r = spool.Run({"C:\\IN", "C:\\OUT"}, "c", {"TARNWICK_CHARSET=cp437"});
+  EXPECT_NE(r.out.find('\xB1'), std::string::npos);
+}
+
 // The copy path in its sizes: every byte, one progress line per whole
 // block, and the source's time to the 100 ns the file system keeps.
 TEST_F(WinRun, CopiesEveryByteWithOneProgressLinePerWholeBlock) {

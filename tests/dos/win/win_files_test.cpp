@@ -155,6 +155,30 @@ TEST_F(WinFiles, ErrorsAreTheDosCodes) {
   EXPECT_EQ(machine->create("C:\\SUB", 0, h).code, dos::kAccessDenied);
 }
 
+TEST_F(WinFiles, AFailureIsRecordedWithTheHostPathAndWindowsOwnWords) {
+  dos::Handle h = 0;
+  ASSERT_FALSE(machine->open("C:\\NODIR\\NONE.MSG", dos::kRead, h).ok());
+  const dos::Cause cause = machine->last_failure();
+  EXPECT_EQ(cause.doing, "open");
+  EXPECT_EQ(cause.dos_path, "C:\\NODIR\\NONE.MSG");
+  EXPECT_TRUE(cause.host_path.ends_with("\\NODIR\\NONE.MSG")) << cause.host_path;
+  EXPECT_FALSE(cause.reason.empty());
+  // A call that works on a file anew clears it.
+  drives.Write("c/a.msg", "a");
+  ASSERT_TRUE(machine->open("C:\\A.MSG", dos::kRead, h).ok());
+  EXPECT_TRUE(machine->last_failure().empty());
+  machine->close(h);
+}
+
+TEST_F(WinFiles, NamesWithoutADosFormAreToldByTheirHostPaths) {
+  drives.Write("c/a.b.c", "");
+  drives.Write("c/.hidden", "");
+  drives.Write("c/fine.msg", "");
+  const std::vector<std::string> names = machine->names_without_form("C:\\");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].ends_with("\\a.b.c")) << names[0];
+}
+
 TEST_F(WinFiles, AFolderHeldByOneRunIsRefusedToAnother) {
   ASSERT_TRUE(machine->hold_folder("C:\\").ok());
   auto second = MakeWinDos(drives.Setup(drives.Path("c")));
