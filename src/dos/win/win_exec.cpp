@@ -97,6 +97,11 @@ Status WinDos::Impl::BuiltinDir(WinDos& dos, const std::string& tail) {
       if (!cmd.append || !s.ok()) s = dos.create(path, 0, out);
     }
     if (!s.ok()) {
+      // The run must not read whatever stands under the name as its list.
+      listing_failed = failure;
+      listing_failed.doing = "create the list file";
+      listing_failed.no_output = true;
+      if (listing_failed.dos_path.empty()) listing_failed.dos_path = cmd.target;
       write_all(kStdOut, "File creation error\r\n");
       return Status::Ok();
     }

@@ -47,6 +47,16 @@ TEST_F(WinListing, TheListFileListsItself) {
   EXPECT_NE(listed.find("LIST.DAT\r\n"), std::string::npos);
 }
 
+TEST_F(WinListing, AListFileThatCannotBeMadeIsRecordedAsNoOutput) {
+  drives.MakeDir("c/in");
+  drives.Write("c/in/a.msg", "");
+  drives.MakeDir("c/LIST.DAT");  // a folder under the list file's name
+  ASSERT_TRUE(machine->exec("C:\\COMMAND.COM", "/C DIR /B/O:D C:\\IN\\* > C:\\LIST.DAT").ok());
+  const dos::Cause failed = machine->listing_failure();
+  EXPECT_EQ(failed.doing, "create the list file");
+  EXPECT_TRUE(failed.no_output);
+}
+
 TEST_F(WinListing, AnotherProgramMustBeThere) {
   EXPECT_EQ(machine->exec("C:\\NONE.EXE", "/C DIR").code, dos::kFileNotFound);
   drives.MakeDir("c/tools.exe");
