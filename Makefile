@@ -3,8 +3,9 @@
 #   make test   build and run every test
 #   make check-layers  build, then hold the includes, the link lists and the
 #               shipped program's symbols against the rooms of src/ROOMS
-#   make bench  build, then time TARNWICK against mv, cp and rsync with
-#               hyperfine; BENCH_SIZES="100 1000" for a quick run
+#   make bench  build, then time TARNWICK against mv -n and rsync --fsync
+#               with hyperfine, the tools interleaved (bench/RESULTS.md);
+#               BENCH_SIZES="100 1000" for a quick run
 #   make fuzz   build the fuzz targets with clang in build-fuzz/ and run each
 #               for FUZZ_SECONDS (default 60)
 # SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer

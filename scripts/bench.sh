@@ -37,9 +37,16 @@ BIN=${TW_BENCH_BIN:-}
 
 # A fresh tree for one run: c/in holds hard links to the master spool, so
 # setting it up writes no data and every tool meets the same files. The sync
-# keeps the write-back of one run out of the next run's time.
+# keeps the write-back of one run out of the next run's time. The last run's
+# tree is put aside, not deleted, until the end: on an ext4 without a journal
+# the inodes of files deleted in the last seconds are skipped, one by one, by
+# every create in their group, so deleting thousands of copies right before a
+# run makes the next tool's creates pay for the last one's files.
 fresh() {
-  rm -rf "$RUN"
+  if [ -e "$RUN" ]; then
+    mkdir -p "${TW_BENCH_WORK:?}/trash"
+    mv "$RUN" "$TW_BENCH_WORK/trash/run.$$"
+  fi
   mkdir -p "$RUN/c/out" "$RUN/d/out"
   cp -al "${TW_BENCH_WORK:?}/$1" "$RUN/c/in"
   sync
@@ -129,8 +136,8 @@ round() {
   done
 }
 
-echo "bench: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cpus, kernel $(uname -r)," \
-  "$(df -T "$WORK" | awk 'NR == 2 { print $2 }') under $WORK; $RUNS interleaved rounds per size" >&2
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cpus, kernel $(uname -r)," \
+  "$(df -T "$WORK" | awk 'NR == 2 { print $2 }') under $WORK; $RUNS interleaved rounds per size"
 for n in $SIZES; do
   "$GEN" "$WORK/rename$n" "$n" 1 2048
   [ "$n" -le "$COPY_MAX" ] && "$GEN" "$WORK/copy$n" "$n" 1 16384
@@ -146,8 +153,11 @@ for n in $SIZES; do
     [ "$n" -le "$COPY_MAX" ] && round "$n" copy "copy$n" d/out $r tarnwick=tw_copy rsync=rsync_fsync
     r=$((r + 1))
   done
-  rm -rf "$WORK/rename$n" "$WORK/copy$n"
+  mkdir -p "$WORK/trash"
+  mv "$WORK/rename$n" "$WORK/trash/rename$n"
+  [ "$n" -le "$COPY_MAX" ] && mv "$WORK/copy$n" "$WORK/trash/copy$n"
 done
+rm -rf "$RUN" "$WORK/trash"
 
 # The report: the median of each tool, the goals read from the medians.
 python3 - "$TIMES" "$RUNS" <<'EOF'
@@ -247,4 +257,4 @@ if [ "${BENCH_PROFILE:-0}" = 1 ] && command -v strace >/dev/null; then
   done
 fi
 
-rm -rf "$RUN"
+rm -rf "$RUN" "$WORK/trash"
