@@ -11,6 +11,9 @@ set(TW_WIN_SOURCES
   src/dos/win/win_keyboard.cpp src/dos/win/win_machine.cpp src/dos/win/win_paths.cpp
   src/dos/win/win_printer.cpp src/dos/win/win_publish.cpp src/dos/win/win_text.cpp
   src/dos/win/win_time.cpp)
+# The test programs run under wine, a start that wine fails to make tried
+# again (scripts/wine_run.sh).
+set(CMAKE_CROSSCOMPILING_EMULATOR sh;${CMAKE_SOURCE_DIR}/scripts/wine_run.sh)
 set(TARNWICK_BENCH OFF CACHE BOOL "Build the benchmarks" FORCE)
 set(TARNWICK_FUZZ OFF CACHE BOOL "Build the libFuzzer targets (clang++ only)" FORCE)
 
