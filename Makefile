@@ -1,6 +1,8 @@
 # Front door for building, testing and trying TARNWICK.
 #   make demo   build, then move a sample spool that the demo makes itself
 #   make test   build and run every test
+#   make format   lay out the C++ sources as .clang-format says (clang-format 14);
+#               make check-format fails where one differs
 #   make check-layers  build, then hold the includes, the link lists and the
 #               shipped program's symbols against the rooms of src/ROOMS
 #   make bench  build, then time TARNWICK against mv -n and rsync --fsync
@@ -20,7 +22,7 @@ BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all build test check-layers demo bench install clean fuzz
+.PHONY: all build test format check-format check-layers demo bench install clean fuzz
 
 all: build
 
@@ -32,6 +34,12 @@ build: $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+format:
+	find src tests bench fuzz -type f \( -name '*.h' -o -name '*.cpp' \) | LC_ALL=C sort | xargs clang-format -i
+
+check-format:
+	sh scripts/check_format.sh
 
 check-layers: build
 	python3 scripts/check_layers.py $(BUILD)

@@ -111,11 +111,12 @@ Figures Run(int64_t interval_ns, int calls, bool changing) {
 }
 
 void Report(const char* name, int calls, const Figures& f) {
-  std::printf("%-34s calls %7d  cpu %.3f s (process %.3f s)  wall %.3f s  draws %7llu  "
-              "bytes %9llu  (%.1f per draw, %.3f per call)\n",
-              name, calls, f.cpu_main, f.cpu_process, f.wall,
-              static_cast<unsigned long long>(f.draws), static_cast<unsigned long long>(f.bytes),
-              f.draws ? double(f.bytes) / double(f.draws) : 0.0, double(f.bytes) / calls);
+  std::printf(
+      "%-34s calls %7d  cpu %.3f s (process %.3f s)  wall %.3f s  draws %7llu  "
+      "bytes %9llu  (%.1f per draw, %.3f per call)\n",
+      name, calls, f.cpu_main, f.cpu_process, f.wall, static_cast<unsigned long long>(f.draws),
+      static_cast<unsigned long long>(f.bytes), f.draws ? double(f.bytes) / double(f.draws) : 0.0,
+      double(f.bytes) / calls);
 }
 
 }  // namespace

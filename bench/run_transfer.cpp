@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "dos/dos_wrapper.h"
 #include "console/console.h"
+#include "dos/dos_wrapper.h"
 #include "dos/host/host_dos.h"
 #include "dos/video_memory.h"
 #include "fail/step_check.h"
@@ -115,8 +115,14 @@ void BM_FileCopy(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK_TEMPLATE(BM_FileCopy, true)->Arg(11000)->Unit(benchmark::kMicrosecond)->Name("BM_FileCopy/flushed");
-BENCHMARK_TEMPLATE(BM_FileCopy, false)->Arg(11000)->Unit(benchmark::kMicrosecond)->Name("BM_FileCopy/unflushed");
+BENCHMARK_TEMPLATE(BM_FileCopy, true)
+    ->Arg(11000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Name("BM_FileCopy/flushed");
+BENCHMARK_TEMPLATE(BM_FileCopy, false)
+    ->Arg(11000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Name("BM_FileCopy/unflushed");
 
 }  // namespace
 

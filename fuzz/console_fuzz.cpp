@@ -38,8 +38,7 @@ class CheckingVideo : public dos::MemoryVideo {
     FUZZ_CHECK(band.left <= band.right && band.right < kColumns);
     MemoryVideo::scroll_up(band, lines, attribute);
   }
-  void write_repeated(uint8_t page, uint8_t character, uint8_t attribute,
-                      uint16_t count) override {
+  void write_repeated(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) override {
     const dos::Position at = cursor(page).position;
     FUZZ_CHECK(at.row < kRows && at.column + size_t{count} <= kColumns);
     MemoryVideo::write_repeated(page, character, attribute, count);

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool spec_ok = dos::CompleteDirName(cmd.filespec, 'C', current, known, true, filespec);
   if (spec_ok) CheckSpec(filespec, true);
   dos::DirSpec target;
-  if (dos::CompleteDirName(cmd.target, 'C', current, known, false, target)) CheckSpec(target, false);
+  if (dos::CompleteDirName(cmd.target, 'C', current, known, false, target))
+    CheckSpec(target, false);
 
   std::string name;
   bool wildcard = false;

@@ -123,9 +123,9 @@ class Console {
   dos::Dos& dos_;
   dos::Video& video_;
   ConsoleState state_;
-  uint8_t mode_ = 3;         // the console's text mode
-  uint8_t page_ = 0;         // the page visible at start
-  bool ega_ = false;         // programmable palette found
+  uint8_t mode_ = 3;  // the console's text mode
+  uint8_t page_ = 0;  // the page visible at start
+  bool ega_ = false;  // programmable palette found
   bool start_on_last_row_ = false;
 };
 

@@ -62,8 +62,8 @@ void Console::ItemOnDisplay(const std::string& text, Where where) {
 
 void Console::ItemToStream(const std::string& text) {
   const size_t length = text.size();
-  const size_t room = state_.screen_columns + 1 - std::min(state_.stream_column,
-                                                          uint8_t(state_.screen_columns + 1));
+  const size_t room = state_.screen_columns + 1 -
+                      std::min(state_.stream_column, uint8_t(state_.screen_columns + 1));
   if (length > room && state_.stream_column != 1) {
     StreamWrite("\r\n", 2);
     state_.stream_column = 1;
@@ -118,8 +118,7 @@ void Console::Echo(const char* bytes, size_t count, Where where) {
     size_t end = start;
     while (end < count && bytes[end] != '\r') ++end;
     const bool return_seen = end < count;
-    const std::string piece =
-        std::string(bytes + start, end - start) + (return_seen ? "\r\n" : "");
+    const std::string piece = std::string(bytes + start, end - start) + (return_seen ? "\r\n" : "");
     size_t done = 0;
     const dos::Status status = dos_.write(dos::kStdPrn, piece.data(), piece.size(), done);
     if (status.critical) fail::Raise(fail::CriticalError(dos_, status), where);

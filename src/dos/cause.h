@@ -14,7 +14,7 @@ struct Cause {
   std::string host_path;  // the host path it stands for, as far as it resolves
   std::string dos_to;     // a rename's new name, on both sides
   std::string host_to;
-  std::string reason;     // the host's own words ("No such file or directory")
+  std::string reason;      // the host's own words ("No such file or directory")
   bool no_output = false;  // a listing that could not make its output file
 
   bool empty() const { return doing.empty(); }

@@ -11,7 +11,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-
 // Takes the switches of one token that begins with '/': "/B/O:D".
 void TakeSwitches(std::string_view token, DirCommand& cmd) {
   size_t i = 0;
@@ -53,8 +52,8 @@ DirCommand ParseDirTail(std::string_view tail) {
 
   // The command word ends at a blank, a switch or a redirection.
   size_t word_start = i;
-  while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '/' && tail[i] != '>' && tail[i] != '<' &&
-         tail[i] != '|')
+  while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '/' && tail[i] != '>' &&
+         tail[i] != '<' && tail[i] != '|')
     ++i;
   std::string word = AsciiUpper(tail.substr(word_start, i - word_start));
   if (word != "DIR") {
@@ -74,7 +73,8 @@ DirCommand ParseDirTail(std::string_view tail) {
       }
       skip_blanks();
       size_t start = i;
-      while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '>' && tail[i] != '<' && tail[i] != '|')
+      while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '>' && tail[i] != '<' &&
+             tail[i] != '|')
         ++i;
       cmd.redirect = true;
       cmd.target = std::string(tail.substr(start, i - start));
@@ -89,14 +89,16 @@ DirCommand ParseDirTail(std::string_view tail) {
     }
     size_t start = i;
     if (c == '/') {
-      while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '>' && tail[i] != '<' && tail[i] != '|')
+      while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '>' && tail[i] != '<' &&
+             tail[i] != '|')
         ++i;
       TakeSwitches(tail.substr(start, i - start), cmd);
       continue;
     }
     // A file pattern; a slash inside it is a separator, a slash
     // after a blank starts switches.
-    while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '>' && tail[i] != '<' && tail[i] != '|') {
+    while (i < tail.size() && !IsBlank(tail[i]) && tail[i] != '>' && tail[i] != '<' &&
+           tail[i] != '|') {
       if (tail[i] == '/' && i + 1 < tail.size() && i > start) {
         // "IN\0*/B": a switch glued to the pattern.
         std::string next = AsciiUpper(tail.substr(i + 1, 1));
@@ -105,7 +107,8 @@ DirCommand ParseDirTail(std::string_view tail) {
       ++i;
     }
     if (have_spec) {
-      if (cmd.error.empty()) cmd.error = "Too many parameters - " + std::string(tail.substr(start, i - start));
+      if (cmd.error.empty())
+        cmd.error = "Too many parameters - " + std::string(tail.substr(start, i - start));
     } else {
       cmd.filespec = std::string(tail.substr(start, i - start));
       have_spec = true;

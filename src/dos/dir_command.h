@@ -11,10 +11,10 @@ namespace dos {
 struct DirCommand {
   bool bare = false;     // /B
   bool by_date = false;  // /O:D (or /OD): oldest first
-  std::string filespec;      // the file pattern as given; empty: current directory
+  std::string filespec;  // the file pattern as given; empty: current directory
   bool redirect = false;
-  bool append = false;   // >> rather than >
-  std::string target;    // the redirection target as given
+  bool append = false;  // >> rather than >
+  std::string target;   // the redirection target as given
   // Non-empty when the command cannot be run; the text the interpreter
   // writes instead ("Bad command or file name", "Invalid switch - /X", ...).
   std::string error;

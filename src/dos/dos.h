@@ -62,9 +62,9 @@ enum CriticalCode : uint8_t {
 enum class DeviceKind : uint8_t { kDisk, kCharacter };
 
 struct Status {
-  uint16_t code = kOk;          // INT 21h error code when not critical
-  bool critical = false;        // hardware trouble, reported through INT 24h
-  uint8_t critical_code = 0;    // INT 24h code when critical
+  uint16_t code = kOk;        // INT 21h error code when not critical
+  bool critical = false;      // hardware trouble, reported through INT 24h
+  uint8_t critical_code = 0;  // INT 24h code when critical
   DeviceKind device = DeviceKind::kDisk;
 
   bool ok() const { return !critical && code == kOk; }
@@ -128,7 +128,7 @@ struct FindArea {
   uint16_t time = 0;  // packed DOS time
   uint16_t date = 0;  // packed DOS date
   uint32_t size = 0;
-  std::string name;   // DOS form, e.g. "0000012A.MSG"
+  std::string name;  // DOS form, e.g. "0000012A.MSG"
   uint64_t search = 0;
 };
 
@@ -141,7 +141,7 @@ struct Date {
   uint16_t year = 1980;  // 1980 to 2099
   uint8_t month = 1;
   uint8_t day = 1;
-  uint8_t weekday = 0;   // 0 = Sunday
+  uint8_t weekday = 0;  // 0 = Sunday
 };
 
 struct Time {

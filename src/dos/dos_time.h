@@ -13,7 +13,7 @@ struct Stamp {
   int day = 1;
   int hour = 0;
   int minute = 0;
-  int second = 0;   // even; a packed time holds two-second steps
+  int second = 0;  // even; a packed time holds two-second steps
 };
 
 uint16_t PackTime(int hour, int minute, int second);

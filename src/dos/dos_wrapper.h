@@ -34,16 +34,14 @@ class DosWrapper : public Dos {
   Status write(Handle handle, const void* buffer, size_t count, size_t& done) override {
     return inner_.write(handle, buffer, count, done);
   }
-  Status seek(Handle handle, int32_t offset, uint8_t origin,
-                   uint32_t& position) override {
+  Status seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& position) override {
     return inner_.seek(handle, offset, origin, position);
   }
   Status remove(const std::string& path) override { return inner_.remove(path); }
   Status rename(const std::string& old_path, const std::string& new_path) override {
     return inner_.rename(old_path, new_path);
   }
-  Status find_first(const std::string& filespec, uint8_t attribute,
-                         FindArea& area) override {
+  Status find_first(const std::string& filespec, uint8_t attribute, FindArea& area) override {
     return inner_.find_first(filespec, attribute, area);
   }
   Status find_next(FindArea& area) override { return inner_.find_next(area); }

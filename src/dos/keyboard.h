@@ -21,7 +21,7 @@ struct KeyRequests {
   KeyFlag break_requested{0};
   KeyFlag pause_toggle{0};  // also the resume request while paused
   KeyFlag echo_toggle{0};
-  KeyFlag pending{0};       // any of the three is set
+  KeyFlag pending{0};  // any of the three is set
   // Set by the check: while paused, the hook turns keys into resume requests.
   KeyFlag paused{0};
   // The hook is in place: before the first check a break has no effect.

@@ -74,7 +74,9 @@ void NewFiles::Forget(NewFile& file) {
     return;
   }
   open_.erase(std::remove_if(open_.begin(), open_.end(),
-                             [&file](const std::unique_ptr<NewFile>& f) { return f.get() == &file; }),
+                             [&file](const std::unique_ptr<NewFile>& f) {
+                               return f.get() == &file;
+                             }),
               open_.end());
 }
 

@@ -70,7 +70,9 @@ class NewFiles {
   // deleted, committed or the process ends.
   Then Closed(NewFile& file, uint64_t size);
   // A commit publishes the file, empty or not.
-  static Then Committed(const NewFile& file) { return file.published ? Then::kKeep : Then::kPublish; }
+  static Then Committed(const NewFile& file) {
+    return file.published ? Then::kKeep : Then::kPublish;
+  }
   // The program deletes it: it goes now, or with its last handle.
   Then Removed(NewFile& file);
   // The host has given it its name.

@@ -97,8 +97,7 @@ class Video {
   // Display memory of the visible page: `count` characters from cell `index`
   // (row × columns + column) on, each with the attribute. Cells past the end
   // of the page are not written.
-  virtual void store(uint16_t index, const char* characters, size_t count,
-                     uint8_t attribute) = 0;
+  virtual void store(uint16_t index, const char* characters, size_t count, uint8_t attribute) = 0;
   virtual Cell cell(uint16_t index) = 0;
   // The BIOS data area's cursor word of a page (0040h:0050h + 2 × page):
   // what 03h reads, without moving the display cursor.

@@ -82,8 +82,7 @@ void MemoryVideo::set_palette(const Palette& palette) {
   palette_ = palette;
 }
 
-void MemoryVideo::store(uint16_t index, const char* characters, size_t count,
-                        uint8_t attribute) {
+void MemoryVideo::store(uint16_t index, const char* characters, size_t count, uint8_t attribute) {
   if (index >= cells_.size()) return;
   const size_t n = std::min(count, cells_.size() - index);
   Cell* target = &cells_[index];
@@ -92,12 +91,8 @@ void MemoryVideo::store(uint16_t index, const char* characters, size_t count,
   }
 }
 
-Cell MemoryVideo::cell(uint16_t index) {
-  return index < cells_.size() ? cells_[index] : Cell{};
-}
+Cell MemoryVideo::cell(uint16_t index) { return index < cells_.size() ? cells_[index] : Cell{}; }
 
-void MemoryVideo::set_cursor_word(uint8_t page, Position position) {
-  words_[page & 7] = position;
-}
+void MemoryVideo::set_cursor_word(uint8_t page, Position position) { words_[page & 7] = position; }
 
 }  // namespace dos

@@ -33,8 +33,7 @@ class MemoryVideo : public Video {
   void place_cursor(uint8_t page, Position position) override;
   void set_cursor_shape(uint16_t shape) override;
   void scroll_up(Band band, uint8_t lines, uint8_t attribute) override;
-  void write_repeated(uint8_t page, uint8_t character, uint8_t attribute,
-                      uint16_t count) override;
+  void write_repeated(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) override;
   void set_mode(uint8_t mode) override;
   bool has_palette() override;
   void set_palette(const Palette& palette) override;

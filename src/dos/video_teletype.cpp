@@ -15,8 +15,8 @@ size_t VideoTeletype::write(const char* bytes, size_t count) {
       return;
     }
     const uint8_t attribute = video_.cell(static_cast<uint16_t>(at.row * columns)).attribute;
-    video_.scroll_up({0, 0, static_cast<uint8_t>(rows - 1), static_cast<uint8_t>(columns - 1)},
-                     1, attribute);
+    video_.scroll_up({0, 0, static_cast<uint8_t>(rows - 1), static_cast<uint8_t>(columns - 1)}, 1,
+                     attribute);
   };
 
   for (size_t i = 0; i < count; ++i) {

@@ -21,13 +21,20 @@ uint8_t CriticalNumber(uint8_t critical_code, dos::DeviceKind device, Extended e
   if (SharingOrLock(ext)) return kPermissionDenied;
   const bool disk = device == dos::DeviceKind::kDisk;
   switch (critical_code) {
-    case dos::kCritWriteProtect: return kPermissionDenied;
-    case dos::kCritUnknownUnit: return kDeviceUnavailable;
-    case dos::kCritNotReady: return disk ? kDiskNotReady : kDeviceTimeout;
-    case dos::kCritUnknownMedia: return disk ? kDiskMediaError : kDeviceIOError;
-    case dos::kCritOutOfPaper: return kOutOfPaper;
-    case dos::kCritWriteFault: return kDeviceFault;
-    default: return kDeviceIOError;
+    case dos::kCritWriteProtect:
+      return kPermissionDenied;
+    case dos::kCritUnknownUnit:
+      return kDeviceUnavailable;
+    case dos::kCritNotReady:
+      return disk ? kDiskNotReady : kDeviceTimeout;
+    case dos::kCritUnknownMedia:
+      return disk ? kDiskMediaError : kDeviceIOError;
+    case dos::kCritOutOfPaper:
+      return kOutOfPaper;
+    case dos::kCritWriteFault:
+      return kDeviceFault;
+    default:
+      return kDeviceIOError;
   }
 }
 

@@ -24,16 +24,16 @@ constexpr uint8_t kClassMemory = 0x98;
 constexpr uint8_t kClassStartup = 0x9A;
 
 // Codes of the report pieces and prompts.
-constexpr uint16_t kMsgIn = 0x8000;            // " in "
-constexpr uint16_t kMsgLine = 0x8001;          // "line "
-constexpr uint16_t kMsgOf = 0x8002;            // " of "
-constexpr uint16_t kMsgModule = 0x8003;        // "module "
-constexpr uint16_t kMsgAtAddress = 0x8004;     // " at address "
-constexpr uint16_t kMsgRedo = 0x8005;          // "Redo from start"
-constexpr uint16_t kMsgBytesFree = 0x8006;     // "Bytes free"
-constexpr uint16_t kMsgRandomSeed = 0x8007;    // "Random-number seed (-32768 to 32767)"
-constexpr uint16_t kMsgBreak = 0x800D;         // "*Break*"
-constexpr uint16_t kMsgHitAnyKey = 0x800E;     // "Hit any key to return to system"
+constexpr uint16_t kMsgIn = 0x8000;          // " in "
+constexpr uint16_t kMsgLine = 0x8001;        // "line "
+constexpr uint16_t kMsgOf = 0x8002;          // " of "
+constexpr uint16_t kMsgModule = 0x8003;      // "module "
+constexpr uint16_t kMsgAtAddress = 0x8004;   // " at address "
+constexpr uint16_t kMsgRedo = 0x8005;        // "Redo from start"
+constexpr uint16_t kMsgBytesFree = 0x8006;   // "Bytes free"
+constexpr uint16_t kMsgRandomSeed = 0x8007;  // "Random-number seed (-32768 to 32767)"
+constexpr uint16_t kMsgBreak = 0x800D;       // "*Break*"
+constexpr uint16_t kMsgHitAnyKey = 0x800E;   // "Hit any key to return to system"
 
 // Internal conditions.
 constexpr uint16_t kMsgStringSpaceCorrupt = 0x9000;

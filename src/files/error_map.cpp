@@ -9,18 +9,25 @@ uint8_t CreateNumber(uint16_t code, fail::Extended ext) {
     case dos::kAccessDenied:
       return (!ext.present || ext.code == dos::kExtCannotMake) ? fail::kTooManyFiles
                                                                : fail::kPathFileAccessError;
-    case dos::kFileNotFound: return fail::kFileNotFound;
-    default: return fail::kPathFileAccessError;
+    case dos::kFileNotFound:
+      return fail::kFileNotFound;
+    default:
+      return fail::kPathFileAccessError;
   }
 }
 
 uint8_t RenameNumber(uint16_t code) {
   switch (code) {
-    case dos::kFileNotFound: return fail::kFileNotFound;
-    case dos::kPathNotFound: return fail::kPathNotFound;
-    case dos::kAccessDenied: return fail::kFileAlreadyExists;
-    case dos::kNotSameDevice: return fail::kRenameAcrossDisks;
-    default: return fail::kIllegalFunctionCall;
+    case dos::kFileNotFound:
+      return fail::kFileNotFound;
+    case dos::kPathNotFound:
+      return fail::kPathNotFound;
+    case dos::kAccessDenied:
+      return fail::kFileAlreadyExists;
+    case dos::kNotSameDevice:
+      return fail::kRenameAcrossDisks;
+    default:
+      return fail::kIllegalFunctionCall;
   }
 }
 

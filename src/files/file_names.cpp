@@ -15,8 +15,7 @@ std::string FileLayer::Impl::RenameName(const std::string& name, Where where) {
   return std::move(c.path);
 }
 
-void FileLayer::RENAMEFILE(const std::string& old_name, const std::string& new_name,
-                           Where where) {
+void FileLayer::RENAMEFILE(const std::string& old_name, const std::string& new_name, Where where) {
   Impl& m = *impl_;
   const std::string to = m.RenameName(new_name, where);
   const std::string from = m.RenameName(old_name, where);

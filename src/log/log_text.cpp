@@ -20,9 +20,7 @@ std::string Part(const std::string& text, size_t from, size_t count) {
 
 }  // namespace
 
-bool LoggingOn(const std::string& LOGER) {
-  return dos::AsciiUpper(Part(LOGER, 0, 3)) == "YES";
-}
+bool LoggingOn(const std::string& LOGER) { return dos::AsciiUpper(Part(LOGER, 0, 3)) == "YES"; }
 
 std::string DateText(const dos::Date& date) {
   return Digits(date.month, 2) + "-" + Digits(date.day, 2) + "-" + Digits(date.year, 4);
@@ -49,8 +47,8 @@ std::string LoggedName(const std::string& A1) { return Part(A1, 0, 8) + "." + Pa
 std::string MovedEntry(const std::string& date_text, const std::string& time_text,
                        const std::string& PROCESSFROMDIR, const std::string& A1,
                        const std::string& PROCESSTODIR) {
-  return date_text + " " + time_text + " Moved " + PROCESSFROMDIR + "\\" + LoggedName(A1) +
-         " to " + PROCESSTODIR;
+  return date_text + " " + time_text + " Moved " + PROCESSFROMDIR + "\\" + LoggedName(A1) + " to " +
+         PROCESSTODIR;
 }
 
 std::string NothingLeftEntry(const std::string& date_text, const std::string& time_text) {

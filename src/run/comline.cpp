@@ -58,7 +58,8 @@ void COMLINE(int16_t& NUMARGS, Slots& ARGS, int16_t MAXARGS, dos::Dos& dos,
   check.BeforeStep(269);
   // A host tail may be longer than a DOS one; a length past 16 bits stops
   // the run with "Overflow" rather than wrapping.
-  const int16_t L = fail::Narrow16(CL.size() > INT32_MAX ? INT32_MAX : static_cast<int32_t>(CL.size()));
+  const int16_t L =
+      fail::Narrow16(CL.size() > INT32_MAX ? INT32_MAX : static_cast<int32_t>(CL.size()));
   check.BeforeStep(270);
   for (int16_t I = 1; I <= L; ++I) {
     check.BeforeStep(271);

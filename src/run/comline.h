@@ -41,7 +41,6 @@ constexpr uint16_t kComlineLastMark = 283;
 // NUMARGS: out, the number of arguments found. ARGS: in and out, appended to.
 // MAXARGS: the most arguments stored. The check before each step runs with
 // the step's report line mark.
-void COMLINE(int16_t& NUMARGS, Slots& ARGS, int16_t MAXARGS, dos::Dos& dos,
-             fail::StepCheck& check);
+void COMLINE(int16_t& NUMARGS, Slots& ARGS, int16_t MAXARGS, dos::Dos& dos, fail::StepCheck& check);
 
 }  // namespace run

@@ -23,8 +23,7 @@ constexpr uint16_t kDriverMark = 1;
 
 class Driver {
  public:
-  Driver(dos::Dos& dos, files::FileLayer& files, console::Console& console,
-         fail::StepCheck& check);
+  Driver(dos::Dos& dos, files::FileLayer& files, console::Console& console, fail::StepCheck& check);
 
   // The whole run. Returns the exit status: 0 after a normal end, 255 when
   // the run is refused before the start screen. The end of the process

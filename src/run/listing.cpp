@@ -31,7 +31,7 @@ void RunListing(dos::Dos& dos, console::Console& console, fail::StepCheck& check
 
   if (!st.ok()) {
     fail::Raise(!st.critical && st.code == dos::kOutOfMemory ? fail::kOutOfMemory
-                                                              : fail::kIllegalFunctionCall);
+                                                             : fail::kIllegalFunctionCall);
   }
   // A listing that could not make its list file leaves under that name what
   // stood there before (a stale list, a link to another file), which is not

@@ -38,7 +38,8 @@ bool IsNameStart(const std::string& prefix) {
 // the log.
 bool SelectsOwnFiles(const std::string& prefix) {
   const std::string pattern = prefix + "*";
-  return dos::MatchDosPattern(pattern, kListName) || dos::MatchDosPattern(pattern, activity::kLogName);
+  return dos::MatchDosPattern(pattern, kListName) ||
+         dos::MatchDosPattern(pattern, activity::kLogName);
 }
 
 }  // namespace

@@ -16,14 +16,14 @@ namespace run {
 
 enum class Refusal {
   kNone,
-  kUsage,           // a directory argument missing
-  kArguments,       // the machine could not take them (its own sentence)
-  kPrefix,          // the prefix holds more than the start of a name
-  kFolderText,      // a folder text holds <, > or |
-  kSlashedSource,   // the source holds a slash, a switch to the listing
-  kOwnFiles,        // the prefix would take the run's own list file or log
-  kOntoItself,      // source and destination are one folder
-  kBusy,            // another run holds a folder
+  kUsage,          // a directory argument missing
+  kArguments,      // the machine could not take them (its own sentence)
+  kPrefix,         // the prefix holds more than the start of a name
+  kFolderText,     // a folder text holds <, > or |
+  kSlashedSource,  // the source holds a slash, a switch to the listing
+  kOwnFiles,       // the prefix would take the run's own list file or log
+  kOntoItself,     // source and destination are one folder
+  kBusy,           // another run holds a folder
 };
 
 // The folder a directory text stands for, as the run's own paths reach it:

@@ -35,7 +35,8 @@ std::string CauseLine(const fail::Raised& raised, const dos::Cause& failure,
                       const dos::Cause& listing) {
   static const std::string kWho = "tarnwick: ";
   if (raised.reason == fail::kBreakCode) return {};
-  if (!listing.empty()) return kWho + "the source folder could not be listed: " + CauseText(listing);
+  if (!listing.empty())
+    return kWho + "the source folder could not be listed: " + CauseText(listing);
   if (!raised.detail.empty()) return kWho + raised.detail;
   if (!failure.empty()) return kWho + CauseText(failure);
   if (raised.reason == fail::ErrorCode(fail::kOutOfMemory)) return kWho + "out of memory";

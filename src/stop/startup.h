@@ -3,8 +3,8 @@
 // get the R6004 text and exit status 255.
 #pragma once
 
-#include <optional>
 #include <cstdint>
+#include <optional>
 
 namespace dos {
 class Dos;

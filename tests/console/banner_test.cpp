@@ -65,9 +65,8 @@ TEST(Banner, EveryCellFollowsTheShadowRule) {
       const char above_left = (r > 0 && c > 0) ? rows[r - 1][c - 1] : ' ';
       char expected = ' ';
       if (left_face) {
-        expected = (above_left == kFace || above_left == '\xDB' || above_left == '\xDC')
-                       ? '\xDB'
-                       : '\xDC';
+        expected =
+            (above_left == kFace || above_left == '\xDB' || above_left == '\xDC') ? '\xDB' : '\xDC';
       } else if (above_left == kFace) {
         expected = '\xDF';
       }

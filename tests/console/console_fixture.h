@@ -7,8 +7,8 @@
 
 #include "console/console.h"
 #include "dos/char_device.h"
-#include "dos/video_memory.h"
 #include "dos/testing/null_dos.h"
+#include "dos/video_memory.h"
 
 namespace tw_console_test {
 
@@ -79,8 +79,8 @@ struct Rig {
   void FillRows() {
     for (int row = 1; row <= video.row_count(); ++row) {
       const std::string text(video.column_count(), static_cast<char>('A' + row - 1));
-      video.store(static_cast<uint16_t>((row - 1) * video.column_count()), text.data(),
-                  text.size(), 0x1F);
+      video.store(static_cast<uint16_t>((row - 1) * video.column_count()), text.data(), text.size(),
+                  0x1F);
     }
   }
 };

@@ -8,9 +8,9 @@
 
 #include "console/console.h"
 #include "console_fixture.h"
+#include "dos/video_teletype.h"
 #include "fail/errors.h"
 #include "fail/raise.h"
-#include "dos/video_teletype.h"
 #include "support/raised.h"
 
 namespace {
@@ -35,9 +35,9 @@ TEST(ConsoleAttribute, ProgramPairsBlinkAndHighBackgrounds) {
     uint8_t foreground, background, attribute;
   };
   const Case cases[] = {
-      {12, 0, 0x0C}, {7, 0, 0x07}, {15, 6, 0x6F}, {14, 6, 0x6E},
-      {28, 0, 0x8C},  // blinking light red
-      {7, 14, 0x67},  // background 14 shows as brown
+      {12, 0, 0x0C},  {7, 0, 0x07},  {15, 6, 0x6F},
+      {14, 6, 0x6E},  {28, 0, 0x8C},  // blinking light red
+      {7, 14, 0x67},                  // background 14 shows as brown
       {16, 15, 0xF0}, {31, 7, 0xFF},
   };
   for (const Case& c : cases) {
@@ -61,9 +61,9 @@ TEST(ConsoleNumber, Form) {
 
 struct ItemCase {
   const char* name;
-  int row, column;      // placed here first
-  int prefix;           // characters printed before the item
-  int length;           // the item: a text of this length, or -1 for the number 1
+  int row, column;  // placed here first
+  int prefix;       // characters printed before the item
+  int length;       // the item: a text of this length, or -1 for the number 1
   bool end_line;
   int start_row, start_column;  // where the item's first cell lands
   int cursor_row, cursor_column;
@@ -100,17 +100,16 @@ TEST_P(ConsoleItem, LandsAndLeavesTheCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, ConsoleItem,
-    ::testing::Values(
-        ItemCase{"Full80ThenLineEnd", 5, 1, 0, 80, true, 5, 1, 6, 1},
-        ItemCase{"Text81", 5, 1, 0, 81, false, 5, 1, 6, 2},
-        ItemCase{"Full80StaysOnColumn81", 5, 1, 0, 80, false, 5, 1, 5, 81},
-        ItemCase{"Text58AtColumn24Wraps", 12, 24, 0, 58, false, 13, 1, 13, 59},
-        ItemCase{"Text57AtColumn24Fits", 12, 24, 0, 57, false, 12, 24, 12, 81},
-        ItemCase{"EmptyThenLineEnd", 5, 10, 0, 0, true, 5, 10, 6, 1},
-        ItemCase{"EmptyOnFullRowStays", 5, 1, 80, 0, false, 5, 1, 5, 81},
-        ItemCase{"NumberWithRoom2Wraps", 5, 1, 78, -1, false, 6, 1, 6, 4},
-        ItemCase{"NumberWithRoom3Fits", 5, 1, 77, -1, false, 5, 78, 5, 81},
-        ItemCase{"LongItemFromColumn1Wraps", 5, 1, 0, 170, false, 5, 1, 7, 11}),
+    ::testing::Values(ItemCase{"Full80ThenLineEnd", 5, 1, 0, 80, true, 5, 1, 6, 1},
+                      ItemCase{"Text81", 5, 1, 0, 81, false, 5, 1, 6, 2},
+                      ItemCase{"Full80StaysOnColumn81", 5, 1, 0, 80, false, 5, 1, 5, 81},
+                      ItemCase{"Text58AtColumn24Wraps", 12, 24, 0, 58, false, 13, 1, 13, 59},
+                      ItemCase{"Text57AtColumn24Fits", 12, 24, 0, 57, false, 12, 24, 12, 81},
+                      ItemCase{"EmptyThenLineEnd", 5, 10, 0, 0, true, 5, 10, 6, 1},
+                      ItemCase{"EmptyOnFullRowStays", 5, 1, 80, 0, false, 5, 1, 5, 81},
+                      ItemCase{"NumberWithRoom2Wraps", 5, 1, 78, -1, false, 6, 1, 6, 4},
+                      ItemCase{"NumberWithRoom3Fits", 5, 1, 77, -1, false, 5, 78, 5, 81},
+                      ItemCase{"LongItemFromColumn1Wraps", 5, 1, 0, 170, false, 5, 1, 7, 11}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleLineEnd, FullBottomRowScrollsOnce) {
@@ -270,8 +269,9 @@ TEST(ConsoleRange, BadArgumentsRaiseIllegalFunctionCallAndChangeNothing) {
 
 TEST(ConsoleRange, TheFailingPlaceIsTheCaller) {
   Rig rig;
+  std::optional<fail::Raised> stop;
   const uint_least32_t line = __LINE__ + 1;
-  const std::optional<fail::Raised> stop = tw_test::RaisedBy([&] { rig.console.SETCOLOURS(40, 0); });
+  stop = tw_test::RaisedBy([&] { rig.console.SETCOLOURS(40, 0); });
   ASSERT_TRUE(stop) << "not raised";
   EXPECT_EQ(stop->where.line(), line);
 }

@@ -46,9 +46,11 @@ TEST(ConsoleStream, StatusLinesAndTheProgressLine) {
   rig.console.SHOWLINE(std::string(100, 'L'));
   EXPECT_EQ(rig.dos.stdout_bytes,
             "Atempting to move C:\\IN\\A.MSG\r\n"
-            "Moving " + std::string(60, 'm') + " 7 \r\n"
-            "Moving " + std::string(70, 'm') + "\r\n 12345 \r\n" +
-            std::string(100, 'L') + "\r\n");
+            "Moving " +
+                std::string(60, 'm') +
+                " 7 \r\n"
+                "Moving " +
+                std::string(70, 'm') + "\r\n 12345 \r\n" + std::string(100, 'L') + "\r\n");
   EXPECT_EQ(rig.console.state().stream_column, 1);
 }
 
@@ -101,11 +103,10 @@ TEST(ConsoleEcho, AFailingPrinterStopsTheRun) {
   const Case cases[] = {
       {"short write", dos::Status::Ok(), true, fail::kDeviceIOError},
       {"refused", dos::Status::Fail(dos::kAccessDenied), false, fail::kDeviceIOError},
-      {"out of paper",
-       dos::Status::Critical(dos::kCritOutOfPaper, dos::DeviceKind::kCharacter), false,
-       fail::kOutOfPaper},
-      {"not ready", dos::Status::Critical(dos::kCritNotReady, dos::DeviceKind::kCharacter),
-       false, fail::kDeviceTimeout},
+      {"out of paper", dos::Status::Critical(dos::kCritOutOfPaper, dos::DeviceKind::kCharacter),
+       false, fail::kOutOfPaper},
+      {"not ready", dos::Status::Critical(dos::kCritNotReady, dos::DeviceKind::kCharacter), false,
+       fail::kDeviceTimeout},
   };
   for (const Case& c : cases) {
     Rig rig;

@@ -18,7 +18,8 @@ struct TailCase {
 
 TEST(DirCommand, ParseTable) {
   const TailCase cases[] = {
-      {"/C DIR /B/O:D C:\\SPOOL\\IN\\0* > BROSKETT.DAT", "C:\\SPOOL\\IN\\0*", "BROSKETT.DAT", true, true, true, false},
+      {"/C DIR /B/O:D C:\\SPOOL\\IN\\0* > BROSKETT.DAT", "C:\\SPOOL\\IN\\0*", "BROSKETT.DAT", true,
+       true, true, false},
       {"/c dir /b /o:d in\\* >list", "in\\*", "list", true, true, true, false},
       {"/C DIR/B/OD X\r", "X", "", true, true, false, false},
       {"/C DIR /B C:\\A\\0*/O:D>L.DAT", "C:\\A\\0*", "L.DAT", true, true, true, false},
@@ -57,7 +58,8 @@ TEST(DirCommand, CompleteSpecTable) {
       {"*.msg", true, "C:\\WORK", "*.MSG"},
       {"", true, "C:\\WORK", "*.*"},
       {"C:\\", true, "C:\\", "*.*"},
-      {"C:\\\\0*", true, "C:\\", "0*.*"},  // a drive root joined to a name: the empty component is nothing
+      {"C:\\\\0*", true, "C:\\",
+       "0*.*"},  // a drive root joined to a name: the empty component is nothing
       {"..\\X*", true, "C:\\", "X*.*"},
       {"d:abc", true, "D:\\", "ABC.*"},
       {"C:\\..\\X", false, "", ""},

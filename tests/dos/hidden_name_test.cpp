@@ -18,9 +18,9 @@ TEST(HiddenNameTest, HasNoDosFormAndTellsItsRun) {
 
 TEST(HiddenNameTest, OtherNamesAreNoHiddenNames) {
   std::string run;
-  for (const char* name : {".tarnwick-.tmp", ".tarnwick-1-.tmp", ".tarnwick-1-x.tmp",
-                           ".tarnwick-a/b-1.tmp", "tarnwick-1-1.tmp", ".tarnwick-1-1",
-                           ".profile", "0000012A.MSG"}) {
+  for (const char* name :
+       {".tarnwick-.tmp", ".tarnwick-1-.tmp", ".tarnwick-1-x.tmp", ".tarnwick-a/b-1.tmp",
+        "tarnwick-1-1.tmp", ".tarnwick-1-1", ".profile", "0000012A.MSG"}) {
     EXPECT_FALSE(dos::HiddenNameRun(name, run)) << name;
   }
 }

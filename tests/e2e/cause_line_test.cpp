@@ -25,18 +25,25 @@ TEST(CauseLine, EachKindOfStopNamesItsFileAndCause) {
     long fsize_limit = -1;
   };
   const Case cases[] = {
-      {"MissingSource", [](Spool&) {}, {"C:\\MISSING", "C:\\OUT"},
+      {"MissingSource",
+       [](Spool&) {},
+       {"C:\\MISSING", "C:\\OUT"},
        {"tarnwick: the source folder could not be listed: cannot list C:\\MISSING (", "/c/MISSING)",
         ": No such file or directory"}},
-      {"UnmappedLetter", [](Spool&) {}, {"C:\\IN", "Q:\\OUT"},
+      {"UnmappedLetter",
+       [](Spool&) {},
+       {"C:\\IN", "Q:\\OUT"},
        {"tarnwick: cannot use drive Q: no host folder is mapped to it (TARNWICK_DRIVE_Q="}},
-      {"ListFileCannotBeMade", [](Spool& s) { s.MakeDir("c/BROSKETT.DAT"); }, {"C:\\IN", "C:\\OUT"},
+      {"ListFileCannotBeMade",
+       [](Spool& s) { s.MakeDir("c/BROSKETT.DAT"); },
+       {"C:\\IN", "C:\\OUT"},
        {"tarnwick: the source folder could not be listed: cannot create the list file ",
         "BROSKETT.DAT (", "/c/BROSKETT.DAT): Permission denied"}},
       {"ReadOnlySourceOnTheCopyPath",
        [](Spool& s) { tw_test::SetReadOnly(s.Path("c/in/0000012A.MSG"), true); },
        {"C:\\IN", "D:\\OUT"},
-       {"tarnwick: cannot delete C:\\IN\\0000012A.MSG (", "/c/in/0000012A.MSG): Permission denied"}},
+       {"tarnwick: cannot delete C:\\IN\\0000012A.MSG (",
+        "/c/in/0000012A.MSG): Permission denied"}},
       {"FileTooLargeForTheCopy",
        [](Spool& s) {
          ASSERT_EQ(::truncate(s.Path("c/in/0000012A.MSG").c_str(), 3'000'000'000), 0);
@@ -53,9 +60,11 @@ TEST(CauseLine, EachKindOfStopNamesItsFileAndCause) {
        },
        {"C:\\IN", "C:\\OUT"},
        {"tarnwick: cannot rename C:\\IN\\0000012A.MSG (", ") to C:\\OUT\\5000012A.MSG ("}},
-      {"FullDisk", [](Spool& s) { s.Write("c/in/0000012A.MSG", Pattern(40000), kBase); },
+      {"FullDisk",
+       [](Spool& s) { s.Write("c/in/0000012A.MSG", Pattern(40000), kBase); },
        {"C:\\IN", "D:\\OUT"},
-       {"tarnwick: cannot write to D:\\OUT\\0000012A.MSG (", "/d/out/0000012A.MSG): File too large"},
+       {"tarnwick: cannot write to D:\\OUT\\0000012A.MSG (",
+        "/d/out/0000012A.MSG): File too large"},
        20000},
   };
   for (const Case& c : cases) {
@@ -90,7 +99,8 @@ TEST(CauseLine, NamesWithoutADosFormAreToldAfterTheRun) {
   EXPECT_EQ(r.exit_status, 0) << r.out;
   std::string expected;
   for (const std::string& name : odd) {
-    expected += "tarnwick: left alone, its name has no DOS form: " + spool.Path("c/in/" + name) + "\n";
+    expected +=
+        "tarnwick: left alone, its name has no DOS form: " + spool.Path("c/in/" + name) + "\n";
   }
   EXPECT_EQ(r.err, expected);
   EXPECT_EQ(spool.List("c/out"), std::vector<std::string>{"0000012A.MSG"});
@@ -100,7 +110,8 @@ TEST(CauseLine, TwentyNamesAreToldThenACount) {
   Spool spool;
   spool.MakeDir("c/in");
   spool.MakeDir("c/out");
-  for (int i = 0; i < 25; ++i) spool.Write("c/in/long-name-" + std::to_string(100 + i) + ".message", "x");
+  for (int i = 0; i < 25; ++i)
+    spool.Write("c/in/long-name-" + std::to_string(100 + i) + ".message", "x");
   const Result r = spool.Run({"C:\\IN", "C:\\OUT"});
   EXPECT_EQ(r.exit_status, 0) << r.out;
   const std::vector<std::string> lines = Lines(r.err);

@@ -63,8 +63,8 @@ TEST(Refusals, ArgumentsTheListingWouldMisreadMoveNothing) {
     Refusal refusal;
   };
   const Case cases[] = {
-      {{"C:\\IN", "C:\\OUT", ">X"}, "c", Refusal::kPrefix},        // would redirect the listing
-      {{"C:\\IN", "C:\\OUT", "Q>>"}, "c", Refusal::kPrefix},       // would append to a list file
+      {{"C:\\IN", "C:\\OUT", ">X"}, "c", Refusal::kPrefix},         // would redirect the listing
+      {{"C:\\IN", "C:\\OUT", "Q>>"}, "c", Refusal::kPrefix},        // would append to a list file
       {{"C:\\IN", "C:\\OUT", "..\\IN\\B"}, "c", Refusal::kPrefix},  // would list another folder
       {{"C:\\IN", "C:\\OUT", "0/B"}, "c", Refusal::kPrefix},
       {{"C:\\IN", "C:\\OUT", "0:"}, "c", Refusal::kPrefix},
@@ -73,7 +73,7 @@ TEST(Refusals, ArgumentsTheListingWouldMisreadMoveNothing) {
       {{"C:/IN", "C:\\OUT"}, "c", Refusal::kSlashedSource},
       {{"C:\\IN", "C:\\OUT", "*"}, "c/in", Refusal::kOwnFiles},  // every file: its own too
       {{"C:\\IN", "C:\\OUT", "B"}, "c/in", Refusal::kOwnFiles},  // the list file
-      {{".", "C:\\OUT", "TARN"}, "c/in", Refusal::kOwnFiles},  // the log
+      {{".", "C:\\OUT", "TARN"}, "c/in", Refusal::kOwnFiles},    // the log
   };
   for (const Case& c : cases) {
     Spool spool;
@@ -83,7 +83,8 @@ TEST(Refusals, ArgumentsTheListingWouldMisreadMoveNothing) {
     spool.Write("c/in/BROSKETT.DAT", "stale\r\n", kBase - 10);
     spool.Write("c/in/TARNWICK.LOG", "old log\r\n", kBase - 20);
     const Result r = spool.Run(c.args, c.cwd);
-    const std::string label = c.args[0] + " " + c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : "");
+    const std::string label =
+        c.args[0] + " " + c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : "");
     EXPECT_EQ(r.exit_status, 255) << label << "\n" << r.out;
     EXPECT_EQ(Lines(r.out), std::vector<std::string>{run::RefusalText(c.refusal)}) << label;
     EXPECT_EQ(spool.List("c/in"),

@@ -103,11 +103,13 @@ TEST(ListFileLink, AListThatCouldNotBeMadeIsNotRead) {
   spool.MakeDir("elsewhere");
   spool.Write("elsewhere/list", "A000012A.MSG\r\n", kBase - 100);
   spool.Write("c/in/A000012A.MSG", "mail", kBase);
-  ASSERT_EQ(::symlink(spool.Path("elsewhere/list").c_str(), spool.Path("c/BROSKETT.DAT").c_str()), 0);
+  ASSERT_EQ(::symlink(spool.Path("elsewhere/list").c_str(), spool.Path("c/BROSKETT.DAT").c_str()),
+            0);
   const Result r = spool.Run({"C:\\IN", "C:\\OUT"});
   EXPECT_EQ(r.exit_status, 255) << r.out;
   EXPECT_NE(r.out.find("File not found"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("could not be listed: cannot create the list file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("could not be listed: cannot create the list file"), std::string::npos)
+      << r.err;
   EXPECT_EQ(spool.Read("c/in/A000012A.MSG"), "mail");
   EXPECT_TRUE(spool.List("c/out").empty());
   EXPECT_EQ(spool.Read("elsewhere/list"), "A000012A.MSG\r\n");

@@ -106,8 +106,8 @@ TEST_P(MoveTest, LogsEveryMoveInListOrderThenTheEnd) {
 
 TEST_P(MoveTest, ExtraArgumentsAreIgnoredAndNoSwitchMeansNoLog) {
   spool.Write("c/in/0000012A.MSG", "a", kBase);
-  const Result r = spool.Run({"C:\\IN", target().dos, "0", "NO", "E5", "E6", "E7", "E8", "E9",
-                              "E10", "E11", "E12"});
+  const Result r = spool.Run(
+      {"C:\\IN", target().dos, "0", "NO", "E5", "E6", "E7", "E8", "E9", "E10", "E11", "E12"});
   ExpectNormalEnd(r);
   EXPECT_EQ(spool.List(target().host), (Names{"0000012A.MSG"}));
   EXPECT_FALSE(spool.Exists("c/TARNWICK.LOG"));
@@ -125,8 +125,7 @@ TEST_P(MoveTest, SmallLetterNamesArriveInCapitalsAndNamesWithoutDosFormStay) {
   EXPECT_EQ(spool.List("c/in"), (Names{".hidden", "a.b.c", "x+y"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, MoveTest, ::testing::Values(Way::kRename, Way::kCopy),
-                         WayName);
+INSTANTIATE_TEST_SUITE_P(BothPaths, MoveTest, ::testing::Values(Way::kRename, Way::kCopy), WayName);
 
 // The prefix selects by the start of the name; none, or *, selects all.
 struct PrefixCase {

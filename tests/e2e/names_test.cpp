@@ -22,7 +22,6 @@ struct NameCase {
   std::string arrives;             // where the file must arrive
 };
 
-
 class NameTest : public ::testing::TestWithParam<std::tuple<bool, NameCase>> {};
 
 TEST_P(NameTest, ArrivesUnderTheFirstFreeName) {
@@ -53,7 +52,8 @@ TEST_P(NameTest, ArrivesUnderTheFirstFreeName) {
   ASSERT_FALSE(status.empty());
   if (copy) {
     EXPECT_EQ(status[0], "Atempting to move C:\\IN\\" + c.listed);
-    EXPECT_EQ(status[1], "Moving C:\\IN\\" + c.listed + " to " + out_dos + "\\" + c.arrives + "  1 ");
+    EXPECT_EQ(status[1],
+              "Moving C:\\IN\\" + c.listed + " to " + out_dos + "\\" + c.arrives + "  1 ");
   } else {
     // The listed name on both sides, whatever the probe chose.
     EXPECT_EQ(status[0], "Moveing C:\\IN\\" + c.listed + " to " + out_dos + "\\" + c.listed);
@@ -68,19 +68,24 @@ INSTANTIATE_TEST_SUITE_P(
             NameCase{"Free", "0000012A.MSG", {}, {}, "0000012A.MSG"},
             NameCase{"EmptyInTheWay", "0000012A.MSG", {}, {"0000012A.MSG"}, "0000012A.MSG"},
             NameCase{"Taken", "0000012A.MSG", {"0000012A.MSG"}, {}, "1000012A.MSG"},
-            NameCase{"TwoTaken", "0000012A.MSG", {"0000012A.MSG", "1000012A.MSG"}, {},
-                     "2000012A.MSG"},
-            NameCase{"TakenAndEmptyDigitOne", "0000012A.MSG", {"0000012A.MSG"}, {"1000012A.MSG"},
+            NameCase{
+                "TwoTaken", "0000012A.MSG", {"0000012A.MSG", "1000012A.MSG"}, {}, "2000012A.MSG"},
+            NameCase{"TakenAndEmptyDigitOne",
+                     "0000012A.MSG",
+                     {"0000012A.MSG"},
+                     {"1000012A.MSG"},
                      "1000012A.MSG"},
             NameCase{"DigitFirst", "1000012A.MSG", {"1000012A.MSG"}, {}, "2000012A.MSG"},
             NameCase{"OneCharacter", "A", {"A"}, {}, "1"},
-            NameCase{"FourTaken", "0000012A.MSG",
+            NameCase{"FourTaken",
+                     "0000012A.MSG",
                      {"0000012A.MSG", "1000012A.MSG", "2000012A.MSG", "3000012A.MSG",
                       "4000012A.MSG"},
                      {},
                      "5000012A.MSG"})),
     [](const auto& info) {
-      return std::string(std::get<0>(info.param) ? "Copy" : "Rename") + std::get<1>(info.param).name;
+      return std::string(std::get<0>(info.param) ? "Copy" : "Rename") +
+             std::get<1>(info.param).name;
     });
 
 // All of the listed name and digits 1 to 4 taken, and the untested digit-5

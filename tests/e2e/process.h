@@ -12,8 +12,8 @@ namespace e2e {
 struct Launch {
   std::vector<std::string> args;  // after the program's name
   std::string cwd;
-  std::vector<std::string> env;   // the whole environment, NAME=value
-  long fsize_limit = -1;          // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
+  std::vector<std::string> env;  // the whole environment, NAME=value
+  long fsize_limit = -1;         // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
   unsigned timeout_seconds = 120;
 };
 

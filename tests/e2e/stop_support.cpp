@@ -84,7 +84,8 @@ Tmux::Tmux(const std::string& command, int rows) {
   socket_ = "tw_stop_" + std::to_string(getpid()) + "_" + std::to_string(++count);
   // The window stays when the command ends, so its last screen can be read.
   Shell("tmux -u -L " + socket_ + " -f /dev/null start-server \\; set-option -g remain-on-exit on" +
-        " \\; new-session -d -s t -x 80 -y " + std::to_string(rows) + " " + Quote(command) + " </dev/null >/dev/null 2>&1");
+        " \\; new-session -d -s t -x 80 -y " + std::to_string(rows) + " " + Quote(command) +
+        " </dev/null >/dev/null 2>&1");
 }
 
 Tmux::~Tmux() { Shell("tmux -L " + socket_ + " kill-server >/dev/null 2>&1"); }

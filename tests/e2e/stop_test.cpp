@@ -47,8 +47,8 @@ class StopTest : public testing::Test {
     // The shell then stays: a terminal whose last writer has gone may drop
     // output it has not yet drawn.
     return "trap '' INT; cd " + tree.Path("work") + " && env TARNWICK_DRIVE_S=" + tree.Folder('S') +
-           " TARNWICK_DRIVE_D=" + tree.Folder('D') + " " + env + " " + TARNWICK_BINARY + " " + args +
-           redirect + "; echo status=$? > " + tree.Path("status") + "; exec sleep 60";
+           " TARNWICK_DRIVE_D=" + tree.Folder('D') + " " + env + " " + TARNWICK_BINARY + " " +
+           args + redirect + "; echo status=$? > " + tree.Path("status") + "; exec sleep 60";
   }
   // The shell's line with the program's exit status, once it is written.
   bool WaitForStatus(double seconds) const {
@@ -194,7 +194,8 @@ TEST_F(StopTest, TheCauseLineFollowsTheScreenOnItsTerminal) {
   ASSERT_TRUE(tmux.WaitFor("tarnwick: cannot ", 5)) << tmux.Screen();
   const std::string screen = tmux.Screen();
   EXPECT_LT(screen.find("Hit any key to return to system"), screen.find("tarnwick: ")) << screen;
-  EXPECT_NE(screen.find("Path not found in line 1 of module TARNWICK at address "), std::string::npos);
+  EXPECT_NE(screen.find("Path not found in line 1 of module TARNWICK at address "),
+            std::string::npos);
 }
 
 TEST_F(StopTest, NoKeyWaitWhenStandardInputIsNotTheConsole) {
@@ -213,7 +214,8 @@ TEST_F(StopTest, PauseHoldsTheRunAndBreakAtTheConsoleWaitsForAKey) {
   for (int i = 0; i < kFiles; ++i) {
     char name[16];
     snprintf(name, sizeof name, "%08X.MSG", i);
-    tree.Write("s/IN/" + std::string(name), Pattern(12000, i));  // two blocks: the copy shows its progress
+    tree.Write("s/IN/" + std::string(name),
+               Pattern(12000, i));  // two blocks: the copy shows its progress
   }
   Tmux tmux(Command("S:\\\\IN D:\\\\OUT"));
   // A status line of the loop is on the screen: the run is under way.
@@ -257,15 +259,17 @@ TEST_F(StopTest, ACrashStillGivesTheTerminalBack) {
   for (int i = 0; i < 3000; ++i) {
     char name[16];
     snprintf(name, sizeof name, "%08X.MSG", i);
-    tree.Write("s/IN/" + std::string(name), Pattern(12000, i));  // two blocks: the copy shows its progress
+    tree.Write("s/IN/" + std::string(name),
+               Pattern(12000, i));  // two blocks: the copy shows its progress
   }
   // The program runs as a child of the window's shell, on its terminal, so
   // the test can kill it; the terminal's modes are read before and after.
-  const std::string script = "exec 3<&0; stty -a > " + tree.Path("before") + "; (cd " + tree.Path("work") +
-                             " && exec env TARNWICK_DRIVE_S=" + tree.Path("s") + " TARNWICK_DRIVE_D=" +
-                             tree.Path("d") + " " + TARNWICK_BINARY + " S:\\\\IN D:\\\\OUT) 0<&3 & echo $! > " +
-                             tree.Path("pid") + "; wait $!; echo status=$? > " + tree.Path("status") +
-                             "; stty -a > " + tree.Path("after") + "; sleep 30";
+  const std::string script = "exec 3<&0; stty -a > " + tree.Path("before") + "; (cd " +
+                             tree.Path("work") + " && exec env TARNWICK_DRIVE_S=" + tree.Path("s") +
+                             " TARNWICK_DRIVE_D=" + tree.Path("d") + " " + TARNWICK_BINARY +
+                             " S:\\\\IN D:\\\\OUT) 0<&3 & echo $! > " + tree.Path("pid") +
+                             "; wait $!; echo status=$? > " + tree.Path("status") + "; stty -a > " +
+                             tree.Path("after") + "; sleep 30";
   Tmux tmux(script);
   ASSERT_TRUE(tmux.WaitFor("S:\\IN\\", 10)) << tmux.Screen();
   EXPECT_EQ(tmux.Format("#{cursor_flag}"), "0");  // hidden while the run goes on
@@ -275,7 +279,12 @@ TEST_F(StopTest, ACrashStillGivesTheTerminalBack) {
   EXPECT_EQ(Status(), "status=139\n");
   // The shell takes the settings after the status; the terminal may still
   // be drawing the program's last output.
-  WaitUntil([&] { return tree.Exists("after") && !tree.Read("after").empty() && tmux.Format("#{cursor_flag}") == "1"; }, 5);
+  WaitUntil(
+      [&] {
+        return tree.Exists("after") && !tree.Read("after").empty() &&
+               tmux.Format("#{cursor_flag}") == "1";
+      },
+      5);
   EXPECT_EQ(tree.Read("after"), tree.Read("before"));
   EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
 }
@@ -288,7 +297,8 @@ class PrinterEchoTest : public StopTest {
     for (int i = 0; i < files; ++i) {
       char name[16];
       snprintf(name, sizeof name, "%08X.MSG", i);
-      tree.Write("s/IN/" + std::string(name), Pattern(12000, i));  // two blocks: the copy shows its progress
+      tree.Write("s/IN/" + std::string(name),
+                 Pattern(12000, i));  // two blocks: the copy shows its progress
     }
   }
   void EchoOn(const Tmux& tmux) {
@@ -310,7 +320,8 @@ TEST_F(PrinterEchoTest, EchoesTheConsoleOutputToThePrinterFile) {
   EXPECT_EQ(Status(), "status=0\n");
   EXPECT_EQ(tree.List("d/OUT").size(), static_cast<size_t>(kEchoFiles));
   const std::string printed = tree.Read("lpt1");
-  EXPECT_NE(printed.find("Atempting to move S:\\IN\\"), std::string::npos) << printed.substr(0, 200);
+  EXPECT_NE(printed.find("Atempting to move S:\\IN\\"), std::string::npos)
+      << printed.substr(0, 200);
   EXPECT_NE(printed.find("Moving S:\\IN\\"), std::string::npos);
   EXPECT_NE(printed.find("\r\n"), std::string::npos);
 }

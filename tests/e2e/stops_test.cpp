@@ -102,7 +102,8 @@ TEST_P(OntoItselfTest, RefusedBeforeTheStartScreen) {
   spool.Write("c/in/0000012A.MSG", "mail", kBase);
   const Result r = spool.Run({"C:\\IN", GetParam().to});
   EXPECT_EQ(r.exit_status, 255);
-  EXPECT_EQ(Lines(r.out), std::vector<std::string>{"Source and destination are one folder: nothing moved."});
+  EXPECT_EQ(Lines(r.out),
+            std::vector<std::string>{"Source and destination are one folder: nothing moved."});
   EXPECT_EQ(spool.List("c/in"), std::vector<std::string>{"0000012A.MSG"});
   EXPECT_FALSE(spool.Exists("c/BROSKETT.DAT"));
 }

@@ -25,7 +25,8 @@ TEST(CheckedTest, OverflowAndDivisionByZeroStop) {
       {"divide by zero", [] { fail::Divide32(5, 0); }, fail::ErrorCode(11)},
       {"modulo by zero", [] { fail::Modulo32(5, 0); }, fail::ErrorCode(11)},
       {"divide overflow", [] { fail::Divide32(INT32_MIN, -1); }, fail::ErrorCode(6)},
-      {"in range", [] { fail::Add16(32766, 1), fail::Narrow16(-32768), fail::Modulo32(INT32_MIN, -1); },
+      {"in range",
+       [] { fail::Add16(32766, 1), fail::Narrow16(-32768), fail::Modulo32(INT32_MIN, -1); },
        tw_test::kNoRaise},
   };
   for (const Case& c : cases) EXPECT_TRUE(tw_test::Raises(c.f, c.reason)) << c.what;

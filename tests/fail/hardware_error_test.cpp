@@ -22,12 +22,12 @@ struct CriticalCase {
 
 TEST(HardwareError, CriticalErrorsByDeviceKind) {
   const CriticalCase cases[] = {
-      {dos::kCritWriteProtect, 70, 70},    {dos::kCritUnknownUnit, 68, 68},
-      {dos::kCritNotReady, 71, 24},        {dos::kCritUnknownMedia, 72, 57},
-      {dos::kCritOutOfPaper, 27, 27},      {dos::kCritWriteFault, 25, 25},
-      {dos::kCritDataError, 57, 57},       {dos::kCritSeekError, 57, 57},
-      {dos::kCritSectorNotFound, 57, 57},  {dos::kCritReadFault, 57, 57},
-      {dos::kCritGeneralFailure, 57, 57},  {dos::kCritUnknownCommand, 57, 57},
+      {dos::kCritWriteProtect, 70, 70},   {dos::kCritUnknownUnit, 68, 68},
+      {dos::kCritNotReady, 71, 24},       {dos::kCritUnknownMedia, 72, 57},
+      {dos::kCritOutOfPaper, 27, 27},     {dos::kCritWriteFault, 25, 25},
+      {dos::kCritDataError, 57, 57},      {dos::kCritSeekError, 57, 57},
+      {dos::kCritSectorNotFound, 57, 57}, {dos::kCritReadFault, 57, 57},
+      {dos::kCritGeneralFailure, 57, 57}, {dos::kCritUnknownCommand, 57, 57},
   };
   const Extended none{};
   for (const auto& c : cases) {

@@ -32,26 +32,41 @@ TEST_P(ReportTextTest, WritesThePiecesInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Reasons, ReportTextTest,
     testing::Values(
-        ReportCase{ErrorCode(58), 1, {0x1A2B, 0x0C3D},
+        ReportCase{ErrorCode(58),
+                   1,
+                   {0x1A2B, 0x0C3D},
                    "\r\nFile already exists in line 1 of module TARNWICK at address 1A2B:0C3D\r\n"},
-        ReportCase{ErrorCode(61), 283, {0x0000, 0x000F},
+        ReportCase{ErrorCode(61),
+                   283,
+                   {0x0000, 0x000F},
                    "\r\nDisk full in line 283 of module TARNWICK at address 0000:000F\r\n"},
-        ReportCase{ErrorCode(76), 270, {0xFFFF, 0xABCD},
+        ReportCase{ErrorCode(76),
+                   270,
+                   {0xFFFF, 0xABCD},
                    "\r\nPath not found in line 270 of module TARNWICK at address FFFF:ABCD\r\n"},
         // Numbers with no entry, and the fallback's own code, show the fallback.
-        ReportCase{ErrorCode(1), 1, {0x1000, 0x0001},
+        ReportCase{ErrorCode(1),
+                   1,
+                   {0x1000, 0x0001},
                    "\r\nUnprintable error in line 1 of module TARNWICK at address 1000:0001\r\n"},
-        ReportCase{ErrorCode(255), 1, {0x1000, 0x0001},
+        ReportCase{ErrorCode(255),
+                   1,
+                   {0x1000, 0x0001},
                    "\r\nUnprintable error in line 1 of module TARNWICK at address 1000:0001\r\n"},
         // Internal conditions below 9400h get the whole report.
-        ReportCase{0x9007, 1, {0x2000, 0x0100},
+        ReportCase{0x9007,
+                   1,
+                   {0x2000, 0x0100},
                    "\r\nOut of stack space in line 1 of module TARNWICK at address 2000:0100\r\n"},
         // Memory damage: the text between two line ends, nothing else.
         ReportCase{0x9803, 1, {0x2000, 0x0100}, "\r\nDOS memory-arena error\r\n"},
         ReportCase{0x9804, 1, {0x2000, 0x0100}, "\r\nFar heap corrupt\r\n"},
         // No mark before the place: the text stands for the number and " of ".
-        ReportCase{ErrorCode(6), 0, {0x1234, 0x5678},
-                   "\r\nOverflow in line No line number in module TARNWICK at address 1234:5678\r\n"}));
+        ReportCase{
+            ErrorCode(6),
+            0,
+            {0x1234, 0x5678},
+            "\r\nOverflow in line No line number in module TARNWICK at address 1234:5678\r\n"}));
 
 TEST(CodeAddressTest, FourCapitalHexDigitsEach) {
   EXPECT_EQ(fail::Hex4(0), "0000");

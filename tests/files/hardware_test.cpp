@@ -31,7 +31,8 @@ TEST_F(FilesTest, HardwareErrorsOfEachOperation) {
       {"rename", Status::Critical(dos::kCritUnknownUnit), 68,
        [&] { files_->RENAMEFILE("NEW.DAT", "C.DAT"); }},
       {"find", Status::Critical(dos::kCritNotReady), 71, [&] { files_->DELETEFILE("*.X"); }},
-      {"remove", Status::Critical(dos::kCritWriteProtect), 70, [&] { files_->DELETEFILE("NEW.DAT"); }},
+      {"remove", Status::Critical(dos::kCritWriteProtect), 70,
+       [&] { files_->DELETEFILE("NEW.DAT"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.service) + " " + std::to_string(c.error));

@@ -31,9 +31,18 @@ INSTANTIATE_TEST_SUITE_P(
     Contents, ReadLines,
     ::testing::Values(LinesCase{"A\r\nB\r\n", {"A", "B"}}, LinesCase{"A\rB", {"A", "B"}},
                       LinesCase{"A\nB\r\n", {"A\nB"}}, LinesCase{"\r\n", {""}},
-                      LinesCase{"\r\n\r\nX", {"", "", "X"}}, LinesCase{std::string("A\0B\r\n", 5), {"AB"}},
-                      LinesCase{"A\x1a" "B", {"A"}}, LinesCase{"A\r\x1a" "B\r\n", {"A"}},
-                      LinesCase{"last", {"last"}}, LinesCase{"", {}}, LinesCase{"\x1a" "ABC", {}},
+                      LinesCase{"\r\n\r\nX", {"", "", "X"}},
+                      LinesCase{std::string("A\0B\r\n", 5), {"AB"}},
+                      LinesCase{"A\x1a"
+                                "B",
+                                {"A"}},
+                      LinesCase{"A\r\x1a"
+                                "B\r\n",
+                                {"A"}},
+                      LinesCase{"last", {"last"}}, LinesCase{"", {}},
+                      LinesCase{"\x1a"
+                                "ABC",
+                                {}},
                       LinesCase{"A\n\rB\r\n", {"A\n\rB"}}, LinesCase{"A\n\r\rB", {"A\n\r", "B"}},
                       LinesCase{"A\r\rB", {"A", "", "B"}}, LinesCase{"A\r\n\nB\r\n", {"A", "\nB"}},
                       LinesCase{"\x81\xff\r\n", {"\x81\xff"}}));

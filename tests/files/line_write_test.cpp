@@ -8,16 +8,20 @@ namespace {
 TEST_F(FilesTest, WriteLineBytesAndBuffering) {
   files_->OPENAPPEND("A.LOG", 3);
   files_->WRITELINE(3, "X");
-  EXPECT_EQ(log_->Count("write"), 0);  // held in the buffer
-  EXPECT_EQ(files_->FILELENGTH(3), 3);   // written before the length is taken
+  EXPECT_EQ(log_->Count("write"), 0);   // held in the buffer
+  EXPECT_EQ(files_->FILELENGTH(3), 3);  // written before the length is taken
   // Written, but published only at its close.
   EXPECT_EQ(Seen("A.LOG"), "X\r\n");
   EXPECT_FALSE(Exists("SPOOL/A.LOG"));
   const std::string text600(600, 'q');
   files_->WRITELINE(3, text600);
-  files_->WRITELINE(3, "\x1a" "end");
+  files_->WRITELINE(3,
+                    "\x1a"
+                    "end");
   files_->CLOSEFILES({3});
-  EXPECT_EQ(Get("SPOOL/A.LOG"), "X\r\n" + text600 + "\r\n\x1a" "end\r\n");
+  EXPECT_EQ(Get("SPOOL/A.LOG"), "X\r\n" + text600 +
+                                    "\r\n\x1a"
+                                    "end\r\n");
 }
 
 TEST_F(FilesTest, WriteLineFlushesAFullBufferAndWritesALongRestDirectly) {
@@ -72,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AppendCase{"", "NEW\r\n"}, AppendCase{"old\r\n", "old\r\nNEW\r\n"},
                       AppendCase{"old\r\n\x1a", "old\r\nNEW\r\n"},
                       // Bytes behind the mark beyond the new text keep their values.
-                      AppendCase{"ab\x1a" "cdefghijkl", "abNEW\r\nghijkl"},
+                      AppendCase{"ab\x1a"
+                                 "cdefghijkl",
+                                 "abNEW\r\nghijkl"},
                       AppendCase{"\x1a\x1a", "NEW\r\n"},
                       // Only the last 128 bytes are searched.
                       AppendCase{"\x1a" + k200, "\x1a" + k200 + "NEW\r\n"},

@@ -56,9 +56,9 @@ TEST_F(FilesTest, FirstChecksInTheirOrder) {
     uint8_t error;
   };
   const Case cases[] = {
-      {"Q:A.DAT", 256, 52}, {"", 256, 52},    {"*.DAT", -1, 52},     {"", 0, 52},
-      {"", 5, 52},          {"Q:A.DAT", 0, 68}, {"A+B", 0, 64},      {"*.DAT", 0, 64},
-      {"A.DAT", 0, 52},     {"*.DAT", 5, 64},   {"B.DAT", 5, 55},    {"A.DAT", 5, 55},
+      {"Q:A.DAT", 256, 52}, {"", 256, 52},      {"*.DAT", -1, 52}, {"", 0, 52},
+      {"", 5, 52},          {"Q:A.DAT", 0, 68}, {"A+B", 0, 64},    {"*.DAT", 0, 64},
+      {"A.DAT", 0, 52},     {"*.DAT", 5, 64},   {"B.DAT", 5, 55},  {"A.DAT", 5, 55},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " #" + std::to_string(c.number));
@@ -74,11 +74,14 @@ TEST_F(FilesTest, BadNamesCreateNothing) {
   for (int i = 0; i < 14; ++i) long_name += "ABCDEFGH\\";
   long_name += "X";
   const std::pair<std::string, uint8_t> cases[] = {
-      {"A\x01.DAT", 64}, {"A\x1f", 64},     {"A\"B", 64},       {"A+B", 64},  {"A,B", 64},
-      {"AB:C", 64},      {"A;B", 64},       {"A<B", 64},        {"A=B", 64},  {"A>B", 64},
-      {"A[B", 64},       {"A]B", 64},       {"A|B", 64},        {"C:\\..\\X", 64},
-      {"..\\..\\X", 64}, {".X", 64},        {"A.B.C", 64},      {"LONGFILENAME.TXT", 64},
-      {long_name, 64},   {"?.DAT", 64},     {"A*", 64},         {"Q:X", 68},
+      {"A\x01.DAT", 64}, {"A\x1f", 64},     {"A\"B", 64},
+      {"A+B", 64},       {"A,B", 64},       {"AB:C", 64},
+      {"A;B", 64},       {"A<B", 64},       {"A=B", 64},
+      {"A>B", 64},       {"A[B", 64},       {"A]B", 64},
+      {"A|B", 64},       {"C:\\..\\X", 64}, {"..\\..\\X", 64},
+      {".X", 64},        {"A.B.C", 64},     {"LONGFILENAME.TXT", 64},
+      {long_name, 64},   {"?.DAT", 64},     {"A*", 64},
+      {"Q:X", 68},
   };
   for (const auto& [name, error] : cases) {
     EXPECT_RAISES(files_->OPENBINARY(name, 1), E(error)) << name;
@@ -194,7 +197,8 @@ TEST_F(FilesTest, CreateRefusals) {
     uint16_t code, extended;
     uint8_t error;
   };
-  const Case cases[] = {{5, dos::kExtCannotMake, 67}, {5, 5, 75}, {2, 2, 53}, {3, 3, 75}, {4, 4, 75}};
+  const Case cases[] = {
+      {5, dos::kExtCannotMake, 67}, {5, 5, 75}, {2, 2, 53}, {3, 3, 75}, {4, 4, 75}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     Fail("create", dos::Status::Fail(c.code), c.extended);

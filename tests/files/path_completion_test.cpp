@@ -4,9 +4,9 @@
 
 #include <map>
 
+#include "dos/testing/null_dos.h"
 #include "fail/errors.h"
 #include "files/file_layer.h"
-#include "dos/testing/null_dos.h"
 #include "support/raised.h"
 
 namespace {
@@ -63,21 +63,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"abc.txt", "C:\\SPOOL\\ABC.TXT"}, Case{"C:\\A\\..\\B\\.\\F.TXT", "C:\\B\\F.TXT"},
         Case{"LONGFILENAME", "C:\\SPOOL\\LONGFILE.NAM"}, Case{"A.TEXT", "C:\\SPOOL\\A.TEX"},
-        Case{"alexander", "C:\\SPOOL\\ALEXANDE.R"}, Case{"ABCDEFGHIJKLMNO", "C:\\SPOOL\\ABCDEFGH.IJK"},
-        Case{"LONGFILENAME.TXT", nullptr, k64}, Case{"X+Y.TXT", nullptr, k64},
-        Case{"C:\\..\\X", nullptr, k64}, Case{"Q:X", nullptr, k68}, Case{"1:X", nullptr, k68},
-        Case{"d:x", "D:\\X"}, Case{"d:\\spool\\in", "D:\\SPOOL\\IN"},
+        Case{"alexander", "C:\\SPOOL\\ALEXANDE.R"},
+        Case{"ABCDEFGHIJKLMNO", "C:\\SPOOL\\ABCDEFGH.IJK"}, Case{"LONGFILENAME.TXT", nullptr, k64},
+        Case{"X+Y.TXT", nullptr, k64}, Case{"C:\\..\\X", nullptr, k64}, Case{"Q:X", nullptr, k68},
+        Case{"1:X", nullptr, k68}, Case{"d:x", "D:\\X"}, Case{"d:\\spool\\in", "D:\\SPOOL\\IN"},
         Case{"D:..\\X", nullptr, k64}, Case{"..\\X", "C:\\X"}, Case{"..\\..\\X", nullptr, k64},
-        Case{"c:/a/b", "C:/A/B"}, Case{"\\A/b", "C:\\A/B"},
-        Case{"C:\\A\\\\B", "C:\\A\\\\B"}, Case{"C:\\A\\", "C:\\A\\"},
-        Case{"C:\\A\\\\..\\B", "C:\\A\\B"}, Case{"C:", "C:\\SPOOL\\"},
+        Case{"c:/a/b", "C:/A/B"}, Case{"\\A/b", "C:\\A/B"}, Case{"C:\\A\\\\B", "C:\\A\\\\B"},
+        Case{"C:\\A\\", "C:\\A\\"}, Case{"C:\\A\\\\..\\B", "C:\\A\\B"}, Case{"C:", "C:\\SPOOL\\"},
         Case{"C:\\SPOOL\\.\\.\\X", "C:\\SPOOL\\X"}, Case{"C:\\X\\.", "C:\\X\\"},
         Case{".HIDDEN", nullptr, k64}, Case{"A..B", nullptr, k64}, Case{"A.B.C", nullptr, k64},
         Case{"...", nullptr, k64}, Case{"..X", nullptr, k64},
-        Case{"*.MSG", "C:\\SPOOL\\*.MSG", 0, true}, Case{"C:\\IN\\0000????.*", "C:\\IN\\0000????.*", 0, true},
+        Case{"*.MSG", "C:\\SPOOL\\*.MSG", 0, true},
+        Case{"C:\\IN\\0000????.*", "C:\\IN\\0000????.*", 0, true},
         Case{"C:\\*\\X", "C:\\*\\X", 0, false}, Case{"C:\\*\\..\\X", "C:\\X", 0, false},
         Case{"a b", "C:\\SPOOL\\A B"}, Case{"\x81\xe9x.y", "C:\\SPOOL\\\x81\xe9X.Y"},
-        Case{"\x7f", "C:\\SPOOL\\\x7f"}, Case{"A\x1f", nullptr, k64}, Case{"C:\\A\tB", nullptr, k64}));
+        Case{"\x7f", "C:\\SPOOL\\\x7f"}, Case{"A\x1f", nullptr, k64},
+        Case{"C:\\A\tB", nullptr, k64}));
 
 TEST(PathCompletionRefused, EveryRefusedByte) {
   DrivesDos m;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_wrapper.h"
 #include "fail/raise.h"
 #include "files/file_layer.h"
-#include "dos/dos_wrapper.h"
 #include "support/raised.h"
 #include "support/temp_drives.h"
 
@@ -73,9 +73,7 @@ class ActivityLogTest : public ::testing::Test {
   ~ActivityLogTest() override { files_->CloseAll(); }
 
   fs::path LogPath() const { return fs::path(drives_.Folder('C')) / "TARNWICK.LOG"; }
-  void PutLog(const std::string& bytes) const {
-    tw_test::WriteFile(LogPath().string(), bytes);
-  }
+  void PutLog(const std::string& bytes) const { tw_test::WriteFile(LogPath().string(), bytes); }
   std::string GetLog() const { return tw_test::ReadFile(LogPath().string()); }
 
   void Moved(const std::string& loger, const std::string& from, const std::string& a1,
@@ -143,7 +141,8 @@ TEST_F(ActivityLogTest, TrailingEndOfFileByteIsWrittenOver) {
 
 TEST_F(ActivityLogTest, MovedEntryNamesTheListedNameAndTheDestinationDirectory) {
   Moved("YES", "C:\\SPOOL\\IN", "0000012A.MSG", "D:\\SPOOL\\OUT");
-  EXPECT_EQ(GetLog(), "07-03-1997 09:05:07 Moved C:\\SPOOL\\IN\\0000012A.MSG to D:\\SPOOL\\OUT\r\n");
+  EXPECT_EQ(GetLog(),
+            "07-03-1997 09:05:07 Moved C:\\SPOOL\\IN\\0000012A.MSG to D:\\SPOOL\\OUT\r\n");
 }
 
 TEST_F(ActivityLogTest, ShortBaseNameIsRebuiltByPosition) {
@@ -177,9 +176,8 @@ struct Rounding {
 
 TEST_F(ActivityLogTest, TimeIsRoundedToTheNearestSecondWithoutWrappingTheHour) {
   const Rounding cases[] = {
-      {{9, 5, 7, 49}, "09:05:07"},  {{9, 5, 7, 50}, "09:05:08"},
-      {{9, 59, 59, 62}, "10:00:00"}, {{23, 59, 59, 50}, "24:00:00"},
-      {{23, 59, 59, 49}, "23:59:59"}, {{0, 0, 0, 0}, "00:00:00"},
+      {{9, 5, 7, 49}, "09:05:07"},    {{9, 5, 7, 50}, "09:05:08"},    {{9, 59, 59, 62}, "10:00:00"},
+      {{23, 59, 59, 50}, "24:00:00"}, {{23, 59, 59, 49}, "23:59:59"}, {{0, 0, 0, 0}, "00:00:00"},
       {{12, 34, 59, 99}, "12:35:00"}, {{7, 8, 9, 10}, "07:08:09"},
   };
   for (const Rounding& c : cases) {

@@ -7,9 +7,9 @@ namespace {
 
 TEST(LogText, SwitchIsOnForYesInAnyCaseAsAPrefix) {
   const std::pair<const char*, bool> cases[] = {
-      {"YES", true},  {"yes", true}, {"YeS", true}, {"YESTERDAY", true}, {"yes please", true},
-      {"", false},    {"Y", false},  {"YE", false}, {"NO", false},       {" YES", false},
-      {"YEZ", false}, {"Y\xC5S", false},
+      {"YES", true},        {"yes", true},   {"YeS", true},  {"YESTERDAY", true},
+      {"yes please", true}, {"", false},     {"Y", false},   {"YE", false},
+      {"NO", false},        {" YES", false}, {"YEZ", false}, {"Y\xC5S", false},
   };
   for (const auto& [loger, on] : cases) EXPECT_EQ(LoggingOn(loger), on) << '"' << loger << '"';
 }
@@ -24,7 +24,7 @@ TEST(LogText, DateIsMonthDayYearWithLeadingZeros) {
 TEST(LogText, NameIsRebuiltByPosition) {
   const std::pair<const char*, const char*> cases[] = {
       {"0000012A.MSG", "0000012A.MSG"},
-      {"AB.TXT", "AB.TXT."},         // character 10 onwards does not exist
+      {"AB.TXT", "AB.TXT."},  // character 10 onwards does not exist
       {"ABCDEFGH", "ABCDEFGH."},
       {"ABCDEFGH.X", "ABCDEFGH.X"},
       {"ABC.D", "ABC.D."},

@@ -180,12 +180,12 @@ TEST_F(BadInput, OneFolderByAnyRouteIsRefused) {
     const char* cwd;
   };
   const Route routes[] = {
-      {"C:\\IN", "C:\\IN", "c/work"},       {"C:\\IN", "c:\\in", "c/work"},
-      {"C:\\IN", "C:\\IN\\", "c/work"},     {"C:\\IN\\", "C:\\IN", "c/work"},
-      {"C:\\IN", "C:\\.\\IN", "c/work"},    {"C:\\IN", "C:\\OUT\\..\\IN", "c/work"},
-      {"C:\\IN", "E:\\IN", "c/work"},       {"C:\\IN", "C:\\LINK", "c/work"},
-      {"C:\\IN", "D:\\LINK", "c/work"},     {"C:\\IN", "IN", "c"},
-      {"C:\\IN", "..\\IN", "c/work"},       {"IN", "E:\\IN", "c"},
+      {"C:\\IN", "C:\\IN", "c/work"},    {"C:\\IN", "c:\\in", "c/work"},
+      {"C:\\IN", "C:\\IN\\", "c/work"},  {"C:\\IN\\", "C:\\IN", "c/work"},
+      {"C:\\IN", "C:\\.\\IN", "c/work"}, {"C:\\IN", "C:\\OUT\\..\\IN", "c/work"},
+      {"C:\\IN", "E:\\IN", "c/work"},    {"C:\\IN", "C:\\LINK", "c/work"},
+      {"C:\\IN", "D:\\LINK", "c/work"},  {"C:\\IN", "IN", "c"},
+      {"C:\\IN", "..\\IN", "c/work"},    {"IN", "E:\\IN", "c"},
   };
   for (const Route& r : routes) {
     SCOPED_TRACE(std::string(r.from) + " onto " + r.to);
@@ -209,7 +209,8 @@ TEST_F(BadInput, NamesWithHighBytesMoveUnchanged) {
     EXPECT_TRUE(tree.Snapshot(w.host) == originals);
     EXPECT_TRUE(tree.Snapshot("c/in").empty());
     for (const auto& [name, e] : originals) {
-      std::filesystem::rename(tree.Path(std::string(w.host) + "/" + name), tree.Path("c/in/" + name));
+      std::filesystem::rename(tree.Path(std::string(w.host) + "/" + name),
+                              tree.Path("c/in/" + name));
     }
   }
 }

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "reliability/invariant.h"
-#include "reliability/sweep_tree.h"
 #include "reliability/sweep_stride.h"
+#include "reliability/sweep_tree.h"
 
 namespace reliability {
 namespace {
@@ -76,7 +76,7 @@ TEST_P(FaultSweep, EveryCallFailingLosesNothing) {
   const auto start = std::chrono::steady_clock::now();
   std::map<std::string, int> tolerated;  // kind -> points where a clean end is right
   int stopped = 0;
-  std::vector<std::string> failures;     // one line per point that went wrong
+  std::vector<std::string> failures;  // one line per point that went wrong
   for (const auto& [kind, j] : points) {
     std::string fault = kind + "#" + std::to_string(j) + "=";
     fault += c.failure == Failure::kCode         ? "code:5"
@@ -89,7 +89,8 @@ TEST_P(FaultSweep, EveryCallFailingLosesNothing) {
     const State after = State::Of(tree, spool);
     const std::map<std::string, uint32_t> seen = ReadCounts(count_file);
     std::vector<std::string> problems;
-    if (seen.count("fired") != 0 && seen.at("fired") != 1) problems.push_back("the fault did not fire");
+    if (seen.count("fired") != 0 && seen.at("fired") != 1)
+      problems.push_back("the fault did not fire");
 
     if (o.exit_status == 255) {
       ++stopped;
@@ -135,16 +136,14 @@ TEST_P(FaultSweep, EveryCallFailingLosesNothing) {
   RecordProperty("summary", summary.str());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCalls, FaultSweep,
-                         ::testing::Values(Case{Way::kRename, Failure::kCode},
-                                           Case{Way::kRename, Failure::kCritical},
-                                           Case{Way::kRename, Failure::kShortWrite},
-                                           Case{Way::kRename, Failure::kShortPart},
-                                           Case{Way::kCopy, Failure::kCode},
-                                           Case{Way::kCopy, Failure::kCritical},
-                                           Case{Way::kCopy, Failure::kShortWrite},
-                                           Case{Way::kCopy, Failure::kShortPart}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    AllCalls, FaultSweep,
+    ::testing::Values(Case{Way::kRename, Failure::kCode}, Case{Way::kRename, Failure::kCritical},
+                      Case{Way::kRename, Failure::kShortWrite},
+                      Case{Way::kRename, Failure::kShortPart}, Case{Way::kCopy, Failure::kCode},
+                      Case{Way::kCopy, Failure::kCritical}, Case{Way::kCopy, Failure::kShortWrite},
+                      Case{Way::kCopy, Failure::kShortPart}),
+    CaseName);
 
 }  // namespace
 }  // namespace reliability

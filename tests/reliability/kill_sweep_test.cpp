@@ -66,7 +66,8 @@ TEST_P(KillSweep, KilledAnywhereLosesNothing) {
     const Outcome o = spool.Run(tree, binary, {"TARNWICK_FAULTS=" + fault});
     const State killed = State::Of(tree, spool);
     std::vector<std::string> problems;
-    if (o.signal != SIGKILL) problems.push_back("not killed: exit status " + std::to_string(o.exit_status));
+    if (o.signal != SIGKILL)
+      problems.push_back("not killed: exit status " + std::to_string(o.exit_status));
     for (std::string& p : Check(spool, before, killed, End::kKilled)) problems.push_back(p);
     if (!killed.hidden.empty()) ++hidden_left;
     for (const auto& [name, orig] : spool.originals) {

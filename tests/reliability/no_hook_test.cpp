@@ -18,8 +18,9 @@ TEST(NoHook, ShippedProgramIgnoresFaultSettings) {
   spool.Build(tree);
   const State before = State::Of(tree, spool);
   const std::string count_file = tree.root() + "/.count";
-  const Outcome o = spool.Run(tree, ProgramBinary(),
-                              {"TARNWICK_FAULTS=any#1=code:5,any#2=kill", "TARNWICK_FAULT_COUNT=" + count_file});
+  const Outcome o =
+      spool.Run(tree, ProgramBinary(),
+                {"TARNWICK_FAULTS=any#1=code:5,any#2=kill", "TARNWICK_FAULT_COUNT=" + count_file});
   EXPECT_EQ(o.exit_status, 0) << o.out;
   EXPECT_EQ(Check(spool, before, State::Of(tree, spool), End::kComplete),
             std::vector<std::string>{});

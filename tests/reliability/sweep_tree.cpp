@@ -89,7 +89,7 @@ void Spool::Build(const Tree& tree) {
     int64_t age;  // order of the listing: the oldest moves first
   };
   static constexpr File kFiles[] = {
-      {"0000000A.MSG", 11767, 3}, {"0000000B.MSG", 0, 5},      {"0000000C.MSG", 1, 1},
+      {"0000000A.MSG", 11767, 3},  {"0000000B.MSG", 0, 5},     {"0000000C.MSG", 1, 1},
       {"0000000D.MSG", 100000, 2}, {"0000000E.MSG", 11766, 4},
   };
   originals.clear();

@@ -30,7 +30,7 @@ using Folder = std::map<std::string, Entry>;  // host name -> file
 struct Outcome {
   int exit_status = -1;  // -1 when a signal ended the process
   int signal = 0;
-  std::string out;       // standard output and standard error together
+  std::string out;  // standard output and standard error together
 };
 
 struct Launch {

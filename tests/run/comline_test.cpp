@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/testing/null_dos.h"
 #include "fail/errors.h"
 #include "fail/raise.h"
-#include "dos/testing/null_dos.h"
 #include "support/raised.h"
 
 namespace run {
@@ -85,16 +85,21 @@ TEST_P(ComlineTable, SplitsTheTail) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComlineTable,
     testing::Values(
-        TableCase{"Nothing", "", 0, {}},
-        TableCase{"OnlyBlanksAndTab", "  \t ", 0, {}},
-        TableCase{"ThreeSettings", " c:\\spool\\in d:\\spool\\out 0", 3,
+        TableCase{"Nothing", "", 0, {}}, TableCase{"OnlyBlanksAndTab", "  \t ", 0, {}},
+        TableCase{"ThreeSettings",
+                  " c:\\spool\\in d:\\spool\\out 0",
+                  3,
                   {"C:\\SPOOL\\IN", "D:\\SPOOL\\OUT", "0"}},
         TableCase{"TabsAndTrailingBlanks", "\tC:\\IN\t\tD:\\OUT  ", 2, {"C:\\IN", "D:\\OUT"}},
         TableCase{"PunctuationIsOrdinary", " A,B;C=D/E", 1, {"A,B;C=D/E"}},
         TableCase{"QuotesDoNotGroup", " \"my dir\"", 2, {"\"MY", "DIR\""}},
-        TableCase{"LimitDropsTheRest", " a b c d e f g h i j k l", 10,
+        TableCase{"LimitDropsTheRest",
+                  " a b c d e f g h i j k l",
+                  10,
                   {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}},
-        TableCase{"LastPermittedArgumentWhole", " a b c d e f g h i jjjj kkkk", 10,
+        TableCase{"LastPermittedArgumentWhole",
+                  " a b c d e f g h i jjjj kkkk",
+                  10,
                   {"A", "B", "C", "D", "E", "F", "G", "H", "I", "JJJJ"}},
         TableCase{"HighBytesUnchanged", " \x82 x", 2, {"\x82", "X"}},
         // Only a to z change; bytes next to them in the code page stay.

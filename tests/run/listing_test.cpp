@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/testing/null_dos.h"
 #include "dos/video_memory.h"
 #include "fail/errors.h"
 #include "run/run_state.h"
-#include "dos/testing/null_dos.h"
 #include "support/raised.h"
 
 namespace {

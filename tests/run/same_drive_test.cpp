@@ -14,9 +14,9 @@ struct DriveCase {
 
 TEST(SameDrive, FirstTwoCharactersInCapitals) {
   const DriveCase cases[] = {
-      {"C:\\A", "c:\\B", true},   {"IN", "OUT", false},     {"SPOOL\\IN", "SPOOL\\OUT", true},
-      {"C:\\", "D:\\", false},    {"", "", true},           {"C", "C:\\X", false},
-      {"c", "C", true},           {"\\IN", "\\OUT", false}, {"\\\\", "\\\\X", true},
+      {"C:\\A", "c:\\B", true}, {"IN", "OUT", false},     {"SPOOL\\IN", "SPOOL\\OUT", true},
+      {"C:\\", "D:\\", false},  {"", "", true},           {"C", "C:\\X", false},
+      {"c", "C", true},         {"\\IN", "\\OUT", false}, {"\\\\", "\\\\X", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run::SameDrive(c.from, c.to), c.same) << c.from << " / " << c.to;

@@ -14,7 +14,8 @@ fail::Raised Stop(uint8_t number, std::string detail = {}) {
 }
 
 TEST(CauseLine, ThePrecedenceOfCauses) {
-  const dos::Cause open{"open", "D:\\OUT\\X.MSG", "/srv/out/x.msg", {}, {}, "No such file or directory"};
+  const dos::Cause open{"open", "D:\\OUT\\X.MSG",           "/srv/out/x.msg", {},
+                        {},     "No such file or directory"};
   const dos::Cause list{"list", "S:\\IN", "/srv/in", {}, {}, "Permission denied"};
   const dos::Cause none;
   struct Case {
@@ -26,8 +27,10 @@ TEST(CauseLine, ThePrecedenceOfCauses) {
       {Stop(fail::kFileNotFound), open, none,
        "tarnwick: cannot open D:\\OUT\\X.MSG (/srv/out/x.msg): No such file or directory"},
       {Stop(fail::kFileNotFound), open, list,
-       "tarnwick: the source folder could not be listed: cannot list S:\\IN (/srv/in): Permission denied"},
-      {Stop(fail::kPermissionDenied, "the source changed"), open, none, "tarnwick: the source changed"},
+       "tarnwick: the source folder could not be listed: cannot list S:\\IN (/srv/in): Permission "
+       "denied"},
+      {Stop(fail::kPermissionDenied, "the source changed"), open, none,
+       "tarnwick: the source changed"},
       {Stop(fail::kOutOfMemory), none, none, "tarnwick: out of memory"},
       {Stop(fail::kOverflow), none, none, "tarnwick: Overflow (no file of the host failed)"},
       {fail::Raised{fail::kBreakCode, fail::Where::current()}, open, list, ""},
@@ -37,7 +40,8 @@ TEST(CauseLine, ThePrecedenceOfCauses) {
 
 TEST(CauseLine, ARenameNamesBothSides) {
   const dos::Cause rename{"rename", "C:\\IN\\A", "/in/a", "C:\\OUT\\A", "/out/a", "File exists"};
-  EXPECT_EQ(stop::CauseText(rename), "cannot rename C:\\IN\\A (/in/a) to C:\\OUT\\A (/out/a): File exists");
+  EXPECT_EQ(stop::CauseText(rename),
+            "cannot rename C:\\IN\\A (/in/a) to C:\\OUT\\A (/out/a): File exists");
 }
 
 }  // namespace

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "console/console.h"
+#include "dos/dos_wrapper.h"
 #include "dos/testing/keyboard_fake.h"
 #include "dos/video_memory.h"
 #include "dos/video_teletype.h"
-#include "stop/key_check.h"
 #include "fail/message_table.h"
 #include "fail/report.h"
 #include "files/file_layer.h"
-#include "dos/dos_wrapper.h"
+#include "stop/key_check.h"
 #include "support/raised.h"
 #include "support/temp_drives.h"
 
@@ -27,8 +27,7 @@ namespace {
 // to a terminal without the display.
 class StandardHandles : public dos::DosWrapper {
  public:
-  StandardHandles(dos::Dos& inner, dos::CharDevice& device)
-      : DosWrapper(inner), device_(device) {}
+  StandardHandles(dos::Dos& inner, dos::CharDevice& device) : DosWrapper(inner), device_(device) {}
   bool stdout_console = true;
   bool stdin_console = true;
   bool stdout_terminal = false;
@@ -38,7 +37,8 @@ class StandardHandles : public dos::DosWrapper {
     if (h > dos::kStdOut) return inner_.device_info(h, info);
     const bool console = h == dos::kStdOut ? stdout_console : stdin_console;
     info = console ? (dos::kDevIsDevice | dos::kDevConsoleIn | dos::kDevConsoleOut) : 0x0002;
-    if (h == dos::kStdOut && !console && stdout_terminal) info = dos::kDevIsDevice | dos::kDevTerminal;
+    if (h == dos::kStdOut && !console && stdout_terminal)
+      info = dos::kDevIsDevice | dos::kDevTerminal;
     return dos::Status::Ok();
   }
   dos::Status write(dos::Handle h, const void* b, size_t n, size_t& done) override {
@@ -110,8 +110,9 @@ TEST_F(FatalStopTest, RedirectedOutputGetsTheReportAndNothingIsAwaited) {
   machine->redirected.clear();
   EXPECT_EQ(fatal->StopRun(Raised(fail::ErrorCode(58))), 255);
   const fail::CodeAddress a = fail::PlaceAddress(here.file_name(), here.line(), here.column());
-  EXPECT_EQ(machine->redirected, "\r\nFile already exists in line 1 of module TARNWICK at address " +
-                                     fail::Hex4(a.segment) + ":" + fail::Hex4(a.offset) + "\r\n");
+  EXPECT_EQ(machine->redirected,
+            "\r\nFile already exists in line 1 of module TARNWICK at address " +
+                fail::Hex4(a.segment) + ":" + fail::Hex4(a.offset) + "\r\n");
   EXPECT_EQ(Log(), "pending line\r\n");  // closed with its pending output written
   EXPECT_EQ(keyboard.calls.back(), "remove");
   EXPECT_EQ(std::count(keyboard.calls.begin(), keyboard.calls.end(), "read"), 0);
@@ -173,8 +174,7 @@ TEST_F(FatalStopTest, PlainOutputOnATerminalStillGetsTheKeyWait) {
   machine->redirected.clear();
   keyboard.on_wait.push_back([](dos::FakeKeyboard& k) { k.Type('q'); });
   EXPECT_EQ(fatal->StopRun(Raised(fail::ErrorCode(76))), 255);
-  EXPECT_TRUE(machine->redirected.ends_with(
-      "\r\n\r\nHit any key to return to system\r\n"))
+  EXPECT_TRUE(machine->redirected.ends_with("\r\n\r\nHit any key to return to system\r\n"))
       << machine->redirected;
   EXPECT_EQ(std::count(keyboard.calls.begin(), keyboard.calls.end(), "read"), 1);
 }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "dos/testing/keyboard_fake.h"
 #include "dos/keyboard_hook.h"
+#include "dos/testing/keyboard_fake.h"
 #include "support/raised.h"
 
 namespace {
@@ -82,7 +82,7 @@ TEST_F(KeyCheckTest, PauseHoldsTheStepUntilAnotherKey) {
   EXPECT_NO_RAISE(check.BeforeStep());
   EXPECT_TRUE(waited);
   EXPECT_FALSE(check.paused());
-  EXPECT_TRUE(keyboard.on_wait.empty());  // the pause key alone did not end the wait
+  EXPECT_TRUE(keyboard.on_wait.empty());       // the pause key alone did not end the wait
   EXPECT_TRUE(keyboard.type_ahead().empty());  // the resuming keys are swallowed
 }
 

@@ -30,8 +30,12 @@ TEST(StartupRefusalTest, ByVersion) {
   };
   const char* r6004 = "\r\nrun-time error R6004\r\n- DOS 2.10 or later required";
   const Case cases[] = {
-      {1, 0, 0, ""},           {1, 99, 0, ""},          {2, 0, 255, r6004},
-      {2, 9, 255, r6004},      {2, 10, std::nullopt, ""}, {3, 30, std::nullopt, ""},
+      {1, 0, 0, ""},
+      {1, 99, 0, ""},
+      {2, 0, 255, r6004},
+      {2, 9, 255, r6004},
+      {2, 10, std::nullopt, ""},
+      {3, 30, std::nullopt, ""},
       {5, 0, std::nullopt, ""},
   };
   for (const Case& c : cases) {

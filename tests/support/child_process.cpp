@@ -35,7 +35,8 @@ pid_t StartChild(const ChildSpec& child) {
   if (!child.cwd.empty() && chdir(child.cwd.c_str()) != 0) _exit(126);
   if (child.fsize_limit >= 0) {
     signal(SIGXFSZ, SIG_IGN);
-    const rlimit lim{static_cast<rlim_t>(child.fsize_limit), static_cast<rlim_t>(child.fsize_limit)};
+    const rlimit lim{static_cast<rlim_t>(child.fsize_limit),
+                     static_cast<rlim_t>(child.fsize_limit)};
     setrlimit(RLIMIT_FSIZE, &lim);
   }
   signal(SIGINT, SIG_DFL);

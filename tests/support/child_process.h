@@ -19,11 +19,11 @@ struct ChildSpec {
   std::vector<std::string> env;   // the whole environment, NAME=value
   std::string cwd;                // empty: ours
   std::string stdin_path = "/dev/null";
-  int stdout_fd = -1;             // descriptors for the child's 1 and 2; -1: ours
+  int stdout_fd = -1;  // descriptors for the child's 1 and 2; -1: ours
   int stderr_fd = -1;
-  long fsize_limit = -1;          // RLIMIT_FSIZE in bytes; -1: none
-  int uid = -1;                   // run as this user and group (root only); -1: as we are
-  unsigned timeout_seconds = 0;   // SIGALRM after this long; 0: none
+  long fsize_limit = -1;         // RLIMIT_FSIZE in bytes; -1: none
+  int uid = -1;                  // run as this user and group (root only); -1: as we are
+  unsigned timeout_seconds = 0;  // SIGALRM after this long; 0: none
 };
 
 struct ChildEnd {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "dos/testing/faulty_dos.h"
+#include "support/raised.h"
 #include "transfer/block_copy.h"
 #include "transfer/findout.h"
-#include "support/raised.h"
 #include "transfer/machine.h"
 
 namespace tw_transfer_test {
@@ -89,8 +89,7 @@ TEST(FaultCleanup, CopyLeavesTheFileWholeInOnePlaceAndNothingEmpty) {
           MachineParts again(*next);
           again.console.OPENCONSOLE();
           fail::NoStepCheck step;
-          transfer::FILECOPY(again.files, again.console, *next, step, "C:\\SRC.MSG",
-                             "D:\\DST.MSG");
+          transfer::FILECOPY(again.files, again.console, *next, step, "C:\\SRC.MSG", "D:\\DST.MSG");
           EXPECT_FALSE(t.Exists("c/SRC.MSG"));
           EXPECT_EQ(t.List("d"), std::vector<std::string>{"DST.MSG"});
           EXPECT_TRUE(t.Read("d/DST.MSG") == bytes);

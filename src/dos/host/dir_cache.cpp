@@ -39,13 +39,14 @@ bool StatFolder(const HeldFolder& folder, const std::string& name, struct stat& 
 
 bool HasExact(const DirCache::Listing& listing, DirCache::Listing::const_iterator it,
               const std::string& form) {
-  return it != listing.end() && std::find(it->second.begin(), it->second.end(), form) != it->second.end();
+  return it != listing.end() &&
+         std::find(it->second.begin(), it->second.end(), form) != it->second.end();
 }
 
 // What a watch is told of: names made, taken away and moved, and the folder
 // itself going.
-constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                IN_DELETE_SELF | IN_ONLYDIR;
+constexpr uint32_t kWatchMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
 
 }  // namespace
 
@@ -189,7 +190,8 @@ void DirCache::Drain() {
   }
 }
 
-const std::string& DirCache::Chosen(const std::string& form, const std::vector<std::string>& hosts) {
+const std::string& DirCache::Chosen(const std::string& form,
+                                    const std::vector<std::string>& hosts) {
   for (const std::string& h : hosts) {
     if (h == form) return h;
   }

@@ -140,8 +140,7 @@ void HostDisplay::set_mode(uint8_t mode) {
   Changed();
 }
 
-void HostDisplay::store(uint16_t index, const char* characters, size_t count,
-                        uint8_t attribute) {
+void HostDisplay::store(uint16_t index, const char* characters, size_t count, uint8_t attribute) {
   DrawIfDue();
   memory_.store(index, characters, count, attribute);
   Touch(index, index + count);
@@ -321,7 +320,8 @@ void HostDisplay::Draw() {
   }
   if (want_shown) {
     const Position at = memory_.display_cursor();
-    MoveTo(std::max<int>(at.row, options_.hidden_rows), at.column < columns ? at.column : columns - 1);
+    MoveTo(std::max<int>(at.row, options_.hidden_rows),
+           at.column < columns ? at.column : columns - 1);
     if (cursor_shown_ != 1) {
       out_ += "\x1b[?25h";
       cursor_shown_ = 1;

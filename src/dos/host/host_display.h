@@ -57,8 +57,7 @@ class HostDisplay final : public Video {
   void place_cursor(uint8_t page, Position position) override;
   void set_cursor_shape(uint16_t shape) override;
   void scroll_up(Band band, uint8_t lines, uint8_t attribute) override;
-  void write_repeated(uint8_t page, uint8_t character, uint8_t attribute,
-                      uint16_t count) override;
+  void write_repeated(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) override;
   void set_mode(uint8_t mode) override;
   bool has_palette() override { return memory_.has_palette(); }
   void set_palette(const Palette& palette) override { memory_.set_palette(palette); }
@@ -104,15 +103,15 @@ class HostDisplay final : public Video {
   MemoryVideo memory_;
   std::vector<uint32_t> shown_;  // what the terminal shows; empty: unknown
   std::string out_;
-  int term_row_ = -1;            // the terminal's cursor; -1: unknown
+  int term_row_ = -1;  // the terminal's cursor; -1: unknown
   int term_column_ = -1;
   int term_attribute_ = -1;
-  int cursor_shown_ = -1;        // the terminal's cursor visibility; -1: unknown
+  int cursor_shown_ = -1;  // the terminal's cursor visibility; -1: unknown
   bool dirty_ = false;
   size_t touched_first_ = SIZE_MAX;  // cells changed since the last draw
   size_t touched_end_ = 0;
   bool failed_ = false;
-  bool foreign_ = false;          // a foreign cursor was reported
+  bool foreign_ = false;  // a foreign cursor was reported
   Position foreign_cursor_;
   bool touched_ = false;
   int64_t last_draw_ns_ = 0;

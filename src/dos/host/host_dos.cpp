@@ -54,7 +54,8 @@ bool ReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
 int OpenRegular(const HeldFolder& folder, const std::string& name, int flags) {
   if (flags & O_TRUNC) {
     struct stat st;
-    if (::fstatat(folder.fd, name.c_str(), &st, (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) == 0 &&
+    if (::fstatat(folder.fd, name.c_str(), &st, (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) ==
+            0 &&
         !S_ISREG(st.st_mode)) {
       errno = EACCES;
       return -1;
@@ -166,8 +167,9 @@ FreeSpace HostDos::free_space(uint8_t drive) {
   struct statvfs v;
   if (::statvfs(machine.paths.DriveFolder(letter)->c_str(), &v) != 0) {
     machine.Begin("use drive", std::string(1, letter));
-    machine.failure = Cause{"use drive", machine.doing.dos_path, *machine.paths.DriveFolder(letter),
-                            {}, {}, Impl::ReasonOfErrno(errno)};
+    machine.failure =
+        Cause{"use drive", machine.doing.dos_path,    *machine.paths.DriveFolder(letter), {},
+              {},          Impl::ReasonOfErrno(errno)};
     return FreeSpace{};
   }
   // Clusters of 32 KiB, counted up to what a 16-bit word holds.
@@ -176,8 +178,10 @@ FreeSpace HostDos::free_space(uint8_t drive) {
   FreeSpace space;
   space.sectors_per_cluster = 64;
   space.bytes_per_sector = 512;
-  space.free_clusters = static_cast<uint16_t>(std::min<uint64_t>(uint64_t{v.f_bavail} * block / kCluster, 0xFFFE));
-  space.total_clusters = static_cast<uint16_t>(std::min<uint64_t>(uint64_t{v.f_blocks} * block / kCluster, 0xFFFE));
+  space.free_clusters =
+      static_cast<uint16_t>(std::min<uint64_t>(uint64_t{v.f_bavail} * block / kCluster, 0xFFFE));
+  space.total_clusters =
+      static_cast<uint16_t>(std::min<uint64_t>(uint64_t{v.f_blocks} * block / kCluster, 0xFFFE));
   machine.space.emplace(letter, space);
   return space;
 }
@@ -211,7 +215,8 @@ Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handl
     }
     NewFiles::Opened(*made);
     handle = machine.NextHandle();
-    machine.files[handle] = HostFile{-1, made, kReadWrite, place.drive, &folder, place.form, 0, true, false, path};
+    machine.files[handle] =
+        HostFile{-1, made, kReadWrite, place.drive, &folder, place.form, 0, true, false, path};
     return Status::Ok();
   }
   if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
@@ -228,7 +233,8 @@ Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handl
     if (fd >= 0) {
       handle = machine.NextHandle();
       machine.files[handle] =
-          HostFile{fd, nullptr, kReadWrite, place.drive, &folder, place.host_name, 0, true, false, path};
+          HostFile{fd, nullptr, kReadWrite, place.drive, &folder, place.host_name,
+                   0,  true,    false,      path};
       return Status::Ok();
     }
     if (errno != ENOENT) return machine.FailErrno(errno == ELOOP ? EACCES : errno);
@@ -237,10 +243,11 @@ Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handl
   // A new file: invisible on the host until it is whole. The first in a
   // folder shows that the folder takes new files at all.
   if (const Status can = machine.CheckMaking(folder); !can.ok()) return can;
-  NewFile& made = machine.made.Create(FolderToken(&folder), place.form, path, attribute,
-                                      Nanos(NowOnHost()));
+  NewFile& made =
+      machine.made.Create(FolderToken(&folder), place.form, path, attribute, Nanos(NowOnHost()));
   handle = machine.NextHandle();
-  machine.files[handle] = HostFile{-1, &made, kReadWrite, place.drive, &folder, place.form, 0, true, false, path};
+  machine.files[handle] =
+      HostFile{-1, &made, kReadWrite, place.drive, &folder, place.form, 0, true, false, path};
   return Status::Ok();
 }
 
@@ -256,7 +263,8 @@ Status HostDos::open(const std::string& path, uint8_t access, Handle& handle) {
     if (access != kRead && (made->attribute & kAttrReadOnly)) return machine.Fail(kAccessDenied);
     NewFiles::Opened(*made);
     handle = machine.NextHandle();
-    machine.files[handle] = HostFile{-1, made, access, place.drive, place.folder, place.form, 0, true, false, path};
+    machine.files[handle] =
+        HostFile{-1, made, access, place.drive, place.folder, place.form, 0, true, false, path};
     return Status::Ok();
   }
   if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
@@ -279,12 +287,13 @@ Status HostDos::open(const std::string& path, uint8_t access, Handle& handle) {
   // A file opened to read (and perhaps to write) is opened for reading only,
   // so that a read lease can tell whether another process writes it; it is
   // opened for writing at its first write.
-  const int flags = access == kWrite ? O_WRONLY | O_NOFOLLOW
-                                     : O_RDONLY | (access == kRead ? 0 : O_NOFOLLOW);
+  const int flags =
+      access == kWrite ? O_WRONLY | O_NOFOLLOW : O_RDONLY | (access == kRead ? 0 : O_NOFOLLOW);
   if (access == kWrite) DropOwnLeases(machine, st);
   const int fd = OpenRegular(*place.folder, place.host_name, flags);
   if (fd < 0) return machine.FailErrno(errno == ELOOP ? EACCES : errno);
-  HostFile file{fd, nullptr, access, place.drive, place.folder, place.host_name, 0, access == kWrite, false, path};
+  HostFile file{fd, nullptr,          access, place.drive, place.folder, place.host_name,
+                0,  access == kWrite, false,  path};
   if (access != kWrite) {
     const Lease lease = TakeReadLease(fd);
     if (lease == Lease::kWriter) {
@@ -415,8 +424,8 @@ Status ReadyToWrite(HostDos::Impl& machine, HostFile& file) {
     file.leased = false;
   }
   DropOwnLeases(machine, was);
-  const int fd = ::openat(file.folder->fd, file.name.c_str(),
-                          O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      ::openat(file.folder->fd, file.name.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return machine.FailErrno(errno == ELOOP ? EACCES : errno);
   struct stat now;
   if (::fstat(fd, &now) != 0 || now.st_dev != was.st_dev || now.st_ino != was.st_ino) {
@@ -540,11 +549,13 @@ int WriterCheck(HostDos::Impl& machine, const HeldFolder& folder, const std::str
     writer = LeaseBroken(machine.lingering.fd);
     return machine.lingering.fd;
   }
-  const int fd = ::openat(folder.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      ::openat(folder.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   own = true;
   if (TakeReadLease(fd) == Lease::kWriter &&
-      !machine.OwnWriter(static_cast<uint64_t>(entry.st_dev), static_cast<uint64_t>(entry.st_ino))) {
+      !machine.OwnWriter(static_cast<uint64_t>(entry.st_dev),
+                         static_cast<uint64_t>(entry.st_ino))) {
     writer = true;
   }
   return fd;
@@ -625,8 +636,10 @@ Status HostDos::rename(const std::string& old_path, const std::string& new_path)
     Place from;
     Place to;
     CallStamps stamps;
-    if (const uint16_t code = machine.paths.Resolve(old_path, from, stamps)) return machine.Fail(code);
-    if (const uint16_t code = machine.paths.Resolve(new_path, to, stamps)) return machine.Fail(code);
+    if (const uint16_t code = machine.paths.Resolve(old_path, from, stamps))
+      return machine.Fail(code);
+    if (const uint16_t code = machine.paths.Resolve(new_path, to, stamps))
+      return machine.Fail(code);
     if (from.drive != to.drive) return machine.Fail(kNotSameDevice);
     if (from.form.empty() || from.wildcard || from.host_name.empty()) {
       return machine.Fail(kFileNotFound);
@@ -642,9 +655,10 @@ Status HostDos::rename(const std::string& old_path, const std::string& new_path)
     // A file another process writes is not yet a mail: it is not moved.
     bool writer = false;
     bool own = false;
-    const int check = S_ISLNK(from.entry.st_mode)
-                          ? -1
-                          : WriterCheck(machine, *from.folder, from.host_name, from.entry, writer, own);
+    const int check =
+        S_ISLNK(from.entry.st_mode)
+            ? -1
+            : WriterCheck(machine, *from.folder, from.host_name, from.entry, writer, own);
     int err = 0;
     if (!writer) err = RenameNoReplace(*from.folder, from.host_name, *to.folder, to.form);
     if (own) ::close(check);
@@ -653,10 +667,10 @@ Status HostDos::rename(const std::string& old_path, const std::string& new_path)
       if (err == EEXIST) return machine.Fail(kAccessDenied);
       if (err == ENOENT) {
         struct stat st;
-        return machine.Fail(::fstatat(from.folder->fd, from.host_name.c_str(), &st,
-                                      AT_SYMLINK_NOFOLLOW) != 0
-                                ? kFileNotFound
-                                : kPathNotFound);
+        return machine.Fail(
+            ::fstatat(from.folder->fd, from.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
+                ? kFileNotFound
+                : kPathNotFound);
       }
       return machine.FailErrno(err);
     }
@@ -685,7 +699,8 @@ void Fill(FindArea& area, const std::string& form, const struct stat& st) {
   area.name = form;
   area.attribute = static_cast<uint8_t>((dir ? kAttrDirectory : kAttrArchive) |
                                         (ReadOnlyMode(st.st_mode) ? kAttrReadOnly : 0));
-  area.size = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
+  area.size =
+      static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
   PackHostTime(st.st_mtim, area.time, area.date);
 }
 
@@ -712,7 +727,7 @@ bool NextMatch(HostDos::Impl& machine, Search& search, FindArea& area,
   // for one name in a folder of 100,000 costs a lookup, not a scan.
   const std::string prefix = search.pattern.substr(0, search.pattern.find_first_of("*?."));
   auto it = search.last.empty() || search.last < prefix ? listing->lower_bound(prefix)
-                                                         : listing->upper_bound(search.last);
+                                                        : listing->upper_bound(search.last);
   for (; it != listing->end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
     const std::string& form = it->first;
     if (made && made->name <= form) break;
@@ -744,7 +759,8 @@ Status HostDos::find_first(const std::string& filespec, uint8_t attribute, FindA
   Impl& machine = *impl_;
   machine.Begin("look for", filespec);
   Place place;
-  if (const uint16_t code = machine.paths.ResolveFolderOf(filespec, place)) return machine.Fail(code);
+  if (const uint16_t code = machine.paths.ResolveFolderOf(filespec, place))
+    return machine.Fail(code);
   if (place.form.empty()) return machine.Fail(kFileNotFound);
   Search search{place.folder, place.form, {}, attribute};
   // The machine's own made file under the very name shadows whatever the
@@ -926,7 +942,8 @@ Status HostDos::same_file(const std::string& path, const FileIdentity& identity,
   Place place;
   if (const uint16_t code = machine.paths.Resolve(path, place)) return machine.Fail(code);
   same = false;
-  if (place.host_name.empty() || place.wildcard || !S_ISREG(place.entry.st_mode)) return Status::Ok();
+  if (place.host_name.empty() || place.wildcard || !S_ISREG(place.entry.st_mode))
+    return Status::Ok();
   // The file read under a lease that another process has opened for writing
   // since is no longer the file that was read, whatever its times say yet.
   for (const auto& [handle, file] : machine.files) {
@@ -952,7 +969,8 @@ Status HostDos::same_folder(const std::string& a, const std::string& b, bool& sa
   HeldFolder* second = nullptr;
   char drive = 0;
   if (const uint16_t code = machine.paths.ResolveFolder(a, first, drive)) return machine.Fail(code);
-  if (const uint16_t code = machine.paths.ResolveFolder(b, second, drive)) return machine.Fail(code);
+  if (const uint16_t code = machine.paths.ResolveFolder(b, second, drive))
+    return machine.Fail(code);
   same = first->dev == second->dev && first->ino == second->ino;
   return Status::Ok();
 }

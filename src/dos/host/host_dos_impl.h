@@ -27,7 +27,9 @@ int RenameNoReplace(const HeldFolder& from, const std::string& from_name, const 
                     const std::string& to_name);
 
 // The token of a held folder in the records of made files.
-inline uint64_t FolderToken(const HeldFolder* folder) { return reinterpret_cast<uintptr_t>(folder); }
+inline uint64_t FolderToken(const HeldFolder* folder) {
+  return reinterpret_cast<uintptr_t>(folder);
+}
 inline HeldFolder* FolderOf(const NewFile& file) {
   return reinterpret_cast<HeldFolder*>(static_cast<uintptr_t>(file.folder));
 }
@@ -41,11 +43,11 @@ struct HostFile {
   uint8_t access = kReadWrite;
   char drive = 'C';
   HeldFolder* folder = nullptr;
-  std::string name;         // the host name in the folder
+  std::string name;  // the host name in the folder
   uint64_t position = 0;
-  bool writable = false;    // the descriptor is open for writing
-  bool leased = false;      // a read lease is held on the descriptor
-  std::string dos_path;     // the path it was opened by, for the record of a failure
+  bool writable = false;  // the descriptor is open for writing
+  bool leased = false;    // a read lease is held on the descriptor
+  std::string dos_path;   // the path it was opened by, for the record of a failure
 };
 
 // The host side of a made file: where its bytes are.
@@ -93,7 +95,7 @@ struct HostDos::Impl {
   NewFiles made;
   std::map<int, Body> bodies;
   std::map<const HeldFolder*, MakingFolder> making;
-  std::string run;        // this run, in the hidden names of its bodies
+  std::string run;  // this run, in the hidden names of its bodies
   uint64_t hidden_count = 0;
   std::set<std::pair<uint64_t, uint64_t>> swept;  // folders whose leftovers are gone
 

@@ -67,7 +67,8 @@ Status HostDos::Impl::RunHostProgram(const std::string& host_path, const std::st
   if (!rest.empty() && rest.back() == '\r') rest.pop_back();
   size_t i = rest.find_first_not_of(" \t");
   std::vector<std::string> args{host_path};
-  if (i != std::string::npos && rest.size() >= i + 2 && rest[i] == '/' && AsciiUpper(rest[i + 1]) == 'C' &&
+  if (i != std::string::npos && rest.size() >= i + 2 && rest[i] == '/' &&
+      AsciiUpper(rest[i + 1]) == 'C' &&
       (rest.size() == i + 2 || rest[i + 2] == ' ' || rest[i + 2] == '\t')) {
     args.emplace_back(rest.substr(i, 2));
     size_t t = rest.find_first_not_of(" \t", i + 2);
@@ -198,7 +199,8 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
   // A plain name that is a folder lists that folder.
   if (!filespec.pattern_has_wildcard) {
     std::string plain = filespec.pattern;
-    if (plain.size() > 2 && plain.compare(plain.size() - 2, 2, ".*") == 0) plain.resize(plain.size() - 2);
+    if (plain.size() > 2 && plain.compare(plain.size() - 2, 2, ".*") == 0)
+      plain.resize(plain.size() - 2);
     HeldFolder* inner = nullptr;
     if (paths.ResolveFolder(JoinDos(filespec.directory, plain), inner, drive) == 0) {
       folder = inner;
@@ -225,7 +227,8 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
     own_names.insert(file->name);
     struct stat st {};
     int64_t mtime = file->time_set ? file->time_ns : file->created_ns;
-    if (file->body >= 0 && ::fstat(static_cast<int>(file->body), &st) == 0) mtime = Nanos(st.st_mtim);
+    if (file->body >= 0 && ::fstat(static_cast<int>(file->body), &st) == 0)
+      mtime = Nanos(st.st_mtim);
     found.push_back({mtime, file->name});
   }
   for (const auto& [form, hosts] : *listing) {

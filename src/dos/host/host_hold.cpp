@@ -24,7 +24,8 @@ Status HostDos::hold_folder(const std::string& dir) {
   // What runs that are gone left in the folder goes now.
   machine.SweepLeftovers(*folder);
   // Held already by this machine: one hold is enough.
-  const auto identity = std::make_pair(static_cast<dev_t>(folder->dev), static_cast<ino_t>(folder->ino));
+  const auto identity =
+      std::make_pair(static_cast<dev_t>(folder->dev), static_cast<ino_t>(folder->ino));
   if (machine.locked.count(identity) != 0) return Status::Ok();
   // The lock is on a descriptor of its own, which the machine keeps until it
   // goes or the process ends.

@@ -12,10 +12,10 @@
 namespace dos::host {
 
 enum class Lease {
-  kHeld,       // no other process writes the file; the lease is held now
-  kWriter,     // a process holds the file open for writing
-  kNoAnswer,   // the host cannot tell (a file of another owner without the
-               // capability, a file system without leases)
+  kHeld,      // no other process writes the file; the lease is held now
+  kWriter,    // a process holds the file open for writing
+  kNoAnswer,  // the host cannot tell (a file of another owner without the
+              // capability, a file system without leases)
 };
 
 // Tries to take a read lease on `fd`, a descriptor open for reading only.

@@ -173,8 +173,8 @@ uint16_t HostPaths::LookUp(Place& place, CallStamps* stamps) {
   if (place.form.empty() || place.wildcard) return 0;
   std::optional<DirStamp> known = stamps ? stamps->Find(*place.folder) : std::nullopt;
   int err = 0;
-  place.host_name = cache_.Lookup(*place.folder, place.form, &err, known ? &*known : nullptr,
-                                  &place.entry);
+  place.host_name =
+      cache_.Lookup(*place.folder, place.form, &err, known ? &*known : nullptr, &place.entry);
   return err ? kPathNotFound : 0;
 }
 

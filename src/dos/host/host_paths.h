@@ -26,11 +26,11 @@ std::string RealPath(const std::string& path);
 // A DOS path taken apart against the drive map.
 struct Place {
   char drive = 0;
-  HeldFolder* folder = nullptr;  // the folder of the last component
-  std::string form;              // DOS form of the last component; empty when it has none
-  bool wildcard = false;         // the last component holds * or ?
-  std::string host_name;         // the host entry that has the form, or empty
-  struct stat entry {};          // with a host_name: its lstat, taken when found
+  HeldFolder* folder = nullptr;   // the folder of the last component
+  std::string form;               // DOS form of the last component; empty when it has none
+  bool wildcard = false;          // the last component holds * or ?
+  std::string host_name;          // the host entry that has the form, or empty
+  struct stat entry {};           // with a host_name: its lstat, taken when found
   std::optional<DirStamp> stamp;  // the folder's stamp, when read on the way
 
   // The name the last component has on the host: the entry found, or the
@@ -108,8 +108,8 @@ class HostPaths {
   std::optional<std::string> current_text_;  // the current directory, once read
   bool current_known_ = false;
   std::map<std::string, std::unique_ptr<HeldFolder>> held_;  // by host path
-  std::map<std::string, HeldFolder*> resolved_;  // by the DOS text of the folder ("D:\OUT")
-  std::vector<std::unique_ptr<HeldFolder>> retired_;         // replaced, still pointed at
+  std::map<std::string, HeldFolder*> resolved_;       // by the DOS text of the folder ("D:\OUT")
+  std::vector<std::unique_ptr<HeldFolder>> retired_;  // replaced, still pointed at
   DirCache cache_;
 };
 

@@ -130,8 +130,8 @@ Status HostDos::Impl::MakeBody(NewFile& file) {
   }
   if (fd < 0 && !state.nameless) {
     body.hidden = HiddenName(run, ++hidden_count);
-    fd = ::openat(folder.fd, body.hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  mode);
+    fd = ::openat(folder.fd, body.hidden.c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   }
   if (fd < 0) return FailErrno(errno);
   if (file.time_set) {
@@ -166,8 +166,7 @@ Status HostDos::Impl::Publish(NewFile& file) {
       err = errno;
       // Without /proc the descriptor itself is linked (which older kernels
       // allow only with a capability).
-      if (err == ENOENT &&
-          ::linkat(fd, "", folder->fd, file.name.c_str(), AT_EMPTY_PATH) == 0) {
+      if (err == ENOENT && ::linkat(fd, "", folder->fd, file.name.c_str(), AT_EMPTY_PATH) == 0) {
         err = 0;
       }
     }

@@ -16,7 +16,7 @@ timespec NowOnHost() {
 
 void PackHostTime(const timespec& t, uint16_t& time, uint16_t& date) {
   time_t secs = t.tv_sec;
-  struct tm tm{};
+  struct tm tm {};
   if (!localtime_r(&secs, &tm)) {
     time = 0;
     date = PackDate(1980, 1, 1);
@@ -31,7 +31,7 @@ bool UnpackHostTime(uint16_t time, uint16_t date, timespec& t) {
   if (s.month < 1 || s.month > 12 || s.day < 1 || s.day > 31 || s.hour > 23 || s.minute > 59 ||
       s.second > 59)
     return false;
-  struct tm tm{};
+  struct tm tm {};
   tm.tm_year = s.year - 1900;
   tm.tm_mon = s.month - 1;
   tm.tm_mday = s.day;
@@ -48,7 +48,7 @@ bool UnpackHostTime(uint16_t time, uint16_t date, timespec& t) {
 
 Date HostToday() {
   time_t now = ::time(nullptr);
-  struct tm tm{};
+  struct tm tm {};
   localtime_r(&now, &tm);
   Date d;
   d.year = static_cast<uint16_t>(tm.tm_year + 1900);
@@ -62,7 +62,7 @@ Time HostNow() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   time_t secs = ts.tv_sec;
-  struct tm tm{};
+  struct tm tm {};
   localtime_r(&secs, &tm);
   Time t;
   t.hour = static_cast<uint8_t>(tm.tm_hour);

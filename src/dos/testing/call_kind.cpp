@@ -8,10 +8,10 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::array<std::string_view, kCallKinds> kNames = {
-    "any"sv,    "open"sv, "create"sv,  "read"sv,   "write"sv,     "close"sv,
-    "seek"sv,   "remove"sv, "rename"sv, "find"sv,   "exec"sv,      "time"sv,
-    "devinfo"sv, "commit"sv, "freespace"sv, "curdir"sv, "samefolder"sv, "holdfolder"sv,
-    "identity"sv,
+    "any"sv,    "open"sv,       "create"sv,     "read"sv,     "write"sv,
+    "close"sv,  "seek"sv,       "remove"sv,     "rename"sv,   "find"sv,
+    "exec"sv,   "time"sv,       "devinfo"sv,    "commit"sv,   "freespace"sv,
+    "curdir"sv, "samefolder"sv, "holdfolder"sv, "identity"sv,
 };
 
 }  // namespace

@@ -101,7 +101,8 @@ const Fault* FaultyDos::Hit(CallKind kind) {
   uint32_t any = ++counts_[static_cast<size_t>(CallKind::kAny)];
   uint32_t own = kind == CallKind::kAny ? any : ++counts_[static_cast<size_t>(kind)];
   for (const Fault& f : faults_) {
-    if ((f.kind == CallKind::kAny && f.nth == any) || (f.kind == kind && kind != CallKind::kAny && f.nth == own)) {
+    if ((f.kind == CallKind::kAny && f.nth == any) ||
+        (f.kind == kind && kind != CallKind::kAny && f.nth == own)) {
       // A short write only makes sense on a write.
       if (f.action == Fault::Action::kShortWrite && kind != CallKind::kWrite) continue;
       ++fired_;
@@ -131,9 +132,8 @@ uint16_t FaultyDos::extended_error() {
   return inner_.extended_error();
 }
 
-#define TW_FAULT(kind)                      \
-  if (const Fault* f = Hit(CallKind::kind)) \
-    return Apply(*f);                       \
+#define TW_FAULT(kind)                                        \
+  if (const Fault* f = Hit(CallKind::kind)) return Apply(*f); \
   have_extended_ = false;
 
 FreeSpace FaultyDos::free_space(uint8_t drive) {

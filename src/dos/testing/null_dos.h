@@ -40,9 +40,7 @@ class NullDos : public Dos {
   Status commit(Handle) override { return Refused(); }
   Status file_identity(Handle, FileIdentity&) override { return Refused(); }
   Status same_file(const std::string&, const FileIdentity&, bool&) override { return Refused(); }
-  Status same_folder(const std::string&, const std::string&, bool&) override {
-    return Refused();
-  }
+  Status same_folder(const std::string&, const std::string&, bool&) override { return Refused(); }
   Date get_date() override { return {}; }
   Time get_time() override { return {}; }
   std::vector<std::string> environment() override { return {}; }

@@ -1,8 +1,8 @@
 // The per-folder listing of DOS forms: read once, kept across the machine's
 // own changes, and current after another process changes the folder: by its
 // stamp where the folder is not watched, by the host's word where it is.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,8 +77,7 @@ TEST_F(DirCacheTest, OwnChangesKeepTheListing) {
     cache_.Removed(*folder_, name);
     cache_.Added(*folder_, moved);
     EXPECT_EQ(cache_.Lookup(*folder_, N("F", i, ".MSG"), nullptr), "");
-    EXPECT_EQ(cache_.Lookup(*folder_, N("F", i + 50, ".MSG"), nullptr),
-              N("f", i + 50, ".msg"));
+    EXPECT_EQ(cache_.Lookup(*folder_, N("F", i + 50, ".MSG"), nullptr), N("f", i + 50, ".msg"));
   }
   EXPECT_EQ(cache_.reads(), 1u);
 }

@@ -32,7 +32,7 @@ class HostArguments : public ::testing::Test {
                                  std::map<char, std::string> drives = {}) {
     HostConfig config;
     config.drives = drives.empty() ? std::map<char, std::string>{{'S', drives_.Folder('S')},
-                                                                  {'T', drives_.Folder('T')}}
+                                                                 {'T', drives_.Folder('T')}}
                                    : drives;
     config.working_directory = s_;
     config.arguments = arguments;
@@ -54,7 +54,7 @@ TEST_F(HostArguments, HostPathsBecomeTheDosPathsOfTheirDrives) {
       {{s + "/Spool/IN"}, "S:\\SPOOL\\IN"},  // found as the host has it
       {{s + "//spool/./in/"}, "S:\\SPOOL\\IN"},
       {{s}, "S:\\"},
-      {{s + "/spool/deep/er"}, "T:\\ER"},  // the longest mapping holds it
+      {{s + "/spool/deep/er"}, "T:\\ER"},      // the longest mapping holds it
       {{s + "/spool/new"}, "S:\\SPOOL\\NEW"},  // not there yet: its own form
       {{s + "/spool/in/../in"}, "S:\\SPOOL\\IN"},
       {{"S:\\SPOOL\\IN", "IN", "*"}, "S:\\SPOOL\\IN IN *"},  // DOS paths stay
@@ -108,8 +108,8 @@ TEST_F(HostArguments, PathsWithoutADosPathOfTheirOwnAreRefusedByName) {
 }
 
 TEST_F(HostArguments, APathNoDriveHoldsIsRefused) {
-  const auto dos = Given({"/elsewhere/in", "D:\\OUT"},
-                         {{'C', drives_.Folder('S')}, {'S', drives_.Folder('S')}});
+  const auto dos =
+      Given({"/elsewhere/in", "D:\\OUT"}, {{'C', drives_.Folder('S')}, {'S', drives_.Folder('S')}});
   EXPECT_NE(dos->argument_refusal().find("No drive letter holds /elsewhere/in"), std::string::npos)
       << dos->argument_refusal();
 }

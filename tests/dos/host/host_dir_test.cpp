@@ -68,10 +68,11 @@ TEST_F(HostDir, SpecificationsAsDosTakesThem) {
       {"C:\\SPOOL\\IN\\NOEXT", "NOEXT\r\n"},
       {"c:\\spool\\in\\a*", "AB.TXT\r\nA.TXT\r\nABC.TXT\r\n"},
       {"..\\SPOOL\\IN\\B*", "B.MSG\r\n"},
-      {"C:\\SPOOL\\IN\\Z*", ""},                       // nothing matches: an empty list
+      {"C:\\SPOOL\\IN\\Z*", ""},  // nothing matches: an empty list
       {"C:\\SPOOL\\IN", "AB.TXT\r\nA.TXT\r\nABC.TXT\r\nNOEXT\r\nB.MSG\r\n"},  // a folder
-      {"C:\\SPOOL\\NONE\\*", "File not found\r\n"},    // a missing folder
-      {"C:\\SPOOL\\\\IN\\*", "AB.TXT\r\nA.TXT\r\nABC.TXT\r\nNOEXT\r\nB.MSG\r\n"},  // "\\\\": nothing between
+      {"C:\\SPOOL\\NONE\\*", "File not found\r\n"},                           // a missing folder
+      {"C:\\SPOOL\\\\IN\\*",
+       "AB.TXT\r\nA.TXT\r\nABC.TXT\r\nNOEXT\r\nB.MSG\r\n"},  // "\\\\": nothing between
   };
   for (const Case& c : cases) EXPECT_EQ(List(c.filespec), c.out) << c.filespec;
 }

@@ -50,8 +50,8 @@ TEST(HostDisplay, StartScreenReachesTheTerminalInColourAndUtf8) {
   EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);    // no alternate screen
   EXPECT_EQ(bytes.find("\x1b[?1049h"), std::string::npos);
   EXPECT_NE(bytes.find("\x1b[0;91;40m"), std::string::npos);  // light red on black
-  EXPECT_NE(bytes.find("\xE2\x96\x92"), std::string::npos);    // medium shade
-  EXPECT_NE(bytes.find("\xE2\x96\x84"), std::string::npos);    // lower half block
+  EXPECT_NE(bytes.find("\xE2\x96\x92"), std::string::npos);   // medium shade
+  EXPECT_NE(bytes.find("\xE2\x96\x84"), std::string::npos);   // lower half block
   EXPECT_EQ(bytes.find('\xB1'), std::string::npos);
 }
 
@@ -105,7 +105,10 @@ TEST(HostDisplay, PlainBytesNeverCarryControls) {
   DisplayRig rig(Immediate(-1, false, true));
   rig.console->CLEARVIEWPORT();
   rig.pipe.Drain();
-  rig.console->SHOWTEXT(std::string("\xB1\x1B\x9B\x07" "A\x00", 6));
+  rig.console->SHOWTEXT(
+      std::string("\xB1\x1B\x9B\x07"
+                  "A\x00",
+                  6));
   const std::string bytes = rig.pipe.Drain();
   EXPECT_EQ(bytes, std::string("\x1b[1;1H\xB1??") + "?A ");
 }

@@ -236,7 +236,7 @@ TEST_F(HostFiles, FileTimeRoundTripAndCarryOver) {
   uint16_t t = 0, d = 0;
   ASSERT_TRUE(dos_->get_file_time(src, t, d).ok());
   time_t secs = 1700000001;
-  struct tm tm{};
+  struct tm tm {};
   localtime_r(&secs, &tm);
   EXPECT_EQ(t, dos::PackTime(tm.tm_hour, tm.tm_min, tm.tm_sec));
   EXPECT_EQ(d, dos::PackDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
@@ -362,7 +362,9 @@ TEST(HostDevices, FileSizeLimitGivesAShortWrite) {
   if (pid == 0) {
     dos::host::SetUpProcess();
     auto dos = MakeHostDos(drives, c);
-    struct rlimit lim{100, 100};
+    struct rlimit lim {
+      100, 100
+    };
     ::setrlimit(RLIMIT_FSIZE, &lim);
     Handle h = 0;
     if (!dos->create("C:\\BIG.BIN", 0, h).ok()) ::_exit(2);

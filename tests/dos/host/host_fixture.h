@@ -14,7 +14,7 @@ namespace tw_host_test {
 // The host machine on the drives of `drives`, working in `cwd` (empty: the
 // folder of the lowest mapped letter).
 inline std::unique_ptr<dos::host::HostDos> MakeHostDos(const tw_test::TempDrives& drives,
-                                                        const std::string& cwd = "") {
+                                                       const std::string& cwd = "") {
   return tw_test::MakeHostDos(drives.Setup(cwd));
 }
 

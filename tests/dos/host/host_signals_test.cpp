@@ -63,9 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CrashCase{"fatal signal", [] { raise(SIGSEGV); }, SIGSEGV},
                     CrashCase{"quit key", [] { raise(SIGQUIT); }, SIGQUIT},
                     CrashCase{"uncaught exception",
-                              [] {
-                                std::thread([] { throw std::runtime_error("lost"); }).join();
-                              },
+                              [] { std::thread([] { throw std::runtime_error("lost"); }).join(); },
                               SIGABRT}),
     [](const testing::TestParamInfo<CrashCase>& info) {
       std::string name = info.param.what;

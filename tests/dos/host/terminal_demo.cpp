@@ -10,8 +10,8 @@
 
 #include "console/console.h"
 #include "dos/host/host_display.h"
-#include "dos/video_teletype.h"
 #include "dos/testing/null_dos.h"
+#include "dos/video_teletype.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ class DemoDos : public dos::NullDos {
     info = dos::kDevIsDevice | dos::kDevConsoleIn | dos::kDevConsoleOut;
     return dos::Status::Ok();
   }
-  dos::Status write(dos::Handle handle, const void* buffer, size_t count,
-                    size_t& done) override {
+  dos::Status write(dos::Handle handle, const void* buffer, size_t count, size_t& done) override {
     if (handle != dos::kStdOut) return NullDos::write(handle, buffer, count, done);
     done = console_.write(static_cast<const char*>(buffer), count);
     return dos::Status::Ok();

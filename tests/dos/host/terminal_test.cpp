@@ -100,8 +100,10 @@ TEST(Terminal, RunScreenUnderTmux) {
   const tw_test::TempDrives tree;
   const std::string marker = tree.Path("done");
   const std::string tmux = "tmux -u -L " + socket + " -f /dev/null ";
-  ASSERT_EQ(system((tmux + "new-session -d -x 80 -y 25 -s demo \"env -u NO_COLOR LANG=C.UTF-8 "
-                    "TW_TERMINAL_DEMO='" + marker + "' '" + self + "'\"")
+  ASSERT_EQ(system((tmux +
+                    "new-session -d -x 80 -y 25 -s demo \"env -u NO_COLOR LANG=C.UTF-8 "
+                    "TW_TERMINAL_DEMO='" +
+                    marker + "' '" + self + "'\"")
                        .c_str()),
             0);
   // The demo writes the marker when all its output is written.

@@ -46,7 +46,8 @@ TEST_F(Faulty, KthCallOfAKindFailsOnceAndCallsAreCounted) {
 
 TEST_F(Faulty, CriticalErrorsAndAnyCallCounting) {
   FaultyDos dos(*machine_);
-  dos.Add(Fault{CallKind::kAny, 2, Fault::Action::kCritical, 0, 0, dos::kCritNotReady, dos::DeviceKind::kDisk, 0});
+  dos.Add(Fault{CallKind::kAny, 2, Fault::Action::kCritical, 0, 0, dos::kCritNotReady,
+                dos::DeviceKind::kDisk, 0});
   ASSERT_TRUE(dos.Configure("read#1=crit:0A/char"));
   Handle h = 0;
   ASSERT_TRUE(dos.open("C:\\F.TXT", dos::kRead, h).ok());
@@ -89,12 +90,23 @@ TEST(FaultText, ParseTable) {
     bool ok;
   };
   const Case cases[] = {
-      {"write#3=short", true},       {"open#2=crit:02", true},     {"read#1=code:5", true},
-      {"remove#1=code:5/32", true},  {"close#1=crit:0a/char", true}, {"call#7=code:1", true},
-      {"rename#1=code:17; find#2=code:18, exec#1=code:2", true},   {"", true},
-      {"write#0=short", false},      {"open=code:5", false},       {"bogus#1=code:5", false},
-      {"open#1=short", false},       {"open#1=crit:0D", false},    {"open#1=code:0", false},
-      {"open#1=code:x", false},      {"open#1=crit:02/tape", false}, {"open#1=explode", false},
+      {"write#3=short", true},
+      {"open#2=crit:02", true},
+      {"read#1=code:5", true},
+      {"remove#1=code:5/32", true},
+      {"close#1=crit:0a/char", true},
+      {"call#7=code:1", true},
+      {"rename#1=code:17; find#2=code:18, exec#1=code:2", true},
+      {"", true},
+      {"write#0=short", false},
+      {"open=code:5", false},
+      {"bogus#1=code:5", false},
+      {"open#1=short", false},
+      {"open#1=crit:0D", false},
+      {"open#1=code:0", false},
+      {"open#1=code:x", false},
+      {"open#1=crit:02/tape", false},
+      {"open#1=explode", false},
   };
   for (const Case& c : cases) {
     tw_test::TempDrives drives;
