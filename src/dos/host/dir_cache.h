@@ -87,7 +87,14 @@ class DirCache {
  private:
   // A listing and a hash index of its forms: a lookup of one name costs a
   // hash, not a walk down a tree of every name in the folder.
+  // Move-only: a copy's index would point into the listing it was copied
+  // from.
   struct Names {
+    Names() = default;
+    Names(Names&&) = default;
+    Names& operator=(Names&&) = default;
+    Names(const Names&) = delete;
+    Names& operator=(const Names&) = delete;
     Listing sorted;
     std::unordered_map<std::string, Listing::iterator> index;
     Listing::iterator Find(const std::string& form);
