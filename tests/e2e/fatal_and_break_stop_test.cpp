@@ -23,9 +23,9 @@ const std::regex kAddressAtEnd(" at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
 
 // A spool with a source and a destination folder, a working folder, and the
 // drives S: (both folders, same drive) and D: (a second drive).
-class StopTest : public testing::Test {
+class FatalAndBreakStop : public testing::Test {
  protected:
-  StopTest() {
+  FatalAndBreakStop() {
     tree.Map('S', "s");
     tree.Map('D', "d");
     tree.MakeDir("s/IN");
@@ -58,7 +58,7 @@ class StopTest : public testing::Test {
   tw_test::TempDrives tree;
 };
 
-TEST_F(StopTest, RenameOntoATakenNameReportsLineOneAndLeavesTheListFile) {
+TEST_F(FatalAndBreakStop, RenameOntoATakenNameReportsLineOneAndLeavesTheListFile) {
   tree.Write("s/IN/0000012A.MSG", "new mail");
   const std::string taken[] = {"0000012A.MSG", "1000012A.MSG", "2000012A.MSG",
                                "3000012A.MSG", "4000012A.MSG", "5000012A.MSG"};
@@ -82,7 +82,7 @@ TEST_F(StopTest, RenameOntoATakenNameReportsLineOneAndLeavesTheListFile) {
   EXPECT_EQ(second.out.substr(second.out.rfind(report)), tail);
 }
 
-TEST_F(StopTest, MissingDestinationDirectoryStopsInTheProbe) {
+TEST_F(FatalAndBreakStop, MissingDestinationDirectoryStopsInTheProbe) {
   tree.Write("s/IN/0000012A.MSG", "mail");
   for (const char* dest : {"S:\\NOPE", "D:\\NOPE"}) {
     const Result r = RunBinary(Base({"S:\\IN", dest}));
@@ -94,7 +94,7 @@ TEST_F(StopTest, MissingDestinationDirectoryStopsInTheProbe) {
   }
 }
 
-TEST_F(StopTest, FullDiskDuringACopyReportsLine283AndKeepsTheSourceWhole) {
+TEST_F(FatalAndBreakStop, FullDiskDuringACopyReportsLine283AndKeepsTheSourceWhole) {
   const std::string mail = Pattern(200000, 7);
   tree.Write("s/IN/0000012A.MSG", mail);
   Child run = Base({"S:\\IN", "D:\\OUT"});
@@ -110,7 +110,7 @@ TEST_F(StopTest, FullDiskDuringACopyReportsLine283AndKeepsTheSourceWhole) {
   EXPECT_TRUE(tree.Exists("work/BROSKETT.DAT"));
 }
 
-TEST_F(StopTest, InterruptDuringManyFilesStopsBetweenStepsWithNothingHalfMoved) {
+TEST_F(FatalAndBreakStop, InterruptDuringManyFilesStopsBetweenStepsWithNothingHalfMoved) {
   constexpr int kFiles = 150;
   std::vector<std::string> names;
   for (int i = 0; i < kFiles; ++i) {
@@ -159,7 +159,7 @@ TEST_F(StopTest, InterruptDuringManyFilesStopsBetweenStepsWithNothingHalfMoved) 
   EXPECT_EQ(tree.List("d/OUT"), names);
 }
 
-TEST_F(StopTest, KeyWaitAtTheConsoleIgnoresTypedAheadKeys) {
+TEST_F(FatalAndBreakStop, KeyWaitAtTheConsoleIgnoresTypedAheadKeys) {
   tree.Write("s/IN/0000012A.MSG", "mail");
   // Keys typed while the shell sleeps reach the program as typed ahead.
   Tmux tmux("sleep 1; " + Command("S:\\\\IN S:\\\\NOPE"));
@@ -183,7 +183,7 @@ TEST_F(StopTest, KeyWaitAtTheConsoleIgnoresTypedAheadKeys) {
 // On the terminal that holds the screen, the line that names the cause
 // comes after the screen has been given back: below the prompt, never
 // inside the drawing.
-TEST_F(StopTest, TheCauseLineFollowsTheScreenOnItsTerminal) {
+TEST_F(FatalAndBreakStop, TheCauseLineFollowsTheScreenOnItsTerminal) {
   tree.Write("s/IN/0000012A.MSG", "mail");
   Tmux tmux(Command("S:\\\\IN S:\\\\NOPE"));
   ASSERT_TRUE(tmux.WaitFor("Hit any key to return to system", 10)) << tmux.Screen();
@@ -198,7 +198,7 @@ TEST_F(StopTest, TheCauseLineFollowsTheScreenOnItsTerminal) {
             std::string::npos);
 }
 
-TEST_F(StopTest, NoKeyWaitWhenStandardInputIsNotTheConsole) {
+TEST_F(FatalAndBreakStop, NoKeyWaitWhenStandardInputIsNotTheConsole) {
   tree.Write("s/IN/0000012A.MSG", "mail");
   Tmux tmux(Command("S:\\\\IN S:\\\\NOPE", " </dev/null"));
   ASSERT_TRUE(WaitForStatus(10)) << tmux.Screen();
@@ -209,7 +209,7 @@ TEST_F(StopTest, NoKeyWaitWhenStandardInputIsNotTheConsole) {
   EXPECT_EQ(tmux.Screen().find("Hit any key"), std::string::npos) << tmux.Screen();
 }
 
-TEST_F(StopTest, PauseHoldsTheRunAndBreakAtTheConsoleWaitsForAKey) {
+TEST_F(FatalAndBreakStop, PauseHoldsTheRunAndBreakAtTheConsoleWaitsForAKey) {
   constexpr int kFiles = 3000;
   for (int i = 0; i < kFiles; ++i) {
     char name[16];
@@ -255,7 +255,7 @@ TEST_F(StopTest, PauseHoldsTheRunAndBreakAtTheConsoleWaitsForAKey) {
   EXPECT_EQ(Status(), "status=0\n");
 }
 
-TEST_F(StopTest, ACrashStillGivesTheTerminalBack) {
+TEST_F(FatalAndBreakStop, ACrashStillGivesTheTerminalBack) {
   for (int i = 0; i < 3000; ++i) {
     char name[16];
     snprintf(name, sizeof name, "%08X.MSG", i);
@@ -291,7 +291,7 @@ TEST_F(StopTest, ACrashStillGivesTheTerminalBack) {
 
 // The run paused at its first status line, then Ctrl+P: printer echo on and
 // the run resumed.
-class PrinterEchoTest : public StopTest {
+class PrinterEchoTest : public FatalAndBreakStop {
  protected:
   void Spool(int files) {
     for (int i = 0; i < files; ++i) {

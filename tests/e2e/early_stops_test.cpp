@@ -11,14 +11,14 @@ namespace {
 
 constexpr int64_t kBase = 1700000000;
 
-class StopTest : public ::testing::TestWithParam<bool> {
+class StopOnBothPaths : public ::testing::TestWithParam<bool> {
  protected:
   bool copy() const { return GetParam(); }
   std::string out_dos() const { return copy() ? "D:\\OUT" : "C:\\OUT"; }
   std::string out_host() const { return copy() ? "d/out" : "c/out"; }
 };
 
-TEST_P(StopTest, MissingDestinationDirectoryIsPathNotFound) {
+TEST_P(StopOnBothPaths, MissingDestinationDirectoryIsPathNotFound) {
   Spool spool;
   spool.MakeDir("c/in");
   spool.Write("c/in/0000012A.MSG", "mail", kBase);
@@ -35,7 +35,7 @@ TEST_P(StopTest, MissingDestinationDirectoryIsPathNotFound) {
 // refused before it starts, on either path, and nothing is moved or logged.
 // (The built-in listing still lists its own output file: a test of the
 // machine shows it.)
-TEST_P(StopTest, ListFileThatWouldListItselfIsRefused) {
+TEST_P(StopOnBothPaths, ListFileThatWouldListItselfIsRefused) {
   Spool spool;
   spool.MakeDir("c/in");
   spool.MakeDir(out_host());
@@ -47,7 +47,7 @@ TEST_P(StopTest, ListFileThatWouldListItselfIsRefused) {
   EXPECT_TRUE(spool.List(out_host()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, StopTest, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(BothPaths, StopOnBothPaths, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Copy" : "Rename"; });
 
 // The command text is "DIR /B/O:D " + source + "\" + prefix + "* > BROSKETT.DAT":
