@@ -1,5 +1,5 @@
 // The listing command's parser: the tail of the DIR command and its file
-// specification completed, as tables.
+// pattern completed, as tables.
 #include "dos/dir_command.h"
 
 #include <gtest/gtest.h>

@@ -18,15 +18,15 @@ constexpr const char* kBindfs = "/usr/bin/bindfs";
 // Runs a program to its end, its output to the null device: its exit status,
 // or -1.
 int RunQuietly(const std::string& binary, const std::vector<std::string>& args) {
-  ChildSpec spec;
-  spec.binary = binary;
-  spec.args = args;
-  spec.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+  ChildSpec child;
+  child.binary = binary;
+  child.args = args;
+  child.env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
   const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  spec.stdout_fd = null_fd;
-  spec.stderr_fd = null_fd;
-  spec.timeout_seconds = 30;
-  const pid_t pid = StartChild(spec);
+  child.stdout_fd = null_fd;
+  child.stderr_fd = null_fd;
+  child.timeout_seconds = 30;
+  const pid_t pid = StartChild(child);
   if (null_fd >= 0) ::close(null_fd);
   return WaitChild(pid).exit_status;
 }

@@ -49,7 +49,7 @@ TEST_F(HostDir, OldestFirstWithNanosecondsAndTiesInNameOrder) {
             "0000000B.MSG\r\n0000000C.MSG\r\n0000000A.MSG\r\n00000001.MSG\r\n00000002.MSG\r\n");
 }
 
-TEST_F(HostDir, SpecificationsAsDosTakesThem) {
+TEST_F(HostDir, FilePatternsAsDosTakesThem) {
   Put("ab.txt", 1);
   Put("a.txt", 2);
   Put("abc.txt", 3);

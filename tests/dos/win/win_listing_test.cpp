@@ -9,8 +9,9 @@ namespace {
 
 class WinListing : public WinMachineTest {
  protected:
-  std::string List(const std::string& interpreter, const std::string& spec) {
-    const dos::Status run = machine->exec(interpreter, "/C DIR /B/O:D " + spec + " > C:\\LIST.DAT");
+  std::string List(const std::string& interpreter, const std::string& pattern) {
+    const dos::Status run =
+        machine->exec(interpreter, "/C DIR /B/O:D " + pattern + " > C:\\LIST.DAT");
     EXPECT_TRUE(run.ok());
     return ReadThrough("C:\\LIST.DAT");
   }

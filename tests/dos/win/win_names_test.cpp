@@ -10,10 +10,10 @@
 namespace tw_test {
 namespace {
 
-std::vector<std::string> Found(dos::Dos& machine, const std::string& spec) {
+std::vector<std::string> Found(dos::Dos& machine, const std::string& pattern) {
   std::vector<std::string> names;
   dos::FindArea area;
-  if (!machine.find_first(spec, 0, area).ok()) return names;
+  if (!machine.find_first(pattern, 0, area).ok()) return names;
   do {
     names.push_back(area.name);
   } while (machine.find_next(area).ok());
