@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dos/ascii.h"
-#include "dos/dir_command.h"
+#include "dos/dir_runner.h"
 #include "dos/dos_wildcard.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_dos_impl.h"
@@ -26,11 +26,6 @@ namespace {
 bool IsCommandCom(const std::string& program) {
   size_t cut = program.find_last_of("\\/:");
   return AsciiUpper(cut == std::string::npos ? program : program.substr(cut + 1)) == "COMMAND.COM";
-}
-
-std::string JoinDos(const std::string& dir, const std::string& name) {
-  if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) return dir + name;
-  return dir + "\\" + name;
 }
 
 }  // namespace
@@ -139,100 +134,61 @@ void HostDos::Impl::ListingFailed(const std::string& folder) {
   }
 }
 
-Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
-  DirCommand cmd = ParseDirTail(tail);
-  std::string cur;
-  const bool known = paths.CurrentDirectory(cur);
+namespace {
 
-  auto write_all = [&dos](Handle h, const std::string& text) {
-    size_t done = 0;
-    if (!text.empty()) dos.write(h, text.data(), text.size(), done);
-  };
+// The built-in DIR on this machine: folders held by the machine's paths,
+// files read from its listings and its record of new files.
+class HostFolders final : public DirFolders {
+ public:
+  explicit HostFolders(HostDos::Impl& machine) : machine_(machine) {}
 
-  // The redirection is set up before the command runs: the output file is
-  // there (and empty) while the directory is read.
-  Handle out = kStdOut;
-  bool own = false;
-  if (cmd.redirect) {
-    DirSpec target;
-    Status s = Status::Fail(kPathNotFound);
-    if (CompleteDirName(cmd.target, paths.current_drive(), cur, known, false, target)) {
-      std::string path = JoinDos(target.directory, target.pattern);
-      if (cmd.append) {
-        s = dos.open(path, kWrite, out);
-        if (s.ok()) {
-          uint32_t pos = 0;
-          dos.seek(out, 0, kFromEnd, pos);
-        }
-      }
-      if (!cmd.append || !s.ok()) s = dos.create(path, 0, out);
-    }
-    if (!s.ok()) {
-      listing_failed = failure;
-      listing_failed.doing = "create the list file";
-      listing_failed.no_output = true;
-      if (listing_failed.dos_path.empty()) listing_failed.dos_path = cmd.target;
-      write_all(kStdOut, "File creation error\r\n");
-      return Status::Ok();
-    }
-    own = true;
+  char current_drive() override { return machine_.paths.current_drive(); }
+  bool current_directory(std::string& dir) override { return machine_.paths.CurrentDirectory(dir); }
+  bool is_folder(const std::string& directory) override {
+    HeldFolder* folder = nullptr;
+    char drive = 0;
+    return machine_.paths.ResolveFolder(directory, folder, drive) == 0;
   }
-  auto finish = [&] {
-    if (own) dos.close(out);
-    return Status::Ok();
-  };
-
-  if (!cmd.error.empty()) {
-    write_all(out, cmd.error + "\r\n");
-    return finish();
+  bool list(const std::string& directory, const std::string& pattern,
+            std::vector<ListedFile>& files) override;
+  void output_failed(const std::string& target) override {
+    Cause& failed = machine_.listing_failed;
+    failed = machine_.failure;
+    failed.doing = "create the list file";
+    failed.no_output = true;
+    if (failed.dos_path.empty()) failed.dos_path = target;
   }
+  void folder_missing(const std::string& directory) override { machine_.ListingFailed(directory); }
 
-  DirSpec filespec;
+ private:
+  HostDos::Impl& machine_;
+};
+
+bool HostFolders::list(const std::string& directory, const std::string& pattern,
+                       std::vector<ListedFile>& files) {
   HeldFolder* folder = nullptr;
   char drive = 0;
-  if (!CompleteDirName(cmd.filespec, paths.current_drive(), cur, known, true, filespec) ||
-      paths.ResolveFolder(filespec.directory, folder, drive) != 0) {
-    ListingFailed(filespec.directory.empty() ? cmd.filespec : filespec.directory);
-    write_all(out, "File not found\r\n");
-    return finish();
-  }
-  // A plain name that is a folder lists that folder.
-  if (!filespec.pattern_has_wildcard) {
-    std::string plain = filespec.pattern;
-    if (plain.size() > 2 && plain.compare(plain.size() - 2, 2, ".*") == 0)
-      plain.resize(plain.size() - 2);
-    HeldFolder* inner = nullptr;
-    if (paths.ResolveFolder(JoinDos(filespec.directory, plain), inner, drive) == 0) {
-      folder = inner;
-      filespec.pattern = "*.*";
-    }
-  }
-
-  struct Found {
-    int64_t mtime;
-    std::string name;
-  };
-  std::vector<Found> found;
-  const DirCache::Listing* listing = paths.cache().Get(*folder);
+  const DirCache::Listing* listing = machine_.paths.ResolveFolder(directory, folder, drive) == 0
+                                         ? machine_.paths.cache().Get(*folder)
+                                         : nullptr;
   if (!listing) {
-    ListingFailed(filespec.directory);
-    write_all(out, "File not found\r\n");
-    return finish();
+    machine_.ListingFailed(directory);
+    return false;
   }
   // The files the machine made there are listed as if they stood there (the
   // list file lists itself); a host file of the same name gives way to one.
   std::set<std::string> own_names;
-  for (const NewFile* file : made.InFolder(FolderToken(folder))) {
-    if (!MatchDosPattern(filespec.pattern, file->name)) continue;
+  for (const NewFile* file : machine_.made.InFolder(FolderToken(folder))) {
+    if (!MatchDosPattern(pattern, file->name)) continue;
     own_names.insert(file->name);
     struct stat st {};
     int64_t mtime = file->time_set ? file->time_ns : file->created_ns;
     if (file->body >= 0 && ::fstat(static_cast<int>(file->body), &st) == 0)
       mtime = Nanos(st.st_mtim);
-    found.push_back({mtime, file->name});
+    files.push_back({mtime, file->name});
   }
   for (const auto& [form, hosts] : *listing) {
-    if (!MatchDosPattern(filespec.pattern, form) || own_names.count(form) != 0) continue;
+    if (!MatchDosPattern(pattern, form) || own_names.count(form) != 0) continue;
     const std::string& host = DirCache::Chosen(form, hosts);
     // Regular files only, and none that another process holds open for
     // writing: such a file is not yet a mail. The descriptor opened to ask
@@ -241,22 +197,20 @@ Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
-    const bool listed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                        (TakeReadLease(fd) != Lease::kWriter || OwnWriter(st.st_dev, st.st_ino));
+    const bool listed =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        (TakeReadLease(fd) != Lease::kWriter || machine_.OwnWriter(st.st_dev, st.st_ino));
     ::close(fd);
-    if (listed) found.push_back({Nanos(st.st_mtim), form});
+    if (listed) files.push_back({Nanos(st.st_mtim), form});
   }
-  if (cmd.by_date) {
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Found& a, const Found& b) { return a.mtime < b.mtime; });
-  }
-  std::string text;
-  for (const Found& f : found) {
-    text += f.name;
-    text += "\r\n";
-  }
-  write_all(out, text);
-  return finish();
+  return true;
+}
+
+}  // namespace
+
+Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
+  HostFolders folders(*this);
+  return RunDirCommand(dos, folders, tail);
 }
 
 }  // namespace dos::host

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dos/ascii.h"
-#include "dos/dir_command.h"
+#include "dos/dir_runner.h"
 #include "dos/dos_wildcard.h"
 #include "dos/win/win_dos_impl.h"
 #include "dos/win/win_text.h"
@@ -20,11 +20,6 @@ bool IsBuiltIn(const std::string& program) {
   const size_t cut = program.find_last_of("\\/:");
   const std::string name = AsciiUpper(cut == std::string::npos ? program : program.substr(cut + 1));
   return name == "COMMAND.COM" || name == "CMD.EXE" || name == "CMD";
-}
-
-std::string JoinDos(const std::string& dir, const std::string& name) {
-  if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) return dir + name;
-  return dir + "\\" + name;
 }
 
 }  // namespace
@@ -69,105 +64,67 @@ Status WinDos::Impl::RunHostProgram(const std::wstring& host_path, const std::st
   return Status::Ok();
 }
 
-Status WinDos::Impl::BuiltinDir(WinDos& dos, const std::string& tail) {
-  const DirCommand cmd = ParseDirTail(tail);
-  std::string cur;
-  const bool known = paths.CurrentDirectory(cur);
-  auto write_all = [&dos](Handle h, const std::string& text) {
-    size_t done = 0;
-    if (!text.empty()) dos.write(h, text.data(), text.size(), done);
-  };
+namespace {
 
-  // The redirection is set up before the command runs: the output file is
-  // there (and empty) while the directory is read.
-  Handle out = kStdOut;
-  bool own = false;
-  if (cmd.redirect) {
-    DirSpec target;
-    Status s = Status::Fail(kPathNotFound);
-    if (CompleteDirName(cmd.target, paths.current_drive(), cur, known, false, target)) {
-      const std::string path = JoinDos(target.directory, target.pattern);
-      if (cmd.append) {
-        s = dos.open(path, kWrite, out);
-        if (s.ok()) {
-          uint32_t pos = 0;
-          dos.seek(out, 0, kFromEnd, pos);
-        }
-      }
-      if (!cmd.append || !s.ok()) s = dos.create(path, 0, out);
-    }
-    if (!s.ok()) {
-      // The run must not read whatever stands under the name as its list.
-      listing_failed = failure;
-      listing_failed.doing = "create the list file";
-      listing_failed.no_output = true;
-      if (listing_failed.dos_path.empty()) listing_failed.dos_path = cmd.target;
-      write_all(kStdOut, "File creation error\r\n");
-      return Status::Ok();
-    }
-    own = true;
+// The built-in DIR on this machine: folders by the machine's paths, files
+// read from its listings, one reading of the folder for their kinds and
+// times, and its record of new files.
+class WinFolders final : public DirFolders {
+ public:
+  explicit WinFolders(WinDos::Impl& machine) : machine_(machine) {}
+
+  char current_drive() override { return machine_.paths.current_drive(); }
+  bool current_directory(std::string& dir) override { return machine_.paths.CurrentDirectory(dir); }
+  bool is_folder(const std::string& directory) override {
+    std::wstring folder;
+    char drive = 0;
+    return machine_.paths.ResolveFolder(directory, folder, drive) == 0;
   }
-  auto finish = [&] {
-    if (own) dos.close(out);
-    return Status::Ok();
-  };
-  if (!cmd.error.empty()) {
-    write_all(out, cmd.error + "\r\n");
-    return finish();
+  bool list(const std::string& directory, const std::string& pattern,
+            std::vector<ListedFile>& files) override;
+  void output_failed(const std::string& target) override {
+    Cause& failed = machine_.listing_failed;
+    failed = machine_.failure;
+    failed.doing = "create the list file";
+    failed.no_output = true;
+    if (failed.dos_path.empty()) failed.dos_path = target;
+  }
+  void folder_missing(const std::string& directory) override {
+    machine_.listing_failed = Cause{"list", directory, machine_.HostPathFor(directory),
+                                    {},     {},        "The system cannot find the path specified"};
   }
 
-  DirSpec filespec;
+ private:
+  WinDos::Impl& machine_;
+};
+
+bool WinFolders::list(const std::string& directory, const std::string& pattern,
+                      std::vector<ListedFile>& files) {
   std::wstring folder;
   char drive = 0;
-  if (!CompleteDirName(cmd.filespec, paths.current_drive(), cur, known, true, filespec) ||
-      paths.ResolveFolder(filespec.directory, folder, drive) != 0) {
-    listing_failed = Cause{"list",
-                           filespec.directory,
-                           HostPathFor(filespec.directory),
-                           {},
-                           {},
-                           "The system cannot find the path specified"};
-    write_all(out, "File not found\r\n");
-    return finish();
-  }
-  // A plain name that is a folder lists that folder.
-  if (!filespec.pattern_has_wildcard) {
-    std::string bare_name = filespec.pattern;
-    if (bare_name.size() > 2 && bare_name.compare(bare_name.size() - 2, 2, ".*") == 0) {
-      bare_name.resize(bare_name.size() - 2);
-    }
-    std::wstring inner;
-    if (paths.ResolveFolder(JoinDos(filespec.directory, bare_name), inner, drive) == 0) {
-      folder = inner;
-      filespec.pattern = "*.*";
-    }
+  if (machine_.paths.ResolveFolder(directory, folder, drive) != 0) {
+    folder_missing(directory);
+    return false;
   }
   DWORD error = 0;
-  const DirCache::Listing* listing = paths.cache().Get(folder, &error);
+  const DirCache::Listing* listing = machine_.paths.cache().Get(folder, &error);
   if (!listing) {
-    listing_failed =
-        Cause{"list", filespec.directory, Cp437Lossy(folder), {}, {}, ReasonOfWin32(error)};
-    write_all(out, "File not found\r\n");
-    return finish();
+    machine_.listing_failed =
+        Cause{"list", directory, Cp437Lossy(folder), {}, {}, WinDos::Impl::ReasonOfWin32(error)};
+    return false;
   }
-
-  struct Found {
-    Ticks written;
-    std::string name;
-  };
-  std::vector<Found> found;
   // The files the machine made there are listed as if they stood there (the
   // list file lists itself); a host file of the same name gives way to one.
   std::set<std::string> own_names;
-  for (const NewFile* file : made.InFolder(FolderToken(folder))) {
-    if (!MatchDosPattern(filespec.pattern, file->name)) continue;
+  for (const NewFile* file : machine_.made.InFolder(machine_.FolderToken(folder))) {
+    if (!MatchDosPattern(pattern, file->name)) continue;
     own_names.insert(file->name);
     Ticks written = win::TicksOf(file->time_set ? file->time_ns : file->created_ns);
     FILETIME ft;
     if (file->body != -1 && GetFileTime(BodyHandle(*file), nullptr, nullptr, &ft)) {
       written = static_cast<Ticks>((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
     }
-    found.push_back({written, file->name});
+    files.push_back({written, file->name});
   }
   // The kind and time of every entry, fresh, from one reading of the
   // folder.
@@ -189,7 +146,7 @@ Status WinDos::Impl::BuiltinDir(WinDos& dos, const std::string& tail) {
     FindClose(find);
   }
   for (const auto& [form, names] : *listing) {
-    if (!MatchDosPattern(filespec.pattern, form) || own_names.count(form) != 0) continue;
+    if (!MatchDosPattern(pattern, form) || own_names.count(form) != 0) continue;
     const std::wstring& name = DirCache::Chosen(form, names).wide;
     auto entry = entries.find(name);
     // Ordinary files only (no folders, links or devices).
@@ -205,20 +162,16 @@ Status WinDos::Impl::BuiltinDir(WinDos& dos, const std::string& tail) {
                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) continue;
     CloseHandle(h);
-    found.push_back({entry->second.written, form});
+    files.push_back({entry->second.written, form});
   }
-  // Oldest first, ties in name order; by name alone without /O:D.
-  std::sort(found.begin(), found.end(), [&cmd](const Found& a, const Found& b) {
-    if (cmd.by_date && a.written != b.written) return a.written < b.written;
-    return a.name < b.name;
-  });
-  std::string text;
-  for (const Found& f : found) {
-    text += f.name;
-    text += "\r\n";
-  }
-  write_all(out, text);
-  return finish();
+  return true;
+}
+
+}  // namespace
+
+Status WinDos::Impl::BuiltinDir(WinDos& dos, const std::string& tail) {
+  WinFolders folders(*this);
+  return RunDirCommand(dos, folders, tail);
 }
 
 }  // namespace dos::win
