@@ -45,7 +45,11 @@ Status RunDirCommand(Dos& dos, DirFolders& folders, std::string_view tail) {
     }
     if (!made.ok()) {
       // The run must not read whatever stands under the name as its list.
-      folders.output_failed(cmd.target);
+      Cause failed = dos.last_failure();
+      failed.doing = "create the list file";
+      failed.no_output = true;
+      if (failed.dos_path.empty()) failed.dos_path = cmd.target;
+      folders.keep_listing_failure(failed);
       WriteAll(dos, kStdOut, "File creation error\r\n");
       return Status::Ok();
     }

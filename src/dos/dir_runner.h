@@ -36,9 +36,9 @@ class DirFolders {
   // cannot be read.
   virtual bool list(const std::string& directory, const std::string& pattern,
                     std::vector<ListedFile>& files) = 0;
-  // Records why the listing failed: its output file could not be made, or
-  // the folder it was given is not there.
-  virtual void output_failed(const std::string& target) = 0;
+  // Keeps the record of why the listing failed, for the rest of the run.
+  virtual void keep_listing_failure(const Cause& cause) = 0;
+  // Records why the folder the listing was given is not there.
   virtual void folder_missing(const std::string& directory) = 0;
 };
 

@@ -82,13 +82,7 @@ class WinFolders final : public DirFolders {
   }
   bool list(const std::string& directory, const std::string& pattern,
             std::vector<ListedFile>& files) override;
-  void output_failed(const std::string& target) override {
-    Cause& failed = machine_.listing_failed;
-    failed = machine_.failure;
-    failed.doing = "create the list file";
-    failed.no_output = true;
-    if (failed.dos_path.empty()) failed.dos_path = target;
-  }
+  void keep_listing_failure(const Cause& cause) override { machine_.listing_failed = cause; }
   void folder_missing(const std::string& directory) override {
     machine_.listing_failed = Cause{"list", directory, machine_.HostPathFor(directory),
                                     {},     {},        "The system cannot find the path specified"};
