@@ -15,9 +15,8 @@
 
 namespace dos::host {
 
-void HostDos::Impl::Begin(const char* verb, const std::string& path, bool anew,
-                          const std::string& to) {
-  doing = Doing{verb, path, to, 0};
+void HostDos::Impl::Begin(const char* verb, std::string_view path, bool anew, std::string_view to) {
+  doing = Doing{verb, std::string(path), std::string(to), 0};
   if (anew && !failure_kept) failure = Cause{};
 }
 
@@ -75,11 +74,17 @@ void HostDos::Impl::Record(const std::string& reason) {
     if (!cause.dos_path.empty()) cause.host_path = HostPathFor(cause.dos_path);
     if (!doing.dos_to.empty()) {
       cause.dos_to = doing.dos_to;
-      cause.host_to = HostPathFor(doing.dos_to);
+      cause.host_to = HostPathFor(cause.dos_to);
     }
   }
   if (cause.doing.empty() || failure_kept) return;
   failure = std::move(cause);
+}
+
+void HostDos::Impl::DriveFailed(char letter, std::string host_path, std::string reason) {
+  if (failure_kept) return;
+  failure =
+      Cause{"use drive", std::string(1, letter), std::move(host_path), {}, {}, std::move(reason)};
 }
 
 std::string HostDos::Impl::ReasonOfErrno(int err) { return std::strerror(err); }

@@ -153,11 +153,9 @@ FreeSpace HostDos::free_space(uint8_t drive) {
   Impl& machine = *impl_;
   const char letter = DriveLetter(drive, machine.paths.current_drive());
   if (drive > 26 || !machine.paths.HasDrive(letter)) {
-    machine.Begin("use drive", std::string(1, letter));
-    machine.failure.doing = machine.doing.verb;
-    machine.failure.dos_path = machine.doing.dos_path;
-    machine.failure.reason = std::string("no host folder is mapped to it (TARNWICK_DRIVE_") +
-                             letter + "=/host/folder maps one)";
+    machine.DriveFailed(letter, {},
+                        std::string("no host folder is mapped to it (TARNWICK_DRIVE_") + letter +
+                            "=/host/folder maps one)");
     return FreeSpace{};
   }
   // The figures are read once per drive; a drive whose folder cannot be
@@ -166,10 +164,7 @@ FreeSpace HostDos::free_space(uint8_t drive) {
   if (known != machine.space.end()) return known->second;
   struct statvfs v;
   if (::statvfs(machine.paths.DriveFolder(letter)->c_str(), &v) != 0) {
-    machine.Begin("use drive", std::string(1, letter));
-    machine.failure =
-        Cause{"use drive", machine.doing.dos_path,    *machine.paths.DriveFolder(letter), {},
-              {},          Impl::ReasonOfErrno(errno)};
+    machine.DriveFailed(letter, *machine.paths.DriveFolder(letter), Impl::ReasonOfErrno(errno));
     return FreeSpace{};
   }
   // Clusters of 32 KiB, counted up to what a 16-bit word holds.

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -151,7 +152,8 @@ struct HostDos::Impl {
 
   // The record of the last failure (host_cause.cpp). A call begins by
   // saying what it does and on what; one that works on a file anew clears
-  // the record.
+  // the record. A call that begins none leaves the last one's in place
+  // (copies, so that they stay valid).
   struct Doing {
     const char* verb = "";
     std::string dos_path;
@@ -162,9 +164,10 @@ struct HostDos::Impl {
   bool failure_kept = false;  // cleaning up after a failure: the record stays
   Cause listing_failed;
   std::vector<std::string> told;  // lines for the host's error stream
-  void Begin(const char* verb, const std::string& path, bool anew = true,
-             const std::string& to = {});
+  void Begin(const char* verb, std::string_view path, bool anew = true, std::string_view to = {});
   void Begin(const char* verb, Handle handle, bool anew = true);
+  // A drive that is not there, or whose folder cannot be read.
+  void DriveFailed(char letter, std::string host_path, std::string reason);
   // Records the current call's failure with the host's reason.
   void Record(const std::string& reason);
   // The host path a DOS path stands for, as far as it resolves.
