@@ -33,6 +33,7 @@ enum Code : uint16_t {
   kInvalidDrive = 15,
   kNotSameDevice = 17,
   kNoMoreFiles = 18,
+  kFileExists = 80,
 };
 
 // Extended error codes (function 59h) that the program distinguishes.
@@ -191,6 +192,13 @@ class Dos {
   // does not exist), 4 (no handle left), 5 (access denied: a read-only file
   // for writing, a folder; extended error 32 for a sharing violation), 12
   // (an access code above 2), or a critical error.
+  // 5Bh: creates a new file and opens it for reading and writing, as create
+  // does, but never over a name that is taken: code 80 (file exists) when a
+  // file or folder stands under the name. The file is the machine's own
+  // from its first byte: nothing of another is ever written, and a name
+  // taken on the host before it is published makes the publish fail. Other
+  // codes as create.
+  virtual Status create_new(const std::string& path, uint8_t attribute, Handle& handle) = 0;
   virtual Status open(const std::string& path, uint8_t access, Handle& handle) = 0;
   // 3Eh: closes the handle; the handle is free afterwards even when the close
   // fails. A file the machine made is published under its name when its last
@@ -199,6 +207,12 @@ class Dos {
   // is not published), 6 (not open), or a critical error (write fault) when
   // data could not be written.
   virtual Status close(Handle handle) = 0;
+  // Not a DOS call: closes the handle as close does, except that a file the
+  // machine made and has not published goes with it, under no name, and is
+  // never published: the clean-up of a copy that failed. A file that was
+  // published already, or one the machine did not make, is closed as close
+  // closes it. Codes: 6 (not open), or those of close.
+  virtual Status discard(Handle handle) = 0;
   // 3Fh: reads up to count bytes at the file pointer and moves it past them;
   // `done` tells how many came (0 at the end) and is 0 when the call fails.
   // A device gives what it has. Codes: 5 (a handle open for writing only), 6

@@ -27,7 +27,11 @@ class DosWrapper : public Dos {
   Status open(const std::string& path, uint8_t access, Handle& handle) override {
     return inner_.open(path, access, handle);
   }
+  Status create_new(const std::string& path, uint8_t attribute, Handle& handle) override {
+    return inner_.create_new(path, attribute, handle);
+  }
   Status close(Handle handle) override { return inner_.close(handle); }
+  Status discard(Handle handle) override { return inner_.discard(handle); }
   Status read(Handle handle, void* buffer, size_t count, size_t& done) override {
     return inner_.read(handle, buffer, count, done);
   }

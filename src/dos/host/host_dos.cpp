@@ -195,6 +195,14 @@ Status HostDos::current_directory(uint8_t drive, std::string& dir) {
 }
 
 Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handle) {
+  return Create(path, attribute, false, handle);
+}
+
+Status HostDos::create_new(const std::string& path, uint8_t attribute, Handle& handle) {
+  return Create(path, attribute, true, handle);
+}
+
+Status HostDos::Create(const std::string& path, uint8_t attribute, bool only_new, Handle& handle) {
   Impl& machine = *impl_;
   machine.Begin("create", path);
   Place place;
@@ -205,6 +213,7 @@ Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handl
   // A file the machine made and holds back is cut to nothing and opened
   // again.
   if (NewFile* made = machine.MadeAt(place)) {
+    if (only_new) return machine.Fail(kFileExists);
     if (made->body >= 0 && ::ftruncate(static_cast<int>(made->body), 0) != 0) {
       return machine.FailErrno(errno);
     }
@@ -219,6 +228,7 @@ Status HostDos::create(const std::string& path, uint8_t attribute, Handle& handl
   // A file that stands there is cut to nothing in place, never through a
   // link under its name.
   if (!place.host_name.empty()) {
+    if (only_new) return machine.Fail(kFileExists);
     const struct stat& st = place.entry;
     if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) || ReadOnlyMode(st.st_mode)) {
       return machine.Fail(kAccessDenied);
@@ -354,6 +364,18 @@ Status HostDos::close(Handle handle) {
     return mapped.status;
   }
   return Status::Ok();
+}
+
+Status HostDos::discard(Handle handle) {
+  Impl& machine = *impl_;
+  HostFile* open_file = machine.File(handle);
+  // A made file not yet published loses its name for the program first, so
+  // that the close forgets it and its body instead of publishing it (the
+  // record stays while this handle is open).
+  if (open_file && open_file->made && !open_file->made->published) {
+    machine.made.Removed(*open_file->made);
+  }
+  return close(handle);
 }
 
 Status HostDos::read(Handle handle, void* buffer, size_t count, size_t& done) {

@@ -54,8 +54,10 @@ class HostDos final : public Dos {
   FreeSpace free_space(uint8_t drive) override;
   Status current_directory(uint8_t drive, std::string& dir) override;
   Status create(const std::string& path, uint8_t attribute, Handle& handle) override;
+  Status create_new(const std::string& path, uint8_t attribute, Handle& handle) override;
   Status open(const std::string& path, uint8_t access, Handle& handle) override;
   Status close(Handle handle) override;
+  Status discard(Handle handle) override;
   Status read(Handle handle, void* buffer, size_t count, size_t& done) override;
   Status write(Handle handle, const void* buffer, size_t count, size_t& done) override;
   Status seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& position) override;
@@ -90,6 +92,9 @@ class HostDos final : public Dos {
   struct Impl;
 
  private:
+  // create and create_new: only_new refuses a name that is taken.
+  Status Create(const std::string& path, uint8_t attribute, bool only_new, Handle& handle);
+
   std::unique_ptr<Impl> impl_;
 };
 

@@ -166,6 +166,21 @@ Status FaultyDos::close(Handle handle) {
   return inner_.close(handle);
 }
 
+Status FaultyDos::create_new(const std::string& path, uint8_t attribute, Handle& handle) {
+  TW_FAULT(kCreate);
+  return inner_.create_new(path, attribute, handle);
+}
+
+Status FaultyDos::discard(Handle handle) {
+  if (const Fault* f = Hit(CallKind::kClose)) {
+    // A failing discard still discards and frees the handle.
+    inner_.discard(handle);
+    return Apply(*f);
+  }
+  have_extended_ = false;
+  return inner_.discard(handle);
+}
+
 Status FaultyDos::read(Handle handle, void* buffer, size_t count, size_t& done) {
   done = 0;
   TW_FAULT(kRead);

@@ -59,6 +59,8 @@ class FaultyDos : public DosWrapper {
   Status create(const std::string& path, uint8_t attribute, Handle& handle) override;
   Status open(const std::string& path, uint8_t access, Handle& handle) override;
   Status close(Handle handle) override;
+  Status discard(Handle handle) override;
+  Status create_new(const std::string& path, uint8_t attribute, Handle& handle) override;
   Status read(Handle handle, void* buffer, size_t count, size_t& done) override;
   Status write(Handle handle, const void* buffer, size_t count, size_t& done) override;
   Status seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& position) override;

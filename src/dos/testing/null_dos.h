@@ -19,6 +19,8 @@ class NullDos : public Dos {
   Status create(const std::string&, uint8_t, Handle&) override { return Refused(); }
   Status open(const std::string&, uint8_t, Handle&) override { return Refused(); }
   Status close(Handle) override { return Refused(); }
+  Status discard(Handle) override { return Refused(); }
+  Status create_new(const std::string&, uint8_t, Handle&) override { return Refused(); }
   Status read(Handle, void*, size_t, size_t& done) override {
     done = 0;
     return Refused();

@@ -188,6 +188,14 @@ Status WinDos::current_directory(uint8_t drive, std::string& dir) {
 }
 
 Status WinDos::create(const std::string& path, uint8_t attribute, Handle& handle) {
+  return Create(path, attribute, false, handle);
+}
+
+Status WinDos::create_new(const std::string& path, uint8_t attribute, Handle& handle) {
+  return Create(path, attribute, true, handle);
+}
+
+Status WinDos::Create(const std::string& path, uint8_t attribute, bool only_new, Handle& handle) {
   Impl& machine = *impl_;
   machine.Begin("create", path);
   Place place;
@@ -196,6 +204,7 @@ Status WinDos::create(const std::string& path, uint8_t attribute, Handle& handle
 
   // A file the machine made and holds back is cut to nothing and opened again.
   if (NewFile* made = machine.MadeAt(place)) {
+    if (only_new) return machine.Fail(kFileExists);
     if (made->body != -1) {
       FILE_END_OF_FILE_INFO end{};
       if (!SetFileInformationByHandle(BodyHandle(*made), FileEndOfFileInfo, &end, sizeof end)) {
@@ -214,6 +223,7 @@ Status WinDos::create(const std::string& path, uint8_t attribute, Handle& handle
   // A file that stands there is cut to nothing in place, never through a
   // link under its name.
   if (!place.host_name.empty()) {
+    if (only_new) return machine.Fail(kFileExists);
     if (place.is_directory() || place.is_link() || place.read_only()) {
       return machine.Fail(kAccessDenied);
     }
@@ -322,6 +332,18 @@ Status WinDos::close(Handle handle) {
     return mapped.status;
   }
   return Status::Ok();
+}
+
+Status WinDos::discard(Handle handle) {
+  Impl& machine = *impl_;
+  WinFile* open_file = machine.File(handle);
+  // A made file not yet published loses its name for the program first, so
+  // that the close forgets it and its body instead of publishing it (the
+  // record stays while this handle is open).
+  if (open_file && open_file->made && !open_file->made->published) {
+    machine.made.Removed(*open_file->made);
+  }
+  return close(handle);
 }
 
 Status WinDos::read(Handle handle, void* buffer, size_t count, size_t& done) {
