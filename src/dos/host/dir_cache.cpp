@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "dos/dos_name.h"
+#include "dos/host/host_calls.h"
 #include "dos/host/host_time.h"
 
 namespace dos::host {
@@ -20,21 +21,21 @@ constexpr int64_t kRacyNanos = 20'000'000;
 
 bool StatStamp(const HeldFolder& folder, DirStamp& stamp) {
   struct stat st;
-  if (::fstat(folder.fd, &st) != 0) return false;
+  if (Calls().fstat(folder.fd, &st) != 0) return false;
   stamp = DirStamp::Of(st);
   return true;
 }
 
 bool Exists(const HeldFolder& folder, const std::string& name, struct stat* entry) {
   struct stat st;
-  if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (Calls().fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (entry) *entry = st;
   return true;
 }
 
 // A directory under a name, links followed: its stat.
 bool StatFolder(const HeldFolder& folder, const std::string& name, struct stat& child) {
-  return ::fstatat(folder.fd, name.c_str(), &child, 0) == 0 && S_ISDIR(child.st_mode);
+  return Calls().fstatat(folder.fd, name.c_str(), &child, 0) == 0 && S_ISDIR(child.st_mode);
 }
 
 bool HasExact(const DirCache::Listing& listing, DirCache::Listing::const_iterator it,
@@ -225,7 +226,7 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
   }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenAt(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
   if (!d) {
     const int err = errno;

@@ -15,6 +15,7 @@
 #include "dos/ascii.h"
 #include "dos/dir_runner.h"
 #include "dos/dos_wildcard.h"
+#include "dos/host/host_calls.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_lease.h"
@@ -44,7 +45,7 @@ Status HostDos::exec(const std::string& program, const std::string& tail) {
     return machine.Fail(kFileNotFound);
   }
   struct stat st;
-  if (::fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
+  if (Calls().fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
     return machine.FailErrno(errno);
   }
   if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
@@ -177,7 +178,7 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
     own_names.insert(file->name);
     struct stat st {};
     int64_t mtime = file->time_set ? file->time_ns : file->created_ns;
-    if (file->body >= 0 && ::fstat(static_cast<int>(file->body), &st) == 0)
+    if (file->body >= 0 && Calls().fstat(static_cast<int>(file->body), &st) == 0)
       mtime = Nanos(st.st_mtim);
     files.push_back({mtime, file->name});
   }
@@ -187,12 +188,12 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
     // Regular files only, and none that another process holds open for
     // writing: such a file is not yet a mail. The descriptor opened to ask
     // also gives the file's time.
-    const int fd = ::openat(folder->fd, host.c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        OpenAt(folder->fd, host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
     const bool listed =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        Calls().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
         (TakeReadLease(fd) != Lease::kWriter || machine_.OwnWriter(st.st_dev, st.st_ino));
     ::close(fd);
     if (listed) files.push_back({Nanos(st.st_mtim), form});

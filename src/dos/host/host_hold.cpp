@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "dos/host/host_calls.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_dos_impl.h"
 
@@ -29,9 +30,9 @@ Status HostDos::hold_folder(const std::string& dir) {
   if (machine.locked.count(identity) != 0) return Status::Ok();
   // The lock is on a descriptor of its own, which the machine keeps until it
   // goes or the process ends.
-  const int fd = ::openat(folder->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenAt(folder->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return machine.FailErrno(errno);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (Calls().flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
     if (err == EWOULDBLOCK) return machine.Fail(kAccessDenied, kExtLockViolation);

@@ -21,6 +21,7 @@
 #include "dos/dos.h"
 #include "dos/hidden_name.h"
 #include "dos/host/dir_cache.h"
+#include "dos/host/host_calls.h"
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_time.h"
 
@@ -81,7 +82,7 @@ NewFile* HostDos::Impl::MadeAt(const Place& place) {
 
 void HostDos::Impl::SweepLeftovers(HeldFolder& folder) {
   if (!swept.insert({folder.dev, folder.ino}).second) return;
-  const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenAt(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
   if (!dir) {
     if (fd >= 0) ::close(fd);
@@ -90,7 +91,7 @@ void HostDos::Impl::SweepLeftovers(HeldFolder& folder) {
   std::string maker;
   while (dirent* entry = ::readdir(dir)) {
     if (HiddenNameRun(entry->d_name, maker) && maker != run && RunGone(maker)) {
-      ::unlinkat(folder.fd, entry->d_name, 0);
+      Calls().unlinkat(folder.fd, entry->d_name, 0);
     }
   }
   ::closedir(dir);
@@ -102,13 +103,13 @@ Status HostDos::Impl::CheckMaking(HeldFolder& folder) {
   SweepLeftovers(folder);
   // One body made and let go again: the folder takes new files, or it
   // refuses them as a create would.
-  int fd = ::openat(folder.fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  int fd = OpenAt(folder.fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0 && NamelessRefused(errno)) {
     state.nameless = false;
     const std::string hidden = HiddenName(run, ++hidden_count);
-    fd = ::openat(folder.fd, hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0666);
-    if (fd >= 0) ::unlinkat(folder.fd, hidden.c_str(), 0);
+    fd =
+        OpenAt(folder.fd, hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) Calls().unlinkat(folder.fd, hidden.c_str(), 0);
   }
   if (fd < 0) return FailErrno(errno);
   ::close(fd);
@@ -125,13 +126,13 @@ Status HostDos::Impl::MakeBody(NewFile& file) {
   const mode_t mode = (file.attribute & kAttrReadOnly) ? 0444 : 0666;
   int fd = -1;
   if (state.nameless) {
-    fd = ::openat(folder.fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    fd = OpenAt(folder.fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd < 0 && NamelessRefused(errno)) state.nameless = false;
   }
   if (fd < 0 && !state.nameless) {
     body.hidden = HiddenName(run, ++hidden_count);
-    fd = ::openat(folder.fd, body.hidden.c_str(),
-                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    fd = OpenAt(folder.fd, body.hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                mode);
   }
   if (fd < 0) return FailErrno(errno);
   if (file.time_set) {
@@ -162,11 +163,13 @@ Status HostDos::Impl::Publish(NewFile& file) {
   int err = 0;
   if (body.hidden.empty()) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), folder->fd, file.name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (Calls().linkat(AT_FDCWD, self.c_str(), folder->fd, file.name.c_str(), AT_SYMLINK_FOLLOW) !=
+        0) {
       err = errno;
       // Without /proc the descriptor itself is linked (which older kernels
       // allow only with a capability).
-      if (err == ENOENT && ::linkat(fd, "", folder->fd, file.name.c_str(), AT_EMPTY_PATH) == 0) {
+      if (err == ENOENT &&
+          Calls().linkat(fd, "", folder->fd, file.name.c_str(), AT_EMPTY_PATH) == 0) {
         err = 0;
       }
     }
@@ -189,7 +192,7 @@ void HostDos::Impl::Discard(NewFile& file) {
     auto it = bodies.find(static_cast<int>(file.body));
     if (it != bodies.end()) {
       if (!file.published && !it->second.hidden.empty()) {
-        ::unlinkat(it->second.folder->fd, it->second.hidden.c_str(), 0);
+        Calls().unlinkat(it->second.folder->fd, it->second.hidden.c_str(), 0);
       }
       ::close(it->first);
       bodies.erase(it);
@@ -216,7 +219,7 @@ bool HostDos::Impl::OwnWriter(uint64_t dev, uint64_t ino) const {
     if (!file.made && !file.writable) continue;
     const int fd = Descriptor(file);
     struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino) return true;
+    if (fd >= 0 && Calls().fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino) return true;
   }
   return false;
 }

@@ -805,14 +805,19 @@ Status WinDos::commit(Handle handle) {
   machine.Begin("write out", handle);
   WinFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
-  if (file->made) {
-    if (const Status published = machine.Publish(*file->made); !published.ok()) return published;
+  // A made file is flushed whole under its hidden name first, then
+  // published by a move that is written through: neither a kill nor a power
+  // cut leaves a short or empty file under its name.
+  const bool unpublished = file->made && !file->made->published;
+  if (unpublished) {
+    if (const Status made = machine.MakeBody(*file->made); !made.ok()) return made;
   }
   if (!FlushFileBuffers(machine.Os(*file))) {
     const DWORD error = GetLastError();
     // A handle open for reading only has nothing to flush.
     if (error != ERROR_ACCESS_DENIED) return machine.FailWin32(error);
   }
+  if (unpublished) return machine.Publish(*file->made);
   return Status::Ok();
 }
 
