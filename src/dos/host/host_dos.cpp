@@ -516,8 +516,7 @@ Status HostDos::write(Handle handle, const void* buffer, size_t count, size_t& d
       }
       file->position += done;
       done = 0;
-      machine.last_error = mapped.extended;
-      return mapped.status;
+      return machine.FailErrno(err);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);

@@ -118,13 +118,16 @@ Status HostDos::Impl::RunHostProgram(const std::string& host_path, const std::st
 }
 
 void HostDos::Impl::ListingFailed(const std::string& folder) {
-  const int err = errno;
+  const int look = TakeLookError();
+  const int err = look ? look : errno;
   listing_failed = Cause{};
   listing_failed.doing = "list";
   listing_failed.dos_path = folder;
   listing_failed.host_path = HostPathFor(folder);
   struct stat st;
-  if (listing_failed.host_path.empty()) {
+  if (look) {
+    listing_failed.reason = ReasonOfErrno(look);
+  } else if (listing_failed.host_path.empty()) {
     listing_failed.reason = "no such drive";
   } else if (::stat(listing_failed.host_path.c_str(), &st) != 0) {
     listing_failed.reason = ReasonOfErrno(errno);
@@ -190,11 +193,26 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
     // also gives the file's time.
     const int fd =
         OpenAt(folder->fd, host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
+    // A link, a name gone meanwhile or a file this user may not read is
+    // no mail of this run's; a file the host could not open or look at for
+    // another reason stops the listing with the host's own error rather
+    // than be left behind without a word.
+    if (fd < 0) {
+      const int err = errno;
+      if (err == ELOOP || err == ENOENT || err == EACCES || err == EPERM || err == ENXIO) continue;
+      NoteLookError(err);
+      machine_.ListingFailed(directory);
+      return false;
+    }
     struct stat st;
-    const bool listed =
-        Calls().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        (TakeReadLease(fd) != Lease::kWriter || machine_.OwnWriter(st.st_dev, st.st_ino));
+    if (Calls().fstat(fd, &st) != 0) {
+      NoteLookError(errno);
+      ::close(fd);
+      machine_.ListingFailed(directory);
+      return false;
+    }
+    const bool listed = S_ISREG(st.st_mode) && (TakeReadLease(fd) != Lease::kWriter ||
+                                                machine_.OwnWriter(st.st_dev, st.st_ino));
     ::close(fd);
     if (listed) files.push_back({Nanos(st.st_mtim), form});
   }
