@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -82,6 +83,13 @@ TEST_P(HostFaultSweep, DISABLED_EveryHostCallFailingLosesNothing) {
     }
   }
 
+  // TARNWICK_SWEEP_ONLY=stat#46=EIO runs that one point and shows its output.
+  const char* only = std::getenv("TARNWICK_SWEEP_ONLY");
+  if (only) {
+    std::erase_if(points, [&](const Point& p) {
+      return p.kind + "#" + std::to_string(p.nth) + "=" + p.err_name != only;
+    });
+  }
   const auto start = std::chrono::steady_clock::now();
   int stopped = 0;
   std::map<std::string, int> tolerated;
@@ -93,11 +101,14 @@ TEST_P(HostFaultSweep, DISABLED_EveryHostCallFailingLosesNothing) {
     const State before = State::Of(tree, spool);
     const Outcome o = spool.Run(tree, binary, {"TARNWICK_HOST_FAULTS=" + faults, count_env});
     const State after = State::Of(tree, spool);
+    if (only) std::cout << o.out << "\n";
     std::vector<std::string> problems;
     if (o.exit_status == 255) {
       ++stopped;
       if (!HasReportLine(o.out)) problems.push_back("no report line in: " + o.out);
-      for (std::string& q : Check(spool, before, after, End::kStopped)) problems.push_back(q);
+      // A hidden body whose unlink failed stays for the next run to sweep.
+      const End end = p.kind == "unlink" ? End::kKilled : End::kStopped;
+      for (std::string& q : Check(spool, before, after, end)) problems.push_back(q);
       // The cause line names the host's own reason.
       if (o.out.find(std::strerror(p.err)) == std::string::npos) {
         problems.push_back("the cause does not say \"" + std::string(std::strerror(p.err)) +

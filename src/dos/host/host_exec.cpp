@@ -147,7 +147,16 @@ class HostFolders final : public DirFolders {
   explicit HostFolders(HostDos::Impl& machine) : machine_(machine) {}
 
   char current_drive() override { return machine_.paths.current_drive(); }
-  bool current_directory(std::string& dir) override { return machine_.paths.CurrentDirectory(dir); }
+  bool current_directory(std::string& dir) override {
+    if (machine_.paths.CurrentDirectory(dir)) return true;
+    // The host could not look at a folder on the way: its own words.
+    if (const int err = TakeLookError(); err != 0 && !machine_.failure_kept) {
+      machine_.failure =
+          Cause{"read the current folder",        {}, machine_.config.working_directory, {}, {},
+                HostDos::Impl::ReasonOfErrno(err)};
+    }
+    return false;
+  }
   bool is_folder(const std::string& directory) override {
     HeldFolder* folder = nullptr;
     char drive = 0;

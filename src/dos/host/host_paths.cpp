@@ -145,6 +145,7 @@ bool HostPaths::CurrentDirectory(std::string& text) {
         if (!HostNameForm(name, form) || cache_.Lookup(*folder, form, nullptr) != name ||
             Calls().fstatat(folder->fd, name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode) ||
             (folder = Hold(folder, name, st)) == nullptr) {
+          NoteLookError(errno);
           known = false;
           break;
         }
