@@ -152,12 +152,20 @@ bool Parse(const std::string& text, std::string& error) {
 bool InstallHostFaults(std::string& error) {
   State& s = S();
   dos::host::HostCalls& calls = dos::host::Calls();
-  s.real = calls;
+  if (calls.openat != OpenAt) s.real = calls;
   const char* text = std::getenv("TARNWICK_HOST_FAULTS");
   if (text && !Parse(text, error)) return false;
   calls = dos::host::HostCalls{OpenAt, Pread,     Pwrite,   Fsync,    Ftruncate, Fstat, Fstatat,
                                Linkat, Renameat2, Unlinkat, Futimens, SetLease,  Flock};
   return true;
+}
+
+void RemoveHostFaults() {
+  State& s = S();
+  dos::host::Calls() = s.real;
+  for (auto& faults : s.faults) faults.clear();
+  for (auto& count : s.counts) count = 0;
+  s.fired = 0;
 }
 
 void WriteHostFaultCounts() {

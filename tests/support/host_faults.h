@@ -18,6 +18,9 @@ namespace tw_test {
 // the variable cannot be read.
 bool InstallHostFaults(std::string& error);
 
+// Puts the real calls back (for a test that installed faults in-process).
+void RemoveHostFaults();
+
 // Writes the counts where TARNWICK_HOST_FAULT_COUNT says (nothing when unset).
 void WriteHostFaultCounts();
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "dos/dos_wildcard.h"
+#include "dos/hidden_name.h"
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_lease.h"
 #include "dos/host/host_time.h"
@@ -596,8 +597,56 @@ int WriterCheck(HostDos::Impl& machine, const HeldFolder& folder, const std::str
 
 }  // namespace
 
+namespace {
+
+// An empty file in the way goes only while it is still the empty file that
+// was seen, with nobody writing it: the host has no delete of
+// a name only if it still names a given file, so the file is first moved
+// aside under a name of the machine's own (never replacing), checked there,
+// and only then unlinked. One that changed meanwhile is put back; where its
+// name was taken again meanwhile, it stays under the aside name and the
+// delete fails with "file exists", so nothing of another's is ever lost.
+// (A second name of the file, a hard link, keeps it: removing this one
+// loses nothing; a FUSE folder's cached link count could not be trusted.)
+Status RemoveEmpty(HostDos::Impl& machine, const Place& place) {
+  HeldFolder& folder = *place.folder;
+  const std::string aside = AsideName(machine.run, ++machine.hidden_count);
+  if (const int err = RenameNoReplace(folder, place.host_name, folder, aside)) {
+    return machine.FailErrno(err);
+  }
+  machine.paths.cache().Removed(folder, place.host_name);
+  struct stat st;
+  bool same = Calls().fstatat(folder.fd, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+              S_ISREG(st.st_mode) && st.st_dev == place.entry.st_dev &&
+              st.st_ino == place.entry.st_ino && st.st_size == 0;
+  if (same) {
+    bool writer = false;
+    bool own = false;
+    const int check = WriterCheck(machine, folder, aside, st, writer, own);
+    if (own) ::close(check);
+    same = !writer;
+  }
+  if (same) {
+    if (Calls().unlinkat(folder.fd, aside.c_str(), 0) == 0) return Status::Ok();
+    const int err = errno;
+    RenameNoReplace(folder, aside, folder, place.host_name);
+    machine.paths.cache().Added(folder, place.host_name);
+    return machine.FailErrno(err);
+  }
+  const int back = RenameNoReplace(folder, aside, folder, place.host_name);
+  if (back == 0) machine.paths.cache().Added(folder, place.host_name);
+  if (back == EEXIST) return machine.Fail(kAccessDenied, kExtFileExists);
+  if (back != 0) return machine.FailErrno(back);
+  // Someone else's file now: it stays, and is no empty file to remove.
+  return machine.Fail(kAccessDenied, kExtFileExists);
+}
+
+}  // namespace
+
 Status HostDos::remove(const std::string& path) {
   Impl& machine = *impl_;
+  const bool checked = !machine.just_checked.empty() && machine.just_checked == path;
+  machine.just_checked.clear();
   machine.Begin("delete", path, false);
   Place place;
   if (const uint16_t code = machine.paths.ResolveFolderOf(path, place)) return machine.Fail(code);
@@ -646,6 +695,14 @@ Status HostDos::remove(const std::string& path) {
   if (!machine.paths.StillHeld(*folder)) {
     if (own) ::close(check);
     return machine.Fail(kFileNotFound);
+  }
+  // An empty file whose identity the caller has just checked (the source
+  // of a move) is the file meant; any other goes the careful way.
+  if (S_ISREG(st.st_mode) && st.st_size == 0 && !checked) {
+    if (own) ::close(check);
+    const Status removed = RemoveEmpty(machine, place);
+    if (check >= 0 && !own && removed.ok()) machine.DropLingering();
+    return removed;
   }
   const int removed = Calls().unlinkat(folder->fd, place.host_name.c_str(), 0);
   const int err = errno;
@@ -1000,6 +1057,7 @@ Status HostDos::same_file(const std::string& path, const FileIdentity& identity,
     return machine.SharingViolation();
   }
   same = IdentityOf(place.entry) == identity;
+  if (same) machine.just_checked = path;
   return Status::Ok();
 }
 

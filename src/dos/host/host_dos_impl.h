@@ -98,6 +98,9 @@ struct HostDos::Impl {
   std::map<int, Body> bodies;
   std::map<const HeldFolder*, MakingFolder> making;
   std::string run;  // this run, in the hidden names of its bodies
+  // The path that same_file found to be the file checked, until the next
+  // delete: that delete removes the very file the caller meant.
+  std::string just_checked;
   uint64_t hidden_count = 0;
   std::set<std::pair<uint64_t, uint64_t>> swept;  // folders whose leftovers are gone
 
