@@ -51,6 +51,8 @@ bool StatFolder(const HeldFolder& folder, const std::string& name, struct stat& 
     Note(errno);
     return false;
   }
+  // A file where a folder of the path is meant: the host says so.
+  if (!S_ISDIR(child.st_mode)) NoteLookError(ENOTDIR);
   return S_ISDIR(child.st_mode);
 }
 
@@ -68,7 +70,7 @@ constexpr uint32_t kWatchMask =
 }  // namespace
 
 void NoteLookError(int err) {
-  if (err != ENOENT && err != ENOTDIR && err != ENAMETOOLONG && err != ELOOP) look_error = err;
+  if (err != ENOENT && err != ENAMETOOLONG && err != ELOOP) look_error = err;
 }
 
 int PeekLookError() { return look_error; }

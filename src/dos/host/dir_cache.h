@@ -44,7 +44,8 @@ class CallStamps {
 };
 
 // A look at a folder or a name that failed for another reason than a missing
-// name (a device error, no descriptor left) is noted, so that the machine
+// name (a device error, no descriptor left, a file where a folder is meant:
+// ENOTDIR) is noted, so that the machine
 // names the host's error instead of taking the name for one that is not
 // there. TakeLookError gives the last one noted since it was last taken (0:
 // none) and forgets it.

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -138,7 +139,14 @@ struct HostDos::Impl {
     // A name or folder the host could not look at: its own error, not
     // "not found".
     if (code == kFileNotFound || code == kPathNotFound) {
-      if (const int err = TakeLookError()) return FailErrno(err);
+      if (const int err = TakeLookError()) {
+        // A file that stands where a folder is meant is a path not found,
+        // said as what it is.
+        if (err != ENOTDIR) return FailErrno(err);
+        last_error = code;
+        Record("a folder of the path is a file, not a folder");
+        return Status::Fail(code);
+      }
     }
     last_error = extended ? extended : code;
     Record(ReasonOfCode(code, extended));
