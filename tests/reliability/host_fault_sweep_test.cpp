@@ -127,7 +127,17 @@ TEST_P(HostFaultSweep, DISABLED_EveryHostCallFailingLosesNothing) {
       // A call whose failure the machine can do without (a lease it cannot
       // take, a folder it cannot flush on its own): as good as a clean run.
       ++tolerated[p.kind];
-      for (std::string& q : Check(spool, before, after, End::kComplete)) problems.push_back(q);
+      for (std::string& q : Check(spool, before, after, End::kComplete)) {
+        // A hidden body whose unlink failed is the next run's to sweep.
+        if (p.kind == "unlink" && q.starts_with("hidden temporary left")) continue;
+        problems.push_back(q);
+      }
+      if (p.kind == "unlink" && !after.hidden.empty()) {
+        spool.Run(tree, binary, {"TARNWICK_HOST_FAULTS=" + base});
+        for (const std::string& h : State::Of(tree, spool).hidden) {
+          problems.push_back("the next run left it: " + h);
+        }
+      }
       if (!(after.dest == reference.dest)) {
         problems.push_back("the run ended well but delivered otherwise");
       }
@@ -153,6 +163,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"Rename", Way::kRename, ""}, Case{"Copy", Way::kCopy, ""},
                       Case{"CopyByHiddenName", Way::kCopy, "tmpfile=EOPNOTSUPP,rename=EINVAL"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace reliability
+
+namespace reliability {
+namespace {
+
+// A folder whose file system has neither a nameless file, a rename that
+// never replaces nor a hard link (FAT or SMB through FUSE) could give a new
+// file its name only by replacing: the run refuses it at its first new
+// file, before anything is copied, and leaves nothing behind.
+TEST(HostFaults, AFolderThatCanPublishNothingIsRefusedBeforeAnyCopy) {
+  const std::string binary = FaultsBinary();
+  if (binary.empty()) GTEST_SKIP() << "no fault-injecting build of the program";
+  Tree tree;
+  Spool spool(Way::kCopy);
+  spool.Build(tree);
+  const State before = State::Of(tree, spool);
+  const Outcome o =
+      spool.Run(tree, binary, {"TARNWICK_HOST_FAULTS=tmpfile=EOPNOTSUPP,rename=EINVAL,link=EPERM"});
+  const State after = State::Of(tree, spool);
+  EXPECT_EQ(o.exit_status, 255) << o.out;
+  EXPECT_NE(o.out.find("can publish no file"), std::string::npos) << o.out;
+  EXPECT_TRUE(after.source == before.source);
+  EXPECT_TRUE(after.dest == before.dest);
+  EXPECT_EQ(after.hidden, std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace reliability

@@ -70,6 +70,28 @@ bool NamelessRefused(int err) {
   return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOENT || err == ENOSYS;
 }
 
+// A publish that the folder's file system does not offer at all.
+bool PublishRefused(int err) {
+  return err == EPERM || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS || err == EXDEV ||
+         err == EMLINK;
+}
+
+// Links a nameless body under a name in its folder, never replacing: 0 or
+// the errno.
+int LinkNameless(int fd, const HeldFolder& folder, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (Calls().linkat(AT_FDCWD, self.c_str(), folder.fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return 0;
+  }
+  const int err = errno;
+  // Without /proc the descriptor itself is linked (which older kernels
+  // allow only with a capability).
+  if (err == ENOENT && Calls().linkat(fd, "", folder.fd, name.c_str(), AT_EMPTY_PATH) == 0) {
+    return 0;
+  }
+  return err;
+}
+
 }  // namespace
 
 HostDos::Impl::Impl(HostConfig c)
@@ -103,16 +125,33 @@ Status HostDos::Impl::CheckMaking(HeldFolder& folder) {
   SweepLeftovers(folder);
   // One body made and let go again: the folder takes new files, or it
   // refuses them as a create would.
+  std::string hidden;
   int fd = OpenAt(folder.fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0 && NamelessRefused(errno)) {
     state.nameless = false;
-    const std::string hidden = HiddenName(run, ++hidden_count);
+    hidden = HiddenName(run, ++hidden_count);
     fd =
         OpenAt(folder.fd, hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) Calls().unlinkat(folder.fd, hidden.c_str(), 0);
   }
   if (fd < 0) return FailErrno(errno);
+  // The body is published once under a second hidden name, by the very
+  // calls of a publish, and let go: a folder that can give a new file its
+  // name only by replacing what stands there is refused before anything is
+  // copied into it.
+  const std::string published = HiddenName(run, ++hidden_count);
+  const int err = hidden.empty() ? LinkNameless(fd, folder, published)
+                                 : RenameNoReplace(folder, hidden, folder, published);
+  Calls().unlinkat(folder.fd, (err == 0 ? published : hidden).c_str(), 0);
   ::close(fd);
+  if (err != 0) {
+    if (!PublishRefused(err)) return FailErrno(err);
+    last_error = kAccessDenied;
+    Record(
+        "the folder can publish no file: it allows neither a rename that never replaces nor a "
+        "hard link (a FAT or SMB folder through FUSE?); use a folder on a file system that has "
+        "either");
+    return Status::Fail(kAccessDenied);
+  }
   state.checked = true;
   return Status::Ok();
 }
@@ -168,17 +207,7 @@ Status HostDos::Impl::Publish(NewFile& file) {
   }
   int err = 0;
   if (body.hidden.empty()) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (Calls().linkat(AT_FDCWD, self.c_str(), folder->fd, file.name.c_str(), AT_SYMLINK_FOLLOW) !=
-        0) {
-      err = errno;
-      // Without /proc the descriptor itself is linked (which older kernels
-      // allow only with a capability).
-      if (err == ENOENT &&
-          Calls().linkat(fd, "", folder->fd, file.name.c_str(), AT_EMPTY_PATH) == 0) {
-        err = 0;
-      }
-    }
+    err = LinkNameless(fd, *folder, file.name);
   } else {
     err = RenameNoReplace(*body.folder, body.hidden, *folder, file.name);
     if (err == 0) body.hidden.clear();
