@@ -19,6 +19,7 @@
 #include "dos/host/host_dos.h"
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_lease.h"
+#include "dos/host/host_settle.h"
 #include "dos/host/host_time.h"
 
 namespace dos::host {
@@ -168,6 +169,22 @@ class HostFolders final : public DirFolders {
   void folder_missing(const std::string& directory) override { machine_.ListingFailed(directory); }
 
  private:
+  // The files left for a later pass, and why, for the host's error stream
+  // after the run: twenty names, then a count.
+  void TellLeftOut(const std::string& directory, const std::vector<std::string>& names,
+                   const std::string& why) {
+    constexpr size_t kNamed = 20;
+    for (size_t k = 0; k < names.size() && k < kNamed; ++k) {
+      machine_.told.push_back("tarnwick: left for a later pass, " + why + ": " +
+                              (directory.ends_with('\\') ? directory : directory + '\\') +
+                              names[k]);
+    }
+    if (names.size() > kNamed) {
+      machine_.told.push_back("tarnwick: and " + std::to_string(names.size() - kNamed) +
+                              " more left for a later pass");
+    }
+  }
+
   HostDos::Impl& machine_;
 };
 
@@ -194,6 +211,20 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
       mtime = Nanos(st.st_mtim);
     files.push_back({mtime, file->name});
   }
+  // Where the host cannot tell whether someone writes a file (a lease
+  // refused, or a folder written behind the mount), a file is listed only
+  // once it has been quiet for the settle time.
+  const bool out_of_sight = WritersOutOfSight(*folder);
+  const int64_t settle = SettleNanos(machine_.config.environment);
+  struct Settling {
+    std::string form;
+    std::string host;
+    Look look;
+  };
+  std::vector<Settling> settling;
+  std::vector<std::string> writing;
+  bool lease_refused = false;
+  const int64_t first_look = MonotonicNanos();
   for (const auto& [form, hosts] : *listing) {
     if (!MatchDosPattern(pattern, form) || own_names.count(form) != 0) continue;
     const std::string& host = DirCache::Chosen(form, hosts);
@@ -220,10 +251,55 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
       machine_.ListingFailed(directory);
       return false;
     }
-    const bool listed = S_ISREG(st.st_mode) && (TakeReadLease(fd) != Lease::kWriter ||
-                                                machine_.OwnWriter(st.st_dev, st.st_ino));
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      continue;
+    }
+    const Lease lease = TakeReadLease(fd);
     ::close(fd);
-    if (listed) files.push_back({Nanos(st.st_mtim), form});
+    const bool own = machine_.OwnWriter(st.st_dev, st.st_ino);
+    if (lease == Lease::kWriter && !own) {
+      writing.push_back(form);
+      continue;
+    }
+    if (!own && settle > 0 && (lease == Lease::kNoAnswer || out_of_sight)) {
+      lease_refused = lease_refused || lease == Lease::kNoAnswer;
+      settling.push_back({form, host, LookOf(st)});
+      continue;
+    }
+    files.push_back({Nanos(st.st_mtim), form});
+  }
+
+  // The second look, the settle time after the first.
+  std::vector<std::string> unsettled;
+  if (!settling.empty()) {
+    const int64_t wait = first_look + settle - MonotonicNanos();
+    if (wait > 0) {
+      timespec pause{static_cast<time_t>(wait / 1'000'000'000),
+                     static_cast<long>(wait % 1'000'000'000)};
+      while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+      }
+    }
+    for (const Settling& file : settling) {
+      Look again;
+      if (LookAgain(*folder, file.host, again) && again == file.look) {
+        files.push_back({file.look.modified_ns, file.form});
+      } else {
+        unsettled.push_back(file.form);
+      }
+    }
+  }
+  TellLeftOut(directory, writing, "another process was writing it");
+  if (!unsettled.empty()) {
+    const int64_t tenths = settle / 100'000'000;
+    const std::string seconds =
+        std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+    machine_.told.push_back(
+        "tarnwick: writers to " + directory + " cannot be seen (" +
+        (out_of_sight ? std::string("a FUSE or network file system")
+                      : std::string("files of another user, and no CAP_LEASE")) +
+        "): a file is mail once it has been quiet for " + seconds + " s (TARNWICK_SETTLE)");
+    TellLeftOut(directory, unsettled, "it was still changing");
   }
   return true;
 }
