@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -1059,6 +1060,66 @@ Status HostDos::same_file(const std::string& path, const FileIdentity& identity,
   same = IdentityOf(place.entry) == identity;
   if (same) machine.just_checked = path;
   return Status::Ok();
+}
+
+namespace {
+
+// The inode flags that keep a file or a folder's entries as they are.
+bool Unchangeable(int fd) {
+  int flags = 0;
+  return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+         (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+// Why the file under `place` could not be deleted by this process; empty
+// when nothing the host can tell stands in the way.
+std::string WhyUndeletable(const Place& place) {
+  const struct stat& st = place.entry;
+  if (!S_ISLNK(st.st_mode) && ReadOnlyMode(st.st_mode)) return "the file is read-only";
+  const int folder = place.folder->fd;
+  struct statvfs v;
+  if (::fstatvfs(folder, &v) == 0 && (v.f_flag & ST_RDONLY)) {
+    return "it lies on a file system mounted read-only";
+  }
+  if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    return "this user may not change its folder";
+  }
+  struct stat dir;
+  const uid_t me = ::geteuid();
+  if (Calls().fstat(folder, &dir) == 0 && (dir.st_mode & S_ISVTX) && me != 0 && st.st_uid != me &&
+      dir.st_uid != me) {
+    return "its folder is sticky and the file is another user's";
+  }
+  if (Unchangeable(folder)) return "its folder is immutable or append-only";
+  if (S_ISREG(st.st_mode)) {
+    const int fd = OpenAt(folder, place.host_name.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      const bool fixed = Unchangeable(fd);
+      ::close(fd);
+      if (fixed) return "the file is immutable or append-only";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Status HostDos::deletable(const std::string& path) {
+  Impl& machine = *impl_;
+  machine.Begin("delete", path);
+  Place place;
+  if (const uint16_t code = machine.paths.ResolveFolderOf(path, place)) return machine.Fail(code);
+  if (machine.MadeAt(place)) return Status::Ok();
+  if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
+  if (place.form.empty() || place.wildcard || place.host_name.empty()) {
+    return machine.Fail(kFileNotFound);
+  }
+  const std::string why = WhyUndeletable(place);
+  if (why.empty()) return Status::Ok();
+  machine.last_error = kAccessDenied;
+  machine.Record(why + ", so it could not be deleted after its copy; nothing was copied");
+  return Status::Fail(kAccessDenied);
 }
 
 Status HostDos::same_folder(const std::string& a, const std::string& b, bool& same) {

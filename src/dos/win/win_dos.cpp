@@ -906,6 +906,24 @@ bool FolderIdentity(const std::wstring& folder, std::pair<uint64_t, uint64_t>& i
 
 }  // namespace
 
+Status WinDos::deletable(const std::string& path) {
+  Impl& machine = *impl_;
+  machine.Begin("delete", path);
+  Place place;
+  if (const uint16_t code = machine.paths.ResolveFolderOf(path, place)) return machine.Fail(code);
+  if (machine.MadeAt(place)) return Status::Ok();
+  if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
+  if (place.form.empty() || place.wildcard || place.host_name.empty()) {
+    return machine.Fail(kFileNotFound);
+  }
+  if (place.is_link() || !place.read_only()) return Status::Ok();
+  machine.last_error = kAccessDenied;
+  machine.Record(
+      "the file is read-only, so it could not be deleted after its copy; nothing was "
+      "copied");
+  return Status::Fail(kAccessDenied);
+}
+
 Status WinDos::same_folder(const std::string& a, const std::string& b, bool& same) {
   Impl& machine = *impl_;
   std::wstring first;

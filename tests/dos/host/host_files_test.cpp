@@ -499,3 +499,30 @@ TEST_F(HostFiles, ACommitWhoseFlushFailsPublishesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostFiles, AFileThatCouldNotBeDeletedIsToldBeforeItsCopy) {
+  tw_test::WriteFile(c_ + "/FREE.MSG", "mail");
+  tw_test::WriteFile(c_ + "/RO.MSG", "mail");
+  ASSERT_EQ(::chmod((c_ + "/RO.MSG").c_str(), 0444), 0);
+  EXPECT_TRUE(dos_->deletable("C:\\FREE.MSG").ok());
+  EXPECT_EQ(dos_->deletable("C:\\NONE.MSG").code, dos::kFileNotFound);
+  EXPECT_EQ(dos_->deletable("C:\\RO.MSG").code, dos::kAccessDenied);
+  EXPECT_EQ(dos_->last_failure().reason,
+            "the file is read-only, so it could not be deleted after its copy; nothing was copied");
+  // A folder this user may not change: only another user than root is held
+  // back by its bits.
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::mkdir((c_ + "/SHUT").c_str(), 0755), 0);
+    tw_test::WriteFile(c_ + "/SHUT/IN.MSG", "mail");
+    ASSERT_EQ(::chmod((c_ + "/SHUT").c_str(), 0555), 0);
+    EXPECT_EQ(dos_->deletable("C:\\SHUT\\IN.MSG").code, dos::kAccessDenied);
+    EXPECT_EQ(dos_->last_failure().reason,
+              "this user may not change its folder, so it could not be deleted after its copy; "
+              "nothing was copied");
+    ::chmod((c_ + "/SHUT").c_str(), 0755);
+  }
+}
+
+}  // namespace
