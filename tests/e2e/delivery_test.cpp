@@ -112,10 +112,10 @@ TEST_P(DeliveryTest, AWatcherSeesEveryMailAppearOnceWholeAndNeverChanged) {
   // names appear only where the folder takes no nameless ones: the FUSE
   // folder publishes by its fallback, for real. Elsewhere one hidden name
   // comes and goes: the folder's one test of the publish, before the first
-  // file.
+  // file (besides the hold file of the run).
   size_t hidden = 0;
   for (const auto& [name, seen] : names) {
-    if (name.starts_with(".tarnwick-")) ++hidden;
+    if (name.starts_with(".tarnwick-") && name != ".tarnwick-hold") ++hidden;
     if (name.starts_with(".") || name.starts_with("#")) continue;
     EXPECT_TRUE(name.ends_with(".MSG") && name.size() == 12) << name;
   }

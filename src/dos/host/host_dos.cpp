@@ -128,7 +128,7 @@ HostDos::~HostDos() {
     ::close(fd);
   }
   machine.DropLingering();
-  for (auto& [identity, fd] : machine.locked) ::close(fd);
+  machine.LetHoldsGo();
   // The lines for the host's error stream, now that the screen has been
   // given back (the machine ends after the display and the keyboard).
   for (const std::string& told : machine.told) {

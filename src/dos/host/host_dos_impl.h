@@ -29,6 +29,13 @@ namespace dos::host {
 int RenameNoReplace(const HeldFolder& from, const std::string& from_name, const HeldFolder& to,
                     const std::string& to_name);
 
+// Open file description locks (host_hold.cpp). LockBody takes the write
+// lock on a whole body, for the rest of its maker's life: 0 or the errno.
+// LockedByOther: another open file description holds a lock on the file
+// (its maker lives); false when the lock could be had, which it then is.
+int LockBody(int fd);
+bool LockedByOther(int fd);
+
 // The token of a held folder in the records of made files.
 inline uint64_t FolderToken(const HeldFolder* folder) {
   return reinterpret_cast<uintptr_t>(folder);
@@ -117,8 +124,20 @@ struct HostDos::Impl {
     std::string name;
   } lingering;
 
-  // Folders held for the run (hold_folder): open descriptors with a lock.
-  std::map<std::pair<dev_t, ino_t>, int> locked;
+  // Folders held for the run (hold_folder): a descriptor of the folder
+  // with its flock, and the locked hold file in it (-1: none).
+  struct Hold {
+    int fd = -1;
+    int file = -1;
+    HeldFolder* folder = nullptr;
+  };
+  std::map<std::pair<dev_t, ino_t>, Hold> locked;
+  // The holds go, their hold files first (host_hold.cpp).
+  void LetHoldsGo();
+  // Whether a body's maker on another host is known to be gone, by the
+  // lock on its body (per folder: whether the folder's locks reach the
+  // other clients at all).
+  std::map<const HeldFolder*, bool> locks_reach;
 
   std::map<uint64_t, Search> searches;
   uint64_t next_search = 1;
