@@ -154,6 +154,15 @@ bool HeldElsewhere(dos::Dos& dos, const std::string& folder) {
          fail::AccessNumber(fail::ExtendedOf(dos)) == fail::kPermissionDenied;
 }
 
+// Whether the machine says the working folder lies on no drive: its current
+// directory cannot be read (code 15). Another failure is left for the run
+// to meet.
+bool OnNoDrive(dos::Dos& dos) {
+  std::string current;
+  const dos::Status st = dos.current_directory(0, current);
+  return !st.ok() && !st.critical && st.code == dos::kInvalidDrive;
+}
+
 }  // namespace
 
 Refusal CheckArguments(files::FileLayer& files, dos::Dos& dos, const std::string& from,
@@ -170,12 +179,13 @@ Refusal CheckArguments(files::FileLayer& files, dos::Dos& dos, const std::string
   // The list file and the log are made in the working folder: it must lie
   // on a drive, and no other run may work there.
   std::string working;
-  if (!WorkingFolder(files, working)) return Refusal::kNoWorkingDrive;
-  if (HeldElsewhere(dos, working)) return Refusal::kWorkingBusy;
+  const bool have_working = WorkingFolder(files, working);
+  if (!have_working && OnNoDrive(dos)) return Refusal::kNoWorkingDrive;
+  if (have_working && HeldElsewhere(dos, working)) return Refusal::kWorkingBusy;
   std::string a;
   std::string b;
   if (!CompletedFolder(files, from, a) || !CompletedFolder(files, to, b)) return Refusal::kNone;
-  if (SelectsOwnFiles(prefix)) {
+  if (have_working && SelectsOwnFiles(prefix)) {
     bool same = false;
     if (dos.same_folder(working, a, same).ok() && same) return Refusal::kOwnFiles;
   }
