@@ -61,7 +61,6 @@ void HostKeyboard::TakeTerminal() {
   modes.c_iflag &= ~(IXON | IXOFF);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
-  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
   tcsetattr(fd_, TCSANOW, &modes);
 }
 
@@ -95,6 +94,22 @@ void HostKeyboard::reclaim() {
     StartReader();
   }
   SetListingMode(false);
+}
+
+void HostKeyboard::suspend() {
+  if (before_suspend) before_suspend();
+  const bool reading = reader_.joinable();
+  StopReader();
+  if (installed_) RestoreTerminal();
+  StopForHost();
+  // Gone on, perhaps in the background (bg): the terminal is taken again
+  // only where the process has its foreground, so that it is not stopped
+  // again at once for touching it.
+  if (installed_ && terminal_ && tcgetpgrp(fd_) == getpgrp()) {
+    TakeTerminal();
+    if (reading) StartReader();
+  }
+  if (after_resume) after_resume();
 }
 
 void HostKeyboard::StartReader() {
@@ -187,6 +202,11 @@ int HostKeyboard::read_key() {
       if (input_ended_ || !reader_.joinable()) return -1;
     }
     if (TerminationRequested()) return -1;
+    // The key wait may be stopped for a while too.
+    if (requests_.suspend_requested.exchange(0)) {
+      suspend();
+      continue;
+    }
     struct pollfd fds[1] = {{wake_[0], POLLIN, 0}};
     if (poll(fds, 1, -1) < 0 && errno != EINTR) return -1;
     DrainWake();
