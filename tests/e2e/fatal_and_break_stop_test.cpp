@@ -345,6 +345,34 @@ TEST_F(FatalAndBreakStop, CtrlZStopsBetweenStepsAndFgRedrawsTheScreen) {
   EXPECT_EQ(tree.Read("after"), tree.Read("before"));
 }
 
+// Keys typed during a run that it does not use go back to the shell at its
+// end, as typed-ahead keys do with other programs (where the host lets a
+// process push keys into its terminal).
+TEST_F(FatalAndBreakStop, KeysTypedDuringTheRunGoBackToTheShell) {
+  if (tw_test::Exists("/proc/sys/dev/tty/legacy_tiocsti") &&
+      tw_test::ReadFile("/proc/sys/dev/tty/legacy_tiocsti") == "0\n" && geteuid() != 0) {
+    GTEST_SKIP() << "this kernel lets only root push keys into a terminal "
+                    "(dev.tty.legacy_tiocsti is 0)";
+  }
+  for (int i = 0; i < 3000; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "%08X.MSG", i);
+    tree.Write("s/IN/" + std::string(name), Pattern(12000, i));
+  }
+  Tmux tmux("cd " + tree.Path("work") + " && env TARNWICK_DRIVE_S=" + tree.Path("s") +
+            " TARNWICK_DRIVE_D=" + tree.Path("d") + " " + TARNWICK_BINARY +
+            " 'S:\\IN' 'D:\\OUT'; echo status=$? > " + tree.Path("status") +
+            "; read -r line; echo \"$line\" > " + tree.Path("typed") + "; exec sleep 60");
+  ASSERT_TRUE(tmux.WaitFor("S:\\IN\\", 10)) << tmux.Screen();
+  tmux.SendKeys({"echo", "Space", "ahead", "Enter"});
+  ASSERT_TRUE(WaitForStatus(60)) << tmux.Screen();
+  EXPECT_EQ(Status(), "status=0\n");
+  ASSERT_EQ(tree.List("d/OUT").size(), 3000u) << "the keys came after the run";
+  ASSERT_TRUE(WaitUntil([&] { return tree.Exists("typed") && !tree.Read("typed").empty(); }, 5))
+      << tmux.Screen();
+  EXPECT_EQ(tree.Read("typed"), "echo ahead\n");
+}
+
 // The run paused at its first status line, then Ctrl+P: printer echo on and
 // the run resumed.
 class PrinterEchoTest : public FatalAndBreakStop {

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,7 +77,10 @@ void HostKeyboard::install_hook() {
 void HostKeyboard::remove_hook() {
   requests_.armed.store(0);
   StopReader();
-  if (installed_) RestoreTerminal();
+  if (installed_) {
+    RestoreTerminal();
+    GiveBackTypeAhead();
+  }
   installed_ = false;
   if (started_) RemoveBreakSignals();
   started_ = false;
@@ -94,6 +98,18 @@ void HostKeyboard::reclaim() {
     StartReader();
   }
   SetListingMode(false);
+}
+
+void HostKeyboard::GiveBackTypeAhead() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!terminal_ || tcgetpgrp(fd_) != getpgrp()) return;
+  for (const uint8_t key : type_ahead_) {
+    if (echo_offered_ && key == kEchoKey) continue;  // the run's own
+    char byte = static_cast<char>(key);
+    // A host that forbids pushing input into a terminal keeps the rest.
+    if (ioctl(fd_, TIOCSTI, &byte) != 0) break;
+  }
+  type_ahead_.clear();
 }
 
 void HostKeyboard::suspend() {

@@ -56,6 +56,10 @@ class HostKeyboard final : public Keyboard {
 
  private:
   void TakeTerminal();
+  // At the end: the keys typed during the run that it did not use (up to
+  // the type-ahead's 15) go back into the terminal's input for the shell,
+  // where the host lets a process push input into its terminal.
+  void GiveBackTypeAhead();
   void StartReader();
   void StopReader();
   void ReaderLoop();
