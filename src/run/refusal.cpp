@@ -75,7 +75,7 @@ const std::vector<std::string>& UsageText() {
       "  logging      YES appends a line for each move to TARNWICK.LOG",
 #ifdef _WIN32
       "Folders are DOS paths on the drives (C:\\SPOOL\\IN). TARNWICK_DRIVE_<L>=folder",
-      "makes L: stand for that folder only (a share, a folder with blanks in its name).",
+      "makes L: stand for that folder only (a share, or a folder with blanks in it).",
       "/? or --help shows this text, --version the version.",
 #else
       "A drive letter stands for a host folder: TARNWICK_DRIVE_<L>=/host/folder maps",

@@ -3,9 +3,9 @@
 // that a DOS name can begin with, folders whose texts the listing's command
 // cannot misread and that fit its length, a working folder on a drive, and
 // two different folders, none of which (the working folder neither) another
-// run is working on. Each refusal
-// shows its text and ends the run with exit status 255 before anything is
-// listed or moved.
+// run is working on. Each refusal shows its text, gives its one line to the
+// host's error stream, and ends the run with exit status 255 before
+// anything is listed or moved.
 #pragma once
 
 #include <string>
