@@ -135,18 +135,32 @@ TEST_F(WinRun, HelpAndVersionAnswerWithExitStatusZero) {
   EXPECT_EQ(Lines(r.out), std::vector<std::string>{run::RefusalText(run::Refusal::kSlashedSource)});
 }
 
-// A working folder below a folder whose name has no DOS form lies on no
-// drive: refused before the start, the sentence on standard error too.
+// A working folder below a folder whose name has no DOS form, or on a drive
+// whose letter is mapped to another folder (the letter then stands for that
+// folder only), lies on no drive: refused before the start, the sentence on
+// standard error too.
 TEST_F(WinRun, AWorkingFolderOnNoDriveIsRefused) {
-  spool.Write("c/in/0000000A.MSG", "a", kBase);
   spool.MakeDir("c/first.middle.last");
-  const Result r = spool.Run({"C:\\IN", "C:\\OUT"}, "c/first.middle.last");
-  const std::string& sentence = run::RefusalText(run::Refusal::kNoWorkingDrive);
-  EXPECT_EQ(r.exit_status, 255) << r.out << r.err;
-  EXPECT_EQ(Lines(r.out), std::vector<std::string>{sentence});
-  EXPECT_EQ(Lines(r.err), std::vector<std::string>{"tarnwick: " + sentence});
-  EXPECT_TRUE(spool.Exists("c/in/0000000A.MSG"));
-  EXPECT_TRUE(spool.List("c/first.middle.last").empty());
+  spool.MakeDir("elsewhere");
+  const std::string own_letter = spool.Path("elsewhere").substr(0, 1);
+  struct Case {
+    const char* cwd;
+    std::vector<std::string> env;
+  };
+  const Case cases[] = {
+      {"c/first.middle.last", {}},
+      {"elsewhere", {"TARNWICK_DRIVE_" + own_letter + "=" + spool.Path("d")}},
+  };
+  for (const Case& c : cases) {
+    spool.Write("c/in/0000000A.MSG", "a", kBase);
+    const Result r = spool.Run({"C:\\IN", "C:\\OUT"}, c.cwd, c.env);
+    const std::string& sentence = run::RefusalText(run::Refusal::kNoWorkingDrive);
+    EXPECT_EQ(r.exit_status, 255) << c.cwd << "\n" << r.out << r.err;
+    EXPECT_EQ(Lines(r.out), std::vector<std::string>{sentence}) << c.cwd;
+    EXPECT_EQ(Lines(r.err), std::vector<std::string>{"tarnwick: " + sentence}) << c.cwd;
+    EXPECT_TRUE(spool.Exists("c/in/0000000A.MSG")) << c.cwd;
+    EXPECT_TRUE(spool.List(c.cwd).empty()) << c.cwd;
+  }
 }
 
 // Redirected, the screen's text is plain UTF-8 lines; TARNWICK_CHARSET=cp437
