@@ -56,6 +56,13 @@ TEST(CauseLine, EachKindOfStopNamesItsFileAndCause) {
        {"C:\\IN", "D:\\OUT"},
        {"tarnwick: C:\\IN\\0000012A.MSG is 3000000000 bytes, more than the 2147483647 the copy "
         "can take"}},
+      {"FileOfFourGibibytesOrMore",  // no seek reaches its end
+       [](Spool& s) {
+         ASSERT_EQ(::truncate(s.Path("c/in/0000012A.MSG").c_str(), 5'000'000'000), 0);
+       },
+       {"C:\\IN", "D:\\OUT"},
+       {"tarnwick: C:\\IN\\0000012A.MSG is 5000000000 bytes, more than the 2147483647 the copy "
+        "can take"}},
       {"FifthNameTaken",
        [](Spool& s) {
          s.Write("c/out/0000012A.MSG", "taken");
