@@ -197,6 +197,12 @@ Status HostDos::current_directory(uint8_t drive, std::string& dir) {
   if (letter != machine.paths.current_drive()) return Status::Ok();
   if (!machine.paths.CurrentDirectory(dir)) {
     dir.clear();
+    // A folder on the way the host could not look at is its error, not a
+    // working folder on no drive.
+    if (const int err = TakeLookError(); err != 0 && err != ENOTDIR) {
+      machine.Begin("read the current folder of", machine.config.working_directory, true);
+      return machine.FailErrno(err);
+    }
     return machine.Fail(kInvalidDrive);
   }
   return Status::Ok();

@@ -142,10 +142,16 @@ bool HostPaths::CurrentDirectory(std::string& text) {
         const std::string name(host);
         struct stat st;
         // The DOS name must lead back to this very folder.
-        if (!HostNameForm(name, form) || cache_.Lookup(*folder, form, nullptr) != name ||
-            Calls().fstatat(folder->fd, name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode) ||
-            (folder = Hold(folder, name, st)) == nullptr) {
+        if (!HostNameForm(name, form) || cache_.Lookup(*folder, form, nullptr) != name) {
+          known = false;
+          break;
+        }
+        if (Calls().fstatat(folder->fd, name.c_str(), &st, 0) != 0) {
           NoteLookError(errno);
+          known = false;
+          break;
+        }
+        if (!S_ISDIR(st.st_mode) || (folder = Hold(folder, name, st)) == nullptr) {
           known = false;
           break;
         }
