@@ -74,6 +74,9 @@ class FileLayer {
   // raises as a refused write does ("File already exists" when the file was
   // new and its name has been taken on the host meanwhile).
   void Commit(int32_t number, Where where = Where::current());
+  // Commits a copy as Commit does, tied to the open source it was copied
+  // from until that source is deleted (see Dos::commit_copy).
+  void CommitCopy(int32_t copy, int32_t source, Where where = Where::current());
   // The host's identity of an open file (device, inode, length, times); a
   // refusal raises as a refused read does.
   dos::FileIdentity Identity(int32_t number, Where where = Where::current());
