@@ -159,10 +159,23 @@ void HostDos::Impl::SettlePending(HeldFolder& folder) {
     const std::string& body = fields["body"];
     struct stat st;
     bool settled = true;
+    bool published = false;
     if (!body.empty() && Calls().fstatat(folder.fd, body.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      // Never published: the body goes with its record.
+      // The body still there under its hidden name: never published, unless
+      // a publish by a link and an unlink stopped between the two, so that
+      // the mail's name is the same file. Its hidden name goes either way.
+      struct stat mail;
+      const std::string& named = fields["name"];
+      published = !named.empty() &&
+                  Calls().fstatat(folder.fd, named.c_str(), &mail, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  mail.st_dev == st.st_dev && mail.st_ino == st.st_ino;
       Calls().unlinkat(folder.fd, body.c_str(), 0);
     } else if (!body.empty() && errno == ENOENT) {
+      published = true;
+    } else if (!body.empty()) {
+      settled = false;  // the body could not be looked at: ask again next time
+    }
+    if (published) {
       // Published: the source goes if it is still the file copied.
       const std::string& source = fields["source"];
       if (!source.empty() &&
@@ -184,8 +197,6 @@ void HostDos::Impl::SettlePending(HeldFolder& folder) {
           settled = errno == ENOENT;
         }
       }
-    } else if (!body.empty()) {
-      settled = false;  // the body could not be looked at: ask again next time
     }
     if (settled) Calls().unlinkat(folder.fd, name.c_str(), 0);
     ::close(record);

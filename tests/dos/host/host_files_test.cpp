@@ -568,11 +568,13 @@ TEST_F(HostFiles, ARecordAStoppedRunLeftIsSettledByTheNextThatHoldsTheFolder) {
     bool consumer_took_it;  // the copy was published and taken away
     bool published;         // false: stopped before the publish
     bool source_kept;       // what the next run must leave of the source
+    bool linked = false;    // published by a link, stopped before the unlink
   };
   const Case cases[] = {
       {"published, then taken by a consumer", true, true, false},
       {"published and still there", false, true, false},
       {"never published", false, false, true},
+      {"linked under its name, its hidden name not yet gone", false, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -592,7 +594,11 @@ TEST_F(HostFiles, ARecordAStoppedRunLeftIsSettledByTheNextThatHoldsTheFolder) {
         const std::string hidden = ".tarnwick-0123456789ab.1.1-9.tmp";
         text.replace(text.find("body ") + 5, text.find('\n') - 5, hidden);
         tw_test::WriteFile(d_ + "/" + records[0], text);
-        ASSERT_EQ(::rename((d_ + "/SRC.MSG").c_str(), (d_ + "/" + hidden).c_str()), 0);
+        if (c.linked) {
+          ASSERT_EQ(::link((d_ + "/SRC.MSG").c_str(), (d_ + "/" + hidden).c_str()), 0);
+        } else {
+          ASSERT_EQ(::rename((d_ + "/SRC.MSG").c_str(), (d_ + "/" + hidden).c_str()), 0);
+        }
       }
       // The first run ends without deleting its source (a stop).
     }
