@@ -140,7 +140,7 @@ TEST(RealFaults, DestinationThatFillsUpNeverShowsAPart) {
   const Mount mount(TmpfsCommand(out, 200 * 1024), out);
   if (!mount.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
   tree.MakeDir("d/out/taken");
-  const std::vector<Mail> mails = WriteMails(tree, "c/in", 12, 40000);
+  const std::vector<Mail> mails = WriteMails(tree, "c/in", 12, 45000);
 
   e2e::FolderWatch watch(out, e2e::FolderWatch::Consume::kTake, tree.Path("d/out/taken"));
   watch.Start();
@@ -157,7 +157,7 @@ TEST(RealFaults, DestinationThatFillsUpNeverShowsAPart) {
     if (name.starts_with(".") || name.starts_with("#") || name == "taken") continue;
     ASSERT_TRUE(original.count(name)) << "a name that is no mail: " << name;
     for (const int64_t size : seen.sizes_seen) {
-      EXPECT_EQ(size, 40000) << name;
+      EXPECT_EQ(size, 45000) << name;
     }
     EXPECT_EQ(seen.removed, 0) << name << " was published and taken back";
   }
