@@ -86,6 +86,8 @@ Status RunDirCommand(Dos& dos, DirFolders& folders, std::string_view tail) {
       Cause failed = dos.last_failure();
       failed.doing = "create the list file";
       failed.no_output = true;
+      failed.no_handle = !made.critical && made.code == kTooManyOpenFiles;
+      if (failed.no_handle && failed.reason.empty()) failed.reason = "no file handle left";
       if (failed.dos_path.empty()) failed.dos_path = cmd.target;
       folders.keep_listing_failure(failed);
       WriteAll(dos, kStdOut, "File creation error\r\n");
