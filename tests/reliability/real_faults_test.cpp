@@ -372,7 +372,8 @@ TEST(RealFaults, FullWorkingFolderIsNeverSuccess) {
 TEST(RealFaults, OutOfHandlesSaysTooManyFiles) {
   if (!Have("prlimit")) GTEST_SKIP() << "needs prlimit (util-linux)";
   std::string untrue;  // the stops whose cause is not the handles
-  for (int limit = 4; limit <= 24; limit += 2) {
+  int ran = 0;
+  for (int limit = 4; limit <= 40; limit += 2) {
     SCOPED_TRACE("a limit of " + std::to_string(limit) + " handles");
     Tree tree;
     tree.MakeDir("c/work");
@@ -383,6 +384,10 @@ TEST(RealFaults, OutOfHandlesSaysTooManyFiles) {
         RunIn(tree, "/usr/bin/prlimit",
               {"--nofile=" + nofile + ":" + nofile, "--", ProgramBinary(), "C:\\IN", "D:\\OUT"},
               "c/work");
+    // Too few for the loader itself (the child inherits what the test
+    // runner holds open): the program never ran.
+    if (Has(o.out, "error while loading shared libraries")) continue;
+    ++ran;
     ASSERT_TRUE(o.exit_status == 0 || o.exit_status == 255) << o.out;
     for (const Mail& m : mails) {
       const bool source = tree.Exists("c/in/" + m.name);
@@ -404,6 +409,7 @@ TEST(RealFaults, OutOfHandlesSaysTooManyFiles) {
       untrue += "limit " + nofile + ":\n" + last;
     }
   }
+  EXPECT_GT(ran, 0);
   if (!untrue.empty()) {
     GTEST_SKIP() << "needs the machine: a full handle table must be code 4 with the host's "
                     "reason in every call (folders, bodies, the list file); now:\n"
