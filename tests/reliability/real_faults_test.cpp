@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "e2e/folder_watch.h"
+#include "reliability/sweep_stride.h"
 #include "reliability/sweep_tree.h"
 #include "support/temp_drives.h"
 
@@ -371,6 +372,11 @@ TEST(RealFaults, FullWorkingFolderIsNeverSuccess) {
 // stops, it says "Too many files" with the host's reason.
 TEST(RealFaults, OutOfHandlesSaysTooManyFiles) {
   if (!Have("prlimit")) GTEST_SKIP() << "needs prlimit (util-linux)";
+  if (SweepStride() != 1) {
+    // The sanitizers' runtime needs descriptors of its own (its vptr checks
+    // report false errors when it cannot read the process's maps).
+    GTEST_SKIP() << "not under the sanitizers, whose runtime runs out of handles first";
+  }
   std::string untrue;  // the stops whose cause is not the handles
   int ran = 0;
   for (int limit = 4; limit <= 40; limit += 2) {
