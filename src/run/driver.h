@@ -36,6 +36,7 @@ class Driver {
   void FIRSTLINE();
   void DOTHISONE();
   void ProbeDestination();
+  bool IsAFile(const std::string& dir);
   void SKIPNAIMER();
   void NAIMER();
   void DONEALREADY();
