@@ -150,7 +150,7 @@ TEST(RealFaults, DestinationThatFillsUpNeverShowsAPart) {
 
   EXPECT_EQ(o.exit_status, 255) << o.out;
   EXPECT_TRUE(Has(o.out, "Disk full")) << o.out;
-  EXPECT_TRUE(Has(o.out, "tarnwick: ")) << o.out;
+  EXPECT_TRUE(Has(o.out, "No space left on device")) << o.out;
   EXPECT_FALSE(watch.overflowed());
   std::map<std::string, std::string> original;
   for (const Mail& m : mails) original[m.name] = m.bytes;

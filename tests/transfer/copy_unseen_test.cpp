@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "dos/testing/faulty_dos.h"
 #include "e2e/folder_watch.h"
 #include "fail/errors.h"
+#include "support/fuse_folder.h"
 #include "support/raised.h"
 #include "transfer/block_copy.h"
 #include "transfer/machine.h"
@@ -83,38 +85,40 @@ void ExpectWholeSomewhere(const Drives& t) {
   }
 }
 
-// One copy on a fresh tree under a watcher, the machine made by `wrap`
-// around the tree's machine; the tree is checked after the machine ended.
-// Gives whether the copy stopped.
+// One copy on `tree` (its folders emptied, the source written afresh) under
+// a watcher, the machine made by `wrap` around the tree's machine; the tree
+// is checked after the machine ended.
 template <typename Wrap, typename Copy>
-bool WatchedCopy(Wrap wrap, Copy copy) {
-  Drives tree;
+void WatchedCopy(Drives& tree, Wrap wrap, Copy copy) {
+  for (const char* folder : {"c", "d"}) {
+    for (const std::string& name : tree.List(folder)) {
+      std::filesystem::remove_all(tree.Path(std::string(folder) + "/" + name));
+    }
+  }
   tree.Write("c/SRC.MSG", kBytes);
   e2e::FolderWatch watch(tree.Path("d"));
   watch.Start();
-  bool stopped = false;
   {
     const std::unique_ptr<dos::Dos> machine = tree.Machine();
     auto wrapped = wrap(*machine);
     MachineParts m(*wrapped);
     m.console.OPENCONSOLE();
-    stopped = tw_test::RaisedBy([&] { copy(m, *wrapped); }).has_value();
+    (void)tw_test::RaisedBy([&] { copy(m, *wrapped); });
     (void)m.files.CloseAll();
   }
   watch.Stop();
   EXPECT_FALSE(watch.overflowed());
   ExpectNeverSeenPartial(watch);
   ExpectWholeSomewhere(tree);
-  return stopped;
 }
 
 void Copy(MachineParts& m, dos::Dos& dos, fail::StepCheck& step) {
   transfer::FILECOPY(m.files, m.console, dos, step, "C:\\SRC.MSG", "D:\\DST.MSG");
 }
 
-TEST(CopyUnseen, EveryCallFailingInTurnNeverShowsAPart) {
-  // Any call failing with a code or a critical error; a write that lets
-  // nothing through or a part of the block.
+// Every call of the copy failing in turn: any call with a code or a
+// critical error, a write that lets nothing or a part of the block through.
+void SweepEveryCall(Drives& tree, uint32_t stride) {
   struct Sweep {
     const char* kind;
     const char* action;
@@ -125,12 +129,13 @@ TEST(CopyUnseen, EveryCallFailingInTurnNeverShowsAPart) {
                           {"write", "short"},
                           {"write", "short:100"}};
   for (const Sweep& sweep : sweeps) {
-    for (uint32_t k = 1; k < 1000; ++k) {
+    for (uint32_t k = 1; k < 1000; k += stride) {
       const std::string fault =
           std::string(sweep.kind) + "#" + std::to_string(k) + "=" + sweep.action;
       SCOPED_TRACE(fault);
       uint32_t fired = 0;
       WatchedCopy(
+          tree,
           [&](dos::Dos& inner) {
             auto faulty = std::make_unique<dos::FaultyDos>(inner);
             EXPECT_TRUE(faulty->Configure(fault));
@@ -151,20 +156,38 @@ TEST(CopyUnseen, EveryCallFailingInTurnNeverShowsAPart) {
   }
 }
 
+TEST(CopyUnseen, EveryCallFailingInTurnNeverShowsAPart) {
+  Drives tree;
+  SweepEveryCall(tree, 1);
+}
+
+// The same where the destination has neither nameless files nor a
+// no-replace rename (a FUSE folder): the copy's body waits under a hidden
+// name and is published by a hard link.
+TEST(CopyUnseen, EveryCallFailingInTurnNeverShowsAPartOnTheHiddenNameFallback) {
+  tw_test::TempDrives beneath;
+  Drives tree;
+  const tw_test::FuseFolder fuse(beneath.MakeDir("under"), tree.Folder('D'));
+  if (!fuse.mounted()) GTEST_SKIP() << "no FUSE folder: " << fuse.why_not();
+  SweepEveryCall(tree, 2);
+}
+
 TEST(CopyUnseen, ABreakBeforeAnyStepNeverShowsAPart) {
+  Drives tree;
   for (uint32_t k = 1; k < 1000; ++k) {
     SCOPED_TRACE("break at step " + std::to_string(k));
     bool fired = false;
-    WatchedCopy([](dos::Dos& inner) { return std::make_unique<dos::DosWrapper>(inner); },
-                [&](MachineParts& m, dos::DosWrapper& dos) {
-                  BreakAtStep step(k);
-                  try {
-                    Copy(m, dos, step);
-                  } catch (...) {
-                    fired = step.fired();
-                    throw;
-                  }
-                });
+    WatchedCopy(
+        tree, [](dos::Dos& inner) { return std::make_unique<dos::DosWrapper>(inner); },
+        [&](MachineParts& m, dos::DosWrapper& dos) {
+          BreakAtStep step(k);
+          try {
+            Copy(m, dos, step);
+          } catch (...) {
+            fired = step.fired();
+            throw;
+          }
+        });
     if (!fired) break;
     if (::testing::Test::HasFailure()) return;
   }
