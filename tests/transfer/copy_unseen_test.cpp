@@ -23,6 +23,7 @@
 #include "support/fuse_folder.h"
 #include "support/raised.h"
 #include "transfer/block_copy.h"
+#include "transfer/earlier_delivery.h"
 #include "transfer/machine.h"
 
 namespace tw_transfer_test {
@@ -261,6 +262,30 @@ TEST(CopyUnseen, AFilePutUnderTheNameIsNeverWrittenInto) {
     }
     EXPECT_EQ(names, std::vector<std::string>{"DST.MSG"});
   }
+}
+
+// The looks of a copy open for reading only and never make a file: a
+// source gone since the listing is "File not found", and a taken name that
+// another process took away meanwhile is no earlier delivery. Neither
+// leaves an empty file behind, also once the machine has ended.
+TEST(CopyUnseen, TheLooksOfACopyMakeNoFile) {
+  Drives tree;
+  {
+    const std::unique_ptr<dos::Dos> machine = tree.Machine();
+    MachineParts m(*machine);
+    m.console.OPENCONSOLE();
+    fail::NoStepCheck step;
+    const std::optional<fail::Raised> stop = tw_test::RaisedBy([&] { Copy(m, *machine, step); });
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(stop->reason, fail::ErrorCode(fail::kFileNotFound));
+
+    tree.Write("c/SRC.MSG", kBytes);
+    EXPECT_FALSE(transfer::IsEarlierDelivery(m.files, "C:\\SRC.MSG", "D:\\GONE.MSG"));
+    EXPECT_EQ(m.files.NEXTFREE(), 1);
+    (void)m.files.CloseAll();
+  }
+  EXPECT_EQ(tree.List("c"), std::vector<std::string>{"SRC.MSG"});
+  EXPECT_EQ(tree.List("d"), std::vector<std::string>{});
 }
 
 }  // namespace
