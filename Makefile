@@ -1,5 +1,7 @@
 # Front door for building, testing and trying TARNWICK.
-#   make demo   build, then move a sample spool that the demo makes itself
+#   make demo   build the program, then move a sample spool that the demo
+#               makes itself
+#   make deb    build the Debian package in build-deb/ (CPack)
 #   make test   build and run every test
 #   make format   lay out the C++ sources as .clang-format says (clang-format 14);
 #               make check-format fails where one differs
@@ -22,7 +24,7 @@ BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all build test format check-format check-layers demo bench install clean fuzz
+.PHONY: all build test format check-format check-layers demo bench install clean fuzz deb
 
 all: build
 
@@ -44,7 +46,9 @@ check-format:
 check-layers: build
 	python3 scripts/check_layers.py $(BUILD)
 
-demo: build
+# The demo runs the program alone: only it is built.
+demo: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target tarnwick
 	sh scripts/demo.sh $(BUILD)/tarnwick
 
 bench: build
@@ -62,8 +66,21 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package, built afresh with Debian's hardening flags in
+# build-deb/ (CPack): build-deb/tarnwick_<version>_<arch>.deb.
+DEB_BUILD ?= build-deb
+deb:
+	rm -rf $(DEB_BUILD)
+	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(DEB_BUILD) -DTARNWICK_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
+	  -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF -DTARNWICK_DEB=ON
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+
 clean:
-	rm -rf build build-asan build-fuzz demo
+	rm -rf build build-asan build-fuzz build-deb demo
 
 # The Windows build: tarnwick.exe cross-built with MinGW-w64 in build-win/
 # (cmake/mingw-w64.cmake), and its tests under wine in a private prefix

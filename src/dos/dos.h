@@ -284,6 +284,18 @@ class Dos {
   // folder of the path does not exist.
   virtual Status same_file(const std::string& path, const FileIdentity& identity, bool& same) = 0;
 
+  // Not a DOS call: whether the file could be deleted now, asked before a
+  // copy begins, so that a source that could not be deleted after its copy
+  // (read-only, on a read-only file system, in a folder this user may not
+  // change, another's in a sticky folder, immutable or append-only) is not
+  // copied at all: it would stay beside its copy and be delivered again on
+  // every pass. Code 5 (the record says why), 2 (no such file), 3 (a folder
+  // of the path does not exist). A machine that cannot tell answers Ok.
+  virtual Status deletable(const std::string& path) {
+    (void)path;
+    return Status::Ok();
+  }
+
   // Not a DOS call: tells whether two completed directory paths name one
   // and the same folder of the host (two letters mapped to one folder, a
   // link, a detour). The run refuses to move a folder onto itself. Code 3

@@ -67,6 +67,7 @@ class DosWrapper : public Dos {
   Status same_file(const std::string& path, const FileIdentity& identity, bool& same) override {
     return inner_.same_file(path, identity, same);
   }
+  Status deletable(const std::string& path) override { return inner_.deletable(path); }
   Status same_folder(const std::string& a, const std::string& b, bool& same) override {
     return inner_.same_folder(a, b, same);
   }

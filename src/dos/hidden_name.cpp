@@ -21,6 +21,15 @@ std::string HiddenName(std::string_view run, uint64_t n) {
   return name;
 }
 
+std::string AsideName(std::string_view run, uint64_t n) {
+  std::string name(kPrefix);
+  name += "aside-";
+  name += run;
+  name += '-';
+  name += std::to_string(n);
+  return name;
+}
+
 bool HiddenNameRun(std::string_view name, std::string& run) {
   if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return false;
   name.remove_prefix(kPrefix.size());

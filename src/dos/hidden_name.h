@@ -18,4 +18,9 @@ std::string HiddenName(std::string_view run, uint64_t n);
 // The run that made a hidden name; false for any other name.
 bool HiddenNameRun(std::string_view name, std::string& run);
 
+// ".tarnwick-aside-<run>-<n>": where an empty file stands for the moment it
+// is checked before its delete. No sweep ever removes such a name: a file
+// that could not be put back stays there for a person to see.
+std::string AsideName(std::string_view run, uint64_t n);
+
 }  // namespace dos

@@ -21,7 +21,9 @@ struct KeyRequests {
   KeyFlag break_requested{0};
   KeyFlag pause_toggle{0};  // also the resume request while paused
   KeyFlag echo_toggle{0};
-  KeyFlag pending{0};  // any of the three is set
+  // The host asked the program to stop for a while (Ctrl+Z on a terminal).
+  KeyFlag suspend_requested{0};
+  KeyFlag pending{0};  // any of the four is set
   // Set by the check: while paused, the hook turns keys into resume requests.
   KeyFlag paused{0};
   // The hook is in place: before the first check a break has no effect.
@@ -43,6 +45,12 @@ class Keyboard {
   // put back, so that the command interpreter's own handling applies.
   virtual void release() = 0;
   virtual void reclaim() = 0;
+
+  // Between two steps, when the host asked the program to stop for a while:
+  // the keyboard and the screen given back to the host, the process stopped
+  // until the host lets it go on, then both taken again and the screen drawn
+  // anew. A machine without such stops does nothing.
+  virtual void suspend() {}
 
   // Blocks, without using the processor, until a request is pending.
   virtual void wait_for_request() = 0;

@@ -128,16 +128,28 @@ int32_t FileLayer::FILELENGTH(int32_t number, Where where) {
     if (!st.ok()) fail::RaiseFailed(m.dos, st, fail::kBadRecordNumber, where);
     return position;
   };
-  const uint32_t here = seek(0, dos::kFromCurrent);
-  const uint32_t length = seek(0, dos::kFromEnd);
-  seek(static_cast<int32_t>(here), dos::kFromStart);
-  if (length > static_cast<uint32_t>(kMaxPosition)) {
+  const auto too_long = [&](uint64_t length) {
     fail::RaiseWith(fail::kBadRecordNumber,
                     file.path + " is " + std::to_string(length) + " bytes, more than the " +
                         std::to_string(kMaxPosition) +
                         " the copy can take: it blocks the queue and must be moved by hand",
                     where);
+  };
+  const uint32_t here = seek(0, dos::kFromCurrent);
+  uint32_t length = 0;
+  const dos::Status end = m.dos.seek(file.handle, 0, dos::kFromEnd, length);
+  if (!end.ok()) {
+    // A file of 4 GiB or more has an end that no seek reaches: its length
+    // is asked of the host, and it is too long as one of 2 GiB is.
+    dos::FileIdentity identity;
+    if (m.dos.file_identity(file.handle, identity).ok() &&
+        identity.size > static_cast<uint64_t>(kMaxPosition)) {
+      too_long(identity.size);
+    }
+    fail::RaiseFailed(m.dos, end, fail::kBadRecordNumber, where);
   }
+  seek(static_cast<int32_t>(here), dos::kFromStart);
+  if (length > static_cast<uint32_t>(kMaxPosition)) too_long(length);
   return static_cast<int32_t>(length);
 }
 

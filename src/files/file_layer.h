@@ -97,6 +97,10 @@ class FileLayer {
   // (a sharing violation among them) raises; a missing folder gives false.
   bool StillSame(const std::string& name, const dos::FileIdentity& identity,
                  Where where = Where::current());
+  // Raises 70 "Permission denied" when the host could not delete the named
+  // file now (the machine's record says why); a hardware error raises as
+  // such. Asked before a copy whose source must go afterwards.
+  void MustBeDeletable(const std::string& name, Where where = Where::current());
   // The position of a binary file: where its next transfer begins.
   int32_t Position(int32_t number, Where where = Where::current());
 

@@ -78,6 +78,16 @@ bool FileLayer::StillSame(const std::string& name, const dos::FileIdentity& iden
   return st.ok() && same;
 }
 
+void FileLayer::MustBeDeletable(const std::string& name, Where where) {
+  Impl& m = *impl_;
+  const std::string path = CompletePath(name, nullptr, where);
+  const dos::Status st = m.dos.deletable(path);
+  if (st.critical) fail::Raise(fail::CriticalError(m.dos, st), where);
+  if (st.code == dos::kAccessDenied) fail::Raise(fail::kPermissionDenied, where);
+  if (st.code == dos::kFileNotFound) fail::Raise(fail::kFileNotFound, where);
+  if (!st.ok()) fail::Raise(fail::kPathNotFound, where);
+}
+
 int32_t FileLayer::Position(int32_t number, Where where) {
   OpenFile& file = impl_->Get(number, where);
   if (file.mode != Mode::kBinary) fail::Raise(fail::kBadFileMode, where);

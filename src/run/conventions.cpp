@@ -13,12 +13,20 @@ namespace run {
 std::string VersionText() { return std::string("TARNWICK ") + TARNWICK_VERSION; }
 
 std::optional<uint8_t> AnswerConventions(dos::Dos& dos) {
-  std::string tail = dos.command_tail();
-  while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\t' || tail.back() == '\r')) {
-    tail.pop_back();
-  }
+  // The blanks around the word go: a Windows command tail begins with the
+  // blank that followed the program's name.
+  const std::string raw = dos.command_tail();
+  const size_t first = raw.find_first_not_of(" \t\r");
+  const std::string tail = first == std::string::npos
+                               ? std::string()
+                               : raw.substr(first, raw.find_last_not_of(" \t\r") + 1 - first);
   std::vector<std::string> lines;
-  if (tail == "--help") {
+#ifdef _WIN32
+  const bool help = tail == "--help" || tail == "/?";
+#else
+  const bool help = tail == "--help";
+#endif
+  if (help) {
     lines = UsageText();
   } else if (tail == "--version") {
     lines = {VersionText()};

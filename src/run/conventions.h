@@ -1,6 +1,7 @@
 // The host's conventions at the door: "--help" or "--version" as the only
-// argument is answered on standard output, through the direct console output
-// (no screen is drawn), with exit status 0 before anything else happens.
+// argument (on Windows also "/?") is answered on standard output, through
+// the direct console output (no screen is drawn), with exit status 0 before
+// anything else happens.
 #pragma once
 
 #include <cstdint>

@@ -34,11 +34,11 @@ uint8_t Driver::Run() {
     case Refusal::kNone:
       break;
     case Refusal::kUsage:
-      return Refuse(UsageText());
+      return Refuse(UsageText(), RefusalNote(refusal, {}));
     case Refusal::kArguments:
-      return Refuse({dos_.argument_refusal()});
+      return Refuse({dos_.argument_refusal()}, RefusalNote(refusal, dos_.argument_refusal()));
     default:
-      return Refuse({RefusalText(refusal)});
+      return Refuse({RefusalText(refusal)}, RefusalNote(refusal, RefusalText(refusal)));
   }
 
   check_.BeforeStep();
@@ -209,9 +209,12 @@ void Driver::NameTheFilesLeftAlone() {
 }
 
 // The refusals before the start screen: the text on lines of their own,
-// then the end of the program (at the entry) with exit status 255.
-uint8_t Driver::Refuse(const std::vector<std::string>& lines) {
+// its one line for the host's error stream (cron mail and the journal read
+// that one), then the end of the program (at the entry) with exit status
+// 255.
+uint8_t Driver::Refuse(const std::vector<std::string>& lines, const std::string& note) {
   for (const std::string& line : lines) console_.SHOWLINE(line);
+  dos_.tell_host(note);
   return 255;
 }
 

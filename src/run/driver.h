@@ -42,7 +42,7 @@ class Driver {
   void DONEALREADY();
   void FINISHEDTHISONE();
   void NameTheFilesLeftAlone();
-  uint8_t Refuse(const std::vector<std::string>& lines);
+  uint8_t Refuse(const std::vector<std::string>& lines, const std::string& note);
 
   dos::Dos& dos_;
   files::FileLayer& files_;

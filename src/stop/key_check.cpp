@@ -24,6 +24,7 @@ void KeyCheck::TakeRequests(Where where) {
     // sets it again and is taken on the next round.
     r.pending.store(0, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (r.suspend_requested.exchange(0)) keyboard_.suspend();
     if (r.echo_toggle.exchange(0)) {
       if (switch_echo_) switch_echo_();
     }

@@ -44,12 +44,24 @@ TEST(CauseLine, EachKindOfStopNamesItsFileAndCause) {
        {"C:\\IN", "D:\\OUT"},
        {"tarnwick: cannot delete C:\\IN\\0000012A.MSG (",
         "/c/in/0000012A.MSG): Permission denied"}},
+      {"DestinationIsAFile",
+       [](Spool& s) { s.Write("c/OUTFILE", "a file"); },
+       {"C:\\IN", "C:\\OUTFILE"},
+       {"tarnwick: cannot ", "C:\\OUTFILE\\0000012A.MSG (",
+        "): a folder of the path is a file, not a folder"}},
       {"FileTooLargeForTheCopy",
        [](Spool& s) {
          ASSERT_EQ(::truncate(s.Path("c/in/0000012A.MSG").c_str(), 3'000'000'000), 0);
        },
        {"C:\\IN", "D:\\OUT"},
        {"tarnwick: C:\\IN\\0000012A.MSG is 3000000000 bytes, more than the 2147483647 the copy "
+        "can take"}},
+      {"FileOfFourGibibytesOrMore",  // no seek reaches its end
+       [](Spool& s) {
+         ASSERT_EQ(::truncate(s.Path("c/in/0000012A.MSG").c_str(), 5'000'000'000), 0);
+       },
+       {"C:\\IN", "D:\\OUT"},
+       {"tarnwick: C:\\IN\\0000012A.MSG is 5000000000 bytes, more than the 2147483647 the copy "
         "can take"}},
       {"FifthNameTaken",
        [](Spool& s) {

@@ -110,14 +110,20 @@ TEST_P(DeliveryTest, AWatcherSeesEveryMailAppearOnceWholeAndNeverChanged) {
   }
   // Nothing else ever appeared under a visible name. Bodies under hidden
   // names appear only where the folder takes no nameless ones: the FUSE
-  // folder publishes by its fallback, for real.
-  bool hidden = false;
+  // folder publishes by its fallback, for real. Elsewhere one hidden name
+  // comes and goes: the folder's one test of the publish, before the first
+  // file (besides the hold file of the run).
+  size_t hidden = 0;
   for (const auto& [name, seen] : names) {
-    if (name.starts_with(".tarnwick-")) hidden = true;
+    if (name.starts_with(".tarnwick-") && name != ".tarnwick-hold") ++hidden;
     if (name.starts_with(".") || name.starts_with("#")) continue;
     EXPECT_TRUE(name.ends_with(".MSG") && name.size() == 12) << name;
   }
-  EXPECT_EQ(hidden, GetParam().fuse);
+  if (GetParam().fuse) {
+    EXPECT_GT(hidden, 1u);
+  } else {
+    EXPECT_LE(hidden, 1u);
+  }
   EXPECT_EQ(spool_.List(out_rel()).size(), mails_.size());
   ExpectNoHiddenLeft();
 }

@@ -65,7 +65,8 @@ TEST(ListingCommand, LongestCommandTextRunsAndOneMoreIsRefused) {
       EXPECT_FALSE(spool.Exists("c/BROSKETT.DAT"));
     } else {
       EXPECT_EQ(r.exit_status, 255);
-      EXPECT_NE(r.out.find("Illegal function call"), std::string::npos) << r.out;
+      EXPECT_EQ(Lines(r.out),
+                std::vector<std::string>{run::RefusalText(run::Refusal::kLongCommand)});
       // Refused before anything is started: no list file was ever written.
       EXPECT_FALSE(spool.Exists("c/BROSKETT.DAT"));
     }

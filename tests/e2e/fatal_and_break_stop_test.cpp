@@ -289,6 +289,90 @@ TEST_F(FatalAndBreakStop, ACrashStillGivesTheTerminalBack) {
   EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
 }
 
+// Ctrl+Z between two steps: the run gives the terminal back (its modes as
+// they were, the cursor shown) and stops, moving nothing while stopped; fg
+// lets it go on, with its screen drawn again over what the shell wrote
+// meanwhile and the cursor hidden again. The shell runs with job control
+// (set -m), as an interactive one does.
+TEST_F(FatalAndBreakStop, CtrlZStopsBetweenStepsAndFgRedrawsTheScreen) {
+  for (int i = 0; i < 3000; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "%08X.MSG", i);
+    tree.Write("s/IN/" + std::string(name), Pattern(12000, i));
+  }
+  const std::string script =
+      "set -m\ncd " + tree.Path("work") + "\nstty -a > " + tree.Path("before") +
+      "\nenv TARNWICK_DRIVE_S=" + tree.Path("s") + " TARNWICK_DRIVE_D=" + tree.Path("d") + " " +
+      TARNWICK_BINARY + " 'S:\\IN' 'D:\\OUT'\necho stopped=$? > " + tree.Path("stopped") +
+      "\nstty -a > " + tree.Path("during") + "\necho SHELL-WHILE-STOPPED\nwhile [ ! -e " +
+      tree.Path("go") + " ]; do sleep 0.1; done\nfg\necho status=$? > " + tree.Path("status") +
+      "\nstty -a > " + tree.Path("after") + "\nexec sleep 60\n";
+  tree.Write("job.sh", script);
+  Tmux tmux("bash " + tree.Path("job.sh"));
+  ASSERT_TRUE(tmux.WaitFor("S:\\IN\\", 10)) << tmux.Screen();
+  tmux.SendKeys({"C-z"});
+  ASSERT_TRUE(
+      WaitUntil([&] { return tree.Exists("stopped") && !tree.Read("stopped").empty(); }, 10))
+      << tmux.Screen();
+  EXPECT_EQ(tree.Read("stopped"), "stopped=148\n");  // 128 + SIGTSTP
+  ASSERT_TRUE(tmux.WaitFor("SHELL-WHILE-STOPPED", 5)) << tmux.Screen();
+  EXPECT_EQ(tree.Read("during"), tree.Read("before"));
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
+  const size_t stopped_at = tree.List("d/OUT").size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(tree.List("d/OUT").size(), stopped_at) << "the run went on while stopped";
+  ASSERT_LT(stopped_at, 3000u) << "the run ended before the stop";
+
+  tree.Write("go", "");
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::string screen = tmux.Screen();
+        return screen.find("SHELL-WHILE-STOPPED") == std::string::npos &&
+               screen.find("S:\\IN\\") != std::string::npos;
+      },
+      10))
+      << tmux.Screen();
+  EXPECT_TRUE(WaitUntil([&] { return tree.List("d/OUT").size() > stopped_at; }, 10));
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "0");  // hidden again while the run goes on
+  // The keys work again: the break stops it, and the key wait takes a key.
+  tmux.SendKeys({"C-c"});
+  ASSERT_TRUE(tmux.WaitFor("Hit any key to return to system", 10)) << tmux.Screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // keys before the wait are dropped
+  tmux.SendKeys({"x"});
+  ASSERT_TRUE(WaitForStatus(5)) << tmux.Screen();
+  EXPECT_EQ(Status(), "status=0\n");
+  ASSERT_TRUE(WaitUntil([&] { return tree.Exists("after") && !tree.Read("after").empty(); }, 5));
+  EXPECT_EQ(tree.Read("after"), tree.Read("before"));
+}
+
+// Keys typed during a run that it does not use go back to the shell at its
+// end, as typed-ahead keys do with other programs (where the host lets a
+// process push keys into its terminal).
+TEST_F(FatalAndBreakStop, KeysTypedDuringTheRunGoBackToTheShell) {
+  if (tw_test::Exists("/proc/sys/dev/tty/legacy_tiocsti") &&
+      tw_test::ReadFile("/proc/sys/dev/tty/legacy_tiocsti") == "0\n" && geteuid() != 0) {
+    GTEST_SKIP() << "this kernel lets only root push keys into a terminal "
+                    "(dev.tty.legacy_tiocsti is 0)";
+  }
+  for (int i = 0; i < 3000; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "%08X.MSG", i);
+    tree.Write("s/IN/" + std::string(name), Pattern(12000, i));
+  }
+  Tmux tmux("cd " + tree.Path("work") + " && env TARNWICK_DRIVE_S=" + tree.Path("s") +
+            " TARNWICK_DRIVE_D=" + tree.Path("d") + " " + TARNWICK_BINARY +
+            " 'S:\\IN' 'D:\\OUT'; echo status=$? > " + tree.Path("status") +
+            "; read -r line; echo \"$line\" > " + tree.Path("typed") + "; exec sleep 60");
+  ASSERT_TRUE(tmux.WaitFor("S:\\IN\\", 10)) << tmux.Screen();
+  tmux.SendKeys({"echo", "Space", "ahead", "Enter"});
+  ASSERT_TRUE(WaitForStatus(60)) << tmux.Screen();
+  EXPECT_EQ(Status(), "status=0\n");
+  ASSERT_EQ(tree.List("d/OUT").size(), 3000u) << "the keys came after the run";
+  ASSERT_TRUE(WaitUntil([&] { return tree.Exists("typed") && !tree.Read("typed").empty(); }, 5))
+      << tmux.Screen();
+  EXPECT_EQ(tree.Read("typed"), "echo ahead\n");
+}
+
 // The run paused at its first status line, then Ctrl+P: printer echo on and
 // the run resumed.
 class PrinterEchoTest : public FatalAndBreakStop {

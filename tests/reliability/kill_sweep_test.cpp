@@ -79,7 +79,10 @@ TEST_P(KillSweep, KilledAnywhereLosesNothing) {
 
     const Outcome next = spool.Run(tree, binary);
     const State final_state = State::Of(tree, spool);
-    if (next.exit_status != 0) problems.push_back("the next run failed: " + next.out);
+    if (next.exit_status != 0) {
+      problems.push_back("the next run failed (status " + std::to_string(next.exit_status) +
+                         ", signal " + std::to_string(next.signal) + "): " + next.out);
+    }
     for (std::string& p : Check(spool, killed, final_state, End::kComplete)) {
       problems.push_back("next run: " + p);
     }

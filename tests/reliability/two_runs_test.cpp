@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -148,6 +149,67 @@ TEST_F(TwoRuns, FolderHeldByAnotherRunIsRefused) {
     EXPECT_EQ(o.exit_status, 0) << o.out;
     ExpectNothingLost("d/out");
   }
+}
+
+// While another run holds the working folder (the list file and the log),
+// a run on other folders is refused before anything is listed or moved.
+TEST_F(TwoRuns, WorkingFolderHeldByAnotherRunIsRefused) {
+  Fresh("d/out");
+  Mail("c/in", "0000000A.MSG", 100);
+  tree.Write("c/work/BROSKETT.DAT", "the other run's list\r\n");
+  const int fd = open(tree.Path("c/work").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  const Outcome o = tree.Run(Run("C:\\IN", "D:\\OUT", "c/work"));
+  close(fd);
+  EXPECT_EQ(o.exit_status, 255) << o.out;
+  const std::string sentence =
+      "Another run works in this working folder (its list file and log): nothing moved.";
+  EXPECT_NE(o.out.find(sentence + "\r\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("tarnwick: " + sentence + "\n"), std::string::npos) << o.out;
+  EXPECT_TRUE(tree.Exists("c/in/0000000A.MSG"));
+  EXPECT_EQ(tree.Read("c/work/BROSKETT.DAT"), "the other run's list\r\n");
+  EXPECT_FALSE(tree.Exists("c/work/TARNWICK.LOG"));
+}
+
+// A second run started from the working folder of a run under way, on other
+// folders, is refused and leaves the first whole: the first ends with
+// status 0, its log has its last line and its list file goes. The first is
+// held in its listing by an interpreter of its own until the second is done.
+TEST_F(TwoRuns, SecondRunFromOneWorkingFolderLeavesTheFirstWhole) {
+  Fresh("d/out");
+  tree.MakeDir("d/out2");
+  tree.MakeDir("c/bin");
+  Mail("c/in", "0000000A.MSG", 100);
+  Mail("c/in2", "0000000B.MSG", 100);
+  const std::string started = tree.Path("started");
+  const std::string go = tree.Path("go");
+  tree.Write("c/bin/lister", "#!/bin/sh\nprintf '0000000A.MSG\\r\\n' > BROSKETT.DAT\n: > '" +
+                                 started + "'\nn=0\nwhile [ ! -e '" + go +
+                                 "' ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n");
+  ASSERT_EQ(chmod(tree.Path("c/bin/lister").c_str(), 0755), 0);
+  Launch first = Run("C:\\IN", "D:\\OUT", "c/work");
+  first.extra_env = {"COMSPEC=C:\\BIN\\LISTER"};
+  const int a = tree.Start(first, ".a");
+  for (int n = 0; n < 600 && !tree.Exists("started"); ++n) usleep(100000);
+  ASSERT_TRUE(tree.Exists("started"));
+
+  const Outcome second = tree.Run(Run("C:\\IN2", "D:\\OUT2", "c/work"));
+  tree.Write("go", "");
+  const Outcome o = tree.Wait(a, ".a");
+
+  EXPECT_EQ(second.exit_status, 255) << second.out;
+  EXPECT_NE(second.out.find("Another run works in this working folder"), std::string::npos)
+      << second.out;
+  EXPECT_TRUE(tree.Exists("c/in2/0000000B.MSG"));
+  EXPECT_TRUE(tree.Snapshot("d/out2").empty());
+  EXPECT_EQ(o.exit_status, 0) << o.out;
+  EXPECT_FALSE(tree.Exists("c/work/BROSKETT.DAT"));
+  const std::string log = tree.Read("c/work/TARNWICK.LOG");
+  EXPECT_NE(log.find("Moved C:\\IN\\0000000A.MSG to D:\\OUT\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Nothing left to move\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("IN2"), std::string::npos) << log;
+  ExpectNothingLost("d/out");
 }
 
 }  // namespace

@@ -1,18 +1,22 @@
 // The program as the reliability sweeps run it: the same entry on the POSIX
 // host machine, every call of the program through the fault-injecting machine
-// (faults from TARNWICK_FAULTS, call counts to TARNWICK_FAULT_COUNT).
+// (faults from TARNWICK_FAULTS, call counts to TARNWICK_FAULT_COUNT), and
+// the machine's own system calls below it through the faulty table of host
+// calls (TARNWICK_HOST_FAULTS, TARNWICK_HOST_FAULT_COUNT).
 //
 // Another process acting at one exact moment: TARNWICK_BEFORE=KIND#N:COMMAND
 // runs the shell command just before the N-th call of that kind reaches the
 // machine ("create_new", "commit", "open", "create"), as a neighbour racing
 // the program would act there (plant a file or a link under a name, say).
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include "dos/dos_wrapper.h"
 #include "dos/host/host_machine.h"
 #include "dos/testing/fault_entry.h"
 #include "run/entry.h"
+#include "support/host_faults.h"
 
 namespace {
 
@@ -62,9 +66,19 @@ class BeforeCall final : public dos::DosWrapper {
 }  // namespace
 
 int main(int argc, char** argv, char** envp) {
-  dos::host::HostMachine host(argc, argv, envp);
-  dos::FaultEntry faults(host.dos(), &dos::host::KillProcess);
-  if (!faults.ok()) return 2;
-  BeforeCall before(faults.machine());
-  return run::Main(host.machine(before));
+  std::string error;
+  if (!tw_test::InstallHostFaults(error)) {
+    std::cerr << "TARNWICK_HOST_FAULTS: " << error << "\n";
+    return 2;
+  }
+  int status = 0;
+  {
+    dos::host::HostMachine host(argc, argv, envp);
+    dos::FaultEntry faults(host.dos(), &dos::host::KillProcess);
+    if (!faults.ok()) return 2;
+    BeforeCall before(faults.machine());
+    status = run::Main(host.machine(before));
+  }
+  tw_test::WriteHostFaultCounts();
+  return status;
 }

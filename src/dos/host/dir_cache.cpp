@@ -10,31 +10,50 @@
 #include <cerrno>
 
 #include "dos/dos_name.h"
+#include "dos/host/host_calls.h"
 #include "dos/host/host_time.h"
 
 namespace dos::host {
 namespace {
+
+// The host's error of the last look in this thread that failed for another
+// reason than a missing name.
+thread_local int look_error = 0;
+
+void Note(int err) { NoteLookError(err); }
 
 // Longer than the kernel's timestamp tick (jiffies, at most 10 ms).
 constexpr int64_t kRacyNanos = 20'000'000;
 
 bool StatStamp(const HeldFolder& folder, DirStamp& stamp) {
   struct stat st;
-  if (::fstat(folder.fd, &st) != 0) return false;
+  if (Calls().fstat(folder.fd, &st) != 0) {
+    Note(errno);
+    return false;
+  }
   stamp = DirStamp::Of(st);
   return true;
 }
 
 bool Exists(const HeldFolder& folder, const std::string& name, struct stat* entry) {
   struct stat st;
-  if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (Calls().fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    Note(errno);
+    return false;
+  }
   if (entry) *entry = st;
   return true;
 }
 
 // A directory under a name, links followed: its stat.
 bool StatFolder(const HeldFolder& folder, const std::string& name, struct stat& child) {
-  return ::fstatat(folder.fd, name.c_str(), &child, 0) == 0 && S_ISDIR(child.st_mode);
+  if (Calls().fstatat(folder.fd, name.c_str(), &child, 0) != 0) {
+    Note(errno);
+    return false;
+  }
+  // A file where a folder of the path is meant: the host says so.
+  if (!S_ISDIR(child.st_mode)) NoteLookError(ENOTDIR);
+  return S_ISDIR(child.st_mode);
 }
 
 bool HasExact(const DirCache::Listing& listing, DirCache::Listing::const_iterator it,
@@ -49,6 +68,18 @@ constexpr uint32_t kWatchMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
 
 }  // namespace
+
+void NoteLookError(int err) {
+  if (err != ENOENT && err != ENAMETOOLONG && err != ELOOP) look_error = err;
+}
+
+int PeekLookError() { return look_error; }
+
+int TakeLookError() {
+  const int err = look_error;
+  look_error = 0;
+  return err;
+}
 
 DirStamp DirStamp::Of(const struct stat& st) {
   DirStamp stamp;
@@ -225,10 +256,11 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
   }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenAt(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
   if (!d) {
     const int err = errno;
+    Note(err);
     if (fd >= 0) ::close(fd);
     if (watch >= 0) ::inotify_rm_watch(notify_, watch);
     auto gone = folders_.find(KeyOf(folder));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "dos/dos_name.h"
+#include "dos/host/host_calls.h"
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_paths.h"
 
@@ -80,7 +81,7 @@ bool HostPaths::DosPathOf(const std::string& host, std::string& dos_path, std::s
     std::string form;
     const bool has_form = HostNameForm(name, form);
     struct stat st {};
-    const bool exists = folder && ::fstatat(folder->fd, name.c_str(), &st, 0) == 0;
+    const bool exists = folder && Calls().fstatat(folder->fd, name.c_str(), &st, 0) == 0;
     // The DOS name must lead back to this very entry: a long name's form
     // may find another one first.
     if (!has_form || (exists && cache_.Lookup(*folder, form, nullptr) != name)) {

@@ -11,16 +11,20 @@
 
 #include "dos/ascii.h"
 #include "dos/dos_name.h"
+#include "dos/host/dir_cache.h"
+#include "dos/host/host_calls.h"
 #include "dos/host/host_dos_impl.h"
 
 namespace dos::host {
 
 void HostDos::Impl::Begin(const char* verb, std::string_view path, bool anew, std::string_view to) {
+  TakeLookError();
   doing = Doing{verb, std::string(path), std::string(to), 0};
   if (anew && !failure_kept) failure = Cause{};
 }
 
 void HostDos::Impl::Begin(const char* verb, Handle handle, bool anew) {
+  TakeLookError();
   doing = Doing{verb, {}, {}, handle};
   if (anew && !failure_kept) failure = Cause{};
 }
@@ -120,7 +124,7 @@ std::vector<std::string> HostDos::names_without_form(const std::string& dir) {
   HeldFolder* folder = nullptr;
   char drive = 0;
   if (machine.paths.ResolveFolder(dir, folder, drive) != 0) return {};
-  const int fd = ::openat(folder->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenAt(folder->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* stream = fd < 0 ? nullptr : ::fdopendir(fd);
   if (!stream) {
     if (fd >= 0) ::close(fd);
@@ -132,7 +136,8 @@ std::vector<std::string> HostDos::names_without_form(const std::string& dir) {
     std::string form;
     if (name.empty() || name[0] == '.' || HostNameForm(name, form)) continue;
     struct stat st;
-    if (::fstatat(folder->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+    if (Calls().fstatat(folder->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode)) {
       names.push_back(JoinHost(folder->path, name));
     }
   }

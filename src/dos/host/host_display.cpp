@@ -76,6 +76,26 @@ HostDisplay::~HostDisplay() {
   }
 }
 
+void HostDisplay::Suspend() {
+  flush();
+  if (!touched_ || failed_) return;
+  out_.clear();
+  MoveTo(kRows - 1, 0);
+  out_ += "\x1b[0m\x1b[?25h\r\n";
+  Emit(out_);
+  out_.clear();
+}
+
+void HostDisplay::Resume() {
+  if (!touched_ || failed_) return;
+  // Nothing is known of the terminal any more.
+  shown_.clear();
+  term_row_ = term_column_ = -1;
+  term_attribute_ = -1;
+  cursor_shown_ = -1;
+  Draw();
+}
+
 bool HostDisplay::Suitable(int fd) {
   if (!isatty(fd) || TermIsDumb()) return false;
   winsize size{};

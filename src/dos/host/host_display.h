@@ -79,6 +79,14 @@ class HostDisplay final : public Video {
   // before the keyboard takes the terminal back.
   void NoteForeignOutput();
 
+  // The process is about to stop for a while (Ctrl+Z): the screen brought
+  // up to date, the colours reset, the cursor shown on the last row and a
+  // line begun for the shell's own.
+  void Suspend();
+  // It goes on: the terminal shows the shell's lines now, so the whole
+  // screen is drawn again.
+  void Resume();
+
   // Nothing has been drawn or changed yet: the terminal shows what it
   // showed before the program.
   bool untouched() const { return !touched_ && !dirty_ && shown_.empty(); }

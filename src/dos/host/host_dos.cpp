@@ -3,9 +3,11 @@
 // call made relative to the held folder it concerns, DOS semantics for
 // writes, read-only files and renames.
 #include "dos/host/host_dos.h"
+#include "dos/host/host_calls.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 
 #include "dos/dos_wildcard.h"
+#include "dos/hidden_name.h"
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_lease.h"
 #include "dos/host/host_time.h"
@@ -26,19 +29,17 @@ namespace dos::host {
 
 int RenameNoReplace(const HeldFolder& from, const std::string& from_name, const HeldFolder& to,
                     const std::string& to_name) {
-#ifdef SYS_renameat2
-  if (::syscall(SYS_renameat2, from.fd, from_name.c_str(), to.fd, to_name.c_str(),
-                RENAME_NOREPLACE) == 0) {
+  if (Calls().renameat2(from.fd, from_name.c_str(), to.fd, to_name.c_str(), RENAME_NOREPLACE) ==
+      0) {
     return 0;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-#endif
   // No atomic non-replacing rename on this file system: a hard link fails
   // when the new name exists, so nothing is ever replaced.
-  if (::linkat(from.fd, from_name.c_str(), to.fd, to_name.c_str(), 0) != 0) return errno;
-  if (::unlinkat(from.fd, from_name.c_str(), 0) != 0) {
+  if (Calls().linkat(from.fd, from_name.c_str(), to.fd, to_name.c_str(), 0) != 0) return errno;
+  if (Calls().unlinkat(from.fd, from_name.c_str(), 0) != 0) {
     const int err = errno;
-    ::unlinkat(to.fd, to_name.c_str(), 0);
+    Calls().unlinkat(to.fd, to_name.c_str(), 0);
     return err;
   }
   return 0;
@@ -54,17 +55,24 @@ bool ReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
 int OpenRegular(const HeldFolder& folder, const std::string& name, int flags) {
   if (flags & O_TRUNC) {
     struct stat st;
-    if (::fstatat(folder.fd, name.c_str(), &st, (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) ==
-            0 &&
-        !S_ISREG(st.st_mode)) {
+    if (Calls().fstatat(folder.fd, name.c_str(), &st,
+                        (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+      if (errno != ENOENT) return -1;
+    } else if (!S_ISREG(st.st_mode)) {
       errno = EACCES;
       return -1;
     }
   }
-  const int fd = ::openat(folder.fd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = OpenAt(folder.fd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (Calls().fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     errno = EACCES;
     return -1;
@@ -88,7 +96,7 @@ void DropOwnLeases(HostDos::Impl& machine, const struct stat& st) {
   }
   for (auto& [handle, file] : machine.files) {
     struct stat open;
-    if (!file.leased || ::fstat(file.fd, &open) != 0) continue;
+    if (!file.leased || Calls().fstat(file.fd, &open) != 0) continue;
     if (static_cast<uint64_t>(open.st_dev) == dev && static_cast<uint64_t>(open.st_ino) == ino) {
       ReleaseLease(file.fd);
       file.leased = false;
@@ -116,11 +124,11 @@ HostDos::~HostDos() {
   machine.files.clear();
   machine.PublishAll();
   for (auto& [fd, body] : machine.bodies) {
-    if (!body.hidden.empty()) ::unlinkat(body.folder->fd, body.hidden.c_str(), 0);
+    if (!body.hidden.empty()) Calls().unlinkat(body.folder->fd, body.hidden.c_str(), 0);
     ::close(fd);
   }
   machine.DropLingering();
-  for (auto& [identity, fd] : machine.locked) ::close(fd);
+  machine.LetHoldsGo();
   // The lines for the host's error stream, now that the screen has been
   // given back (the machine ends after the display and the keyboard).
   for (const std::string& told : machine.told) {
@@ -214,7 +222,7 @@ Status HostDos::Create(const std::string& path, uint8_t attribute, bool only_new
   // again.
   if (NewFile* made = machine.MadeAt(place)) {
     if (only_new) return machine.Fail(kFileExists);
-    if (made->body >= 0 && ::ftruncate(static_cast<int>(made->body), 0) != 0) {
+    if (made->body >= 0 && Calls().ftruncate(static_cast<int>(made->body), 0) != 0) {
       return machine.FailErrno(errno);
     }
     NewFiles::Opened(*made);
@@ -281,7 +289,7 @@ Status HostDos::open(const std::string& path, uint8_t access, Handle& handle) {
   struct stat st = place.entry;
   if (S_ISLNK(st.st_mode)) {
     if (access != kRead) return machine.Fail(kAccessDenied);
-    if (::fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
+    if (Calls().fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
       return machine.FailErrno(errno);
     }
   }
@@ -303,7 +311,7 @@ Status HostDos::open(const std::string& path, uint8_t access, Handle& handle) {
     const Lease lease = TakeReadLease(fd);
     if (lease == Lease::kWriter) {
       struct stat opened;
-      if (::fstat(fd, &opened) != 0 || !machine.OwnWriter(opened.st_dev, opened.st_ino)) {
+      if (Calls().fstat(fd, &opened) != 0 || !machine.OwnWriter(opened.st_dev, opened.st_ino)) {
         ::close(fd);
         return machine.SharingViolation();
       }
@@ -326,12 +334,16 @@ Status HostDos::close(Handle handle) {
   HostFile* open_file = machine.File(handle);
   if (!open_file) return machine.Fail(kInvalidHandle);
   const HostFile file = *open_file;
+  // The record of a failure names the file by its path, not the handle,
+  // which goes now.
+  machine.doing.handle = 0;
+  machine.doing.dos_path = file.made ? file.made->path : file.dos_path;
   machine.files.erase(handle);
 
   if (file.made) {
     NewFile& made = *file.made;
     struct stat st {};
-    if (made.body >= 0) ::fstat(static_cast<int>(made.body), &st);
+    if (made.body >= 0) Calls().fstat(static_cast<int>(made.body), &st);
     switch (machine.made.Closed(made, static_cast<uint64_t>(st.st_size))) {
       case NewFiles::Then::kKeep:
         return Status::Ok();
@@ -351,15 +363,17 @@ Status HostDos::close(Handle handle) {
     // The lease stays with the descriptor until the file is deleted (the
     // source of a copy) or another file is read under a lease.
     struct stat st;
-    if (::fstat(file.fd, &st) == 0) {
+    if (Calls().fstat(file.fd, &st) == 0) {
       machine.DropLingering();
       machine.lingering = Impl::Lingering{file.fd, st.st_dev, st.st_ino, file.folder, file.name};
       return Status::Ok();
     }
   }
   if (::close(file.fd) != 0 && errno != EINTR) {
-    const MappedError mapped = MapErrno(errno);
+    const int err = errno;
+    const MappedError mapped = MapErrno(err);
     machine.last_error = mapped.extended;
+    machine.Record(Impl::ReasonOfErrno(err));
     if (mapped.short_write) return Status::Critical(kCritWriteFault);
     return mapped.status;
   }
@@ -410,8 +424,8 @@ Status HostDos::read(Handle handle, void* buffer, size_t count, size_t& done) {
   if (fd < 0) return Status::Ok();  // a made file with no byte yet
   // A disk read stops only at the end.
   while (done < count) {
-    const ssize_t n = ::pread(fd, bytes + done, std::min<size_t>(count - done, SSIZE_MAX),
-                              static_cast<off_t>(file->position + done));
+    const ssize_t n = Calls().pread(fd, bytes + done, std::min<size_t>(count - done, SSIZE_MAX),
+                                    static_cast<off_t>(file->position + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done) break;
@@ -434,7 +448,7 @@ Status ReadyToWrite(HostDos::Impl& machine, HostFile& file) {
   if (file.made) return machine.MakeBody(*file.made);
   if (file.writable) return Status::Ok();
   struct stat was;
-  if (::fstat(file.fd, &was) != 0) return machine.FailErrno(errno);
+  if (Calls().fstat(file.fd, &was) != 0) return machine.FailErrno(errno);
   if (file.leased) {
     if (LeaseBroken(file.fd)) return machine.SharingViolation();
     ReleaseLease(file.fd);
@@ -442,10 +456,15 @@ Status ReadyToWrite(HostDos::Impl& machine, HostFile& file) {
   }
   DropOwnLeases(machine, was);
   const int fd =
-      ::openat(file.folder->fd, file.name.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+      OpenAt(file.folder->fd, file.name.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return machine.FailErrno(errno == ELOOP ? EACCES : errno);
   struct stat now;
-  if (::fstat(fd, &now) != 0 || now.st_dev != was.st_dev || now.st_ino != was.st_ino) {
+  if (Calls().fstat(fd, &now) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return machine.FailErrno(err);
+  }
+  if (now.st_dev != was.st_dev || now.st_ino != was.st_ino) {
     ::close(fd);
     return machine.Fail(kAccessDenied);
   }
@@ -495,7 +514,7 @@ Status HostDos::write(Handle handle, const void* buffer, size_t count, size_t& d
     // byte and the pointer at 0 stays as it is.
     if (file->made && file->made->body < 0 && file->position == 0) return Status::Ok();
     if (const Status ready = ReadyToWrite(machine, *file); !ready.ok()) return ready;
-    if (::ftruncate(machine.Descriptor(*file), static_cast<off_t>(file->position)) != 0) {
+    if (Calls().ftruncate(machine.Descriptor(*file), static_cast<off_t>(file->position)) != 0) {
       return machine.FailErrno(errno);
     }
     return Status::Ok();
@@ -503,8 +522,8 @@ Status HostDos::write(Handle handle, const void* buffer, size_t count, size_t& d
   if (const Status ready = ReadyToWrite(machine, *file); !ready.ok()) return ready;
   const int fd = machine.Descriptor(*file);
   while (done < count) {
-    const ssize_t n = ::pwrite(fd, bytes + done, std::min<size_t>(count - done, SSIZE_MAX),
-                               static_cast<off_t>(file->position + done));
+    const ssize_t n = Calls().pwrite(fd, bytes + done, std::min<size_t>(count - done, SSIZE_MAX),
+                                     static_cast<off_t>(file->position + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -517,8 +536,7 @@ Status HostDos::write(Handle handle, const void* buffer, size_t count, size_t& d
       }
       file->position += done;
       done = 0;
-      machine.last_error = mapped.extended;
-      return mapped.status;
+      return machine.FailErrno(err);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
@@ -539,7 +557,7 @@ Status HostDos::seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& po
   } else if (origin == kFromEnd) {
     const int fd = machine.Descriptor(*file);
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) != 0) return machine.FailErrno(errno);
+    if (fd >= 0 && Calls().fstat(fd, &st) != 0) return machine.FailErrno(errno);
     base = st.st_size;
   }
   const int64_t at = base + offset;
@@ -567,7 +585,7 @@ int WriterCheck(HostDos::Impl& machine, const HeldFolder& folder, const std::str
     return machine.lingering.fd;
   }
   const int fd =
-      ::openat(folder.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      OpenAt(folder.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   own = true;
   if (TakeReadLease(fd) == Lease::kWriter &&
@@ -580,8 +598,56 @@ int WriterCheck(HostDos::Impl& machine, const HeldFolder& folder, const std::str
 
 }  // namespace
 
+namespace {
+
+// An empty file in the way goes only while it is still the empty file that
+// was seen, with nobody writing it: the host has no delete of
+// a name only if it still names a given file, so the file is first moved
+// aside under a name of the machine's own (never replacing), checked there,
+// and only then unlinked. One that changed meanwhile is put back; where its
+// name was taken again meanwhile, it stays under the aside name and the
+// delete fails with "file exists", so nothing of another's is ever lost.
+// (A second name of the file, a hard link, keeps it: removing this one
+// loses nothing; a FUSE folder's cached link count could not be trusted.)
+Status RemoveEmpty(HostDos::Impl& machine, const Place& place) {
+  HeldFolder& folder = *place.folder;
+  const std::string aside = AsideName(machine.run, ++machine.hidden_count);
+  if (const int err = RenameNoReplace(folder, place.host_name, folder, aside)) {
+    return machine.FailErrno(err);
+  }
+  machine.paths.cache().Removed(folder, place.host_name);
+  struct stat st;
+  bool same = Calls().fstatat(folder.fd, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+              S_ISREG(st.st_mode) && st.st_dev == place.entry.st_dev &&
+              st.st_ino == place.entry.st_ino && st.st_size == 0;
+  if (same) {
+    bool writer = false;
+    bool own = false;
+    const int check = WriterCheck(machine, folder, aside, st, writer, own);
+    if (own) ::close(check);
+    same = !writer;
+  }
+  if (same) {
+    if (Calls().unlinkat(folder.fd, aside.c_str(), 0) == 0) return Status::Ok();
+    const int err = errno;
+    RenameNoReplace(folder, aside, folder, place.host_name);
+    machine.paths.cache().Added(folder, place.host_name);
+    return machine.FailErrno(err);
+  }
+  const int back = RenameNoReplace(folder, aside, folder, place.host_name);
+  if (back == 0) machine.paths.cache().Added(folder, place.host_name);
+  if (back == EEXIST) return machine.Fail(kAccessDenied, kExtFileExists);
+  if (back != 0) return machine.FailErrno(back);
+  // Someone else's file now: it stays, and is no empty file to remove.
+  return machine.Fail(kAccessDenied, kExtFileExists);
+}
+
+}  // namespace
+
 Status HostDos::remove(const std::string& path) {
   Impl& machine = *impl_;
+  const bool checked = !machine.just_checked.empty() && machine.just_checked == path;
+  machine.just_checked.clear();
   machine.Begin("delete", path, false);
   Place place;
   if (const uint16_t code = machine.paths.ResolveFolderOf(path, place)) return machine.Fail(code);
@@ -631,7 +697,15 @@ Status HostDos::remove(const std::string& path) {
     if (own) ::close(check);
     return machine.Fail(kFileNotFound);
   }
-  const int removed = ::unlinkat(folder->fd, place.host_name.c_str(), 0);
+  // An empty file whose identity the caller has just checked (the source
+  // of a move) is the file meant; any other goes the careful way.
+  if (S_ISREG(st.st_mode) && st.st_size == 0 && !checked) {
+    if (own) ::close(check);
+    const Status removed = RemoveEmpty(machine, place);
+    if (check >= 0 && !own && removed.ok()) machine.DropLingering();
+    return removed;
+  }
+  const int removed = Calls().unlinkat(folder->fd, place.host_name.c_str(), 0);
   const int err = errno;
   if (own) ::close(check);
   if (check >= 0 && !own) machine.DropLingering();
@@ -685,7 +759,7 @@ Status HostDos::rename(const std::string& old_path, const std::string& new_path)
       if (err == ENOENT) {
         struct stat st;
         return machine.Fail(
-            ::fstatat(from.folder->fd, from.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            Calls().fstatat(from.folder->fd, from.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
                 ? kFileNotFound
                 : kPathNotFound);
       }
@@ -703,7 +777,7 @@ namespace {
 // ordinary file of its creation time while it has none.
 struct stat MadeEntry(const NewFile& file) {
   struct stat st {};
-  if (file.body >= 0 && ::fstat(static_cast<int>(file.body), &st) == 0) return st;
+  if (file.body >= 0 && Calls().fstat(static_cast<int>(file.body), &st) == 0) return st;
   st.st_mode = S_IFREG | ((file.attribute & kAttrReadOnly) ? 0444 : 0644);
   const int64_t ns = file.time_set ? file.time_ns : file.created_ns;
   st.st_mtim.tv_sec = ns / 1'000'000'000;
@@ -753,7 +827,7 @@ bool NextMatch(HostDos::Impl& machine, Search& search, FindArea& area,
     struct stat st;
     if (first && !first->host_name.empty() && host == first->host_name) {
       st = first->entry;
-    } else if (::fstatat(search.folder->fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    } else if (Calls().fstatat(search.folder->fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;
     }
     const bool dir = S_ISDIR(st.st_mode);
@@ -790,7 +864,8 @@ Status HostDos::find_first(const std::string& filespec, uint8_t attribute, FindA
   } else if (!NextMatch(machine, search, area, &place)) {
     // A folder whose stamp was just read is there.
     struct stat st;
-    if (!place.stamp && ::fstat(place.folder->fd, &st) != 0) return machine.Fail(kPathNotFound);
+    if (!place.stamp && Calls().fstat(place.folder->fd, &st) != 0)
+      return machine.Fail(kPathNotFound);
     return machine.Fail(kFileNotFound);
   }
   if (machine.searches.size() >= kMaxSearches) machine.searches.erase(machine.searches.begin());
@@ -833,7 +908,7 @@ Status HostDos::device_info(Handle handle, uint16_t& info) {
     return Status::Ok();
   }
   struct stat st;
-  if (::fstat(handle, &st) != 0) return machine.FailErrno(errno);
+  if (Calls().fstat(handle, &st) != 0) return machine.FailErrno(errno);
   if (S_ISREG(st.st_mode)) {
     info = static_cast<uint16_t>((machine.paths.current_drive() - 'A') & 0x3F);
     return Status::Ok();
@@ -864,7 +939,7 @@ Status HostDos::get_file_time(Handle handle, uint16_t& time, uint16_t& date) {
   struct stat st;
   if (file->made && file->made->body < 0) {
     st = MadeEntry(*file->made);
-  } else if (::fstat(machine.Descriptor(*file), &st) != 0) {
+  } else if (Calls().fstat(machine.Descriptor(*file), &st) != 0) {
     return machine.FailErrno(errno);
   }
   PackHostTime(st.st_mtim, time, date);
@@ -909,18 +984,24 @@ Status HostDos::commit(Handle handle) {
   machine.Begin("write out", handle);
   HostFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
-  // A made file is published whole first (empty or not: the copy of an
-  // empty source is a mail), then flushed: the other way round would cost a
-  // second journal commit.
+  // A made file (empty or not: the copy of an empty source is a mail) is
+  // flushed whole under no name first, then published, then its folder is
+  // flushed: neither a kill nor a power cut leaves a short or empty file
+  // under its name. It costs a second journal commit against publishing
+  // first.
   HeldFolder* folder = file->folder;
-  if (file->made) {
+  if (file->made && !file->made->published) {
+    if (const Status made = machine.MakeBody(*file->made); !made.ok()) return made;
+    if (Calls().fsync(machine.Descriptor(*file)) != 0) return machine.FailErrno(errno);
     if (const Status published = machine.Publish(*file->made); !published.ok()) return published;
     folder = machine.bodies[static_cast<int>(file->made->body)].folder;
+  } else {
+    if (file->made) folder = machine.bodies[static_cast<int>(file->made->body)].folder;
+    if (Calls().fsync(machine.Descriptor(*file)) != 0) return machine.FailErrno(errno);
   }
-  if (::fsync(machine.Descriptor(*file)) != 0) return machine.FailErrno(errno);
   // The folder too, so that the new entry survives a crash. A folder that
   // cannot be flushed on its own (EINVAL) keeps its entries with the file.
-  if (::fsync(folder->fd) != 0 && errno != EINVAL) return machine.FailErrno(errno);
+  if (Calls().fsync(folder->fd) != 0 && errno != EINVAL) return machine.FailErrno(errno);
   return Status::Ok();
 }
 
@@ -948,7 +1029,7 @@ Status HostDos::file_identity(Handle handle, FileIdentity& identity) {
     return Status::Ok();
   }
   struct stat st;
-  if (::fstat(machine.Descriptor(*file), &st) != 0) return machine.FailErrno(errno);
+  if (Calls().fstat(machine.Descriptor(*file), &st) != 0) return machine.FailErrno(errno);
   identity = IdentityOf(st);
   return Status::Ok();
 }
@@ -966,7 +1047,7 @@ Status HostDos::same_file(const std::string& path, const FileIdentity& identity,
   for (const auto& [handle, file] : machine.files) {
     if (file.leased && LeaseBroken(file.fd)) {
       struct stat st;
-      if (::fstat(file.fd, &st) == 0 && static_cast<uint64_t>(st.st_ino) == identity.inode &&
+      if (Calls().fstat(file.fd, &st) == 0 && static_cast<uint64_t>(st.st_ino) == identity.inode &&
           static_cast<uint64_t>(st.st_dev) == identity.device) {
         return machine.SharingViolation();
       }
@@ -977,7 +1058,68 @@ Status HostDos::same_file(const std::string& path, const FileIdentity& identity,
     return machine.SharingViolation();
   }
   same = IdentityOf(place.entry) == identity;
+  if (same) machine.just_checked = path;
   return Status::Ok();
+}
+
+namespace {
+
+// The inode flags that keep a file or a folder's entries as they are.
+bool Unchangeable(int fd) {
+  int flags = 0;
+  return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+         (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+// Why the file under `place` could not be deleted by this process; empty
+// when nothing the host can tell stands in the way.
+std::string WhyUndeletable(const Place& place) {
+  const struct stat& st = place.entry;
+  if (!S_ISLNK(st.st_mode) && ReadOnlyMode(st.st_mode)) return "the file is read-only";
+  const int folder = place.folder->fd;
+  struct statvfs v;
+  if (::fstatvfs(folder, &v) == 0 && (v.f_flag & ST_RDONLY)) {
+    return "it lies on a file system mounted read-only";
+  }
+  if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    return "this user may not change its folder";
+  }
+  struct stat dir;
+  const uid_t me = ::geteuid();
+  if (Calls().fstat(folder, &dir) == 0 && (dir.st_mode & S_ISVTX) && me != 0 && st.st_uid != me &&
+      dir.st_uid != me) {
+    return "its folder is sticky and the file is another user's";
+  }
+  if (Unchangeable(folder)) return "its folder is immutable or append-only";
+  if (S_ISREG(st.st_mode)) {
+    const int fd = OpenAt(folder, place.host_name.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      const bool fixed = Unchangeable(fd);
+      ::close(fd);
+      if (fixed) return "the file is immutable or append-only";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Status HostDos::deletable(const std::string& path) {
+  Impl& machine = *impl_;
+  machine.Begin("delete", path);
+  Place place;
+  if (const uint16_t code = machine.paths.ResolveFolderOf(path, place)) return machine.Fail(code);
+  if (machine.MadeAt(place)) return Status::Ok();
+  if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
+  if (place.form.empty() || place.wildcard || place.host_name.empty()) {
+    return machine.Fail(kFileNotFound);
+  }
+  const std::string why = WhyUndeletable(place);
+  if (why.empty()) return Status::Ok();
+  machine.last_error = kAccessDenied;
+  machine.Record(why + ", so it could not be deleted after its copy; nothing was copied");
+  return Status::Fail(kAccessDenied);
 }
 
 Status HostDos::same_folder(const std::string& a, const std::string& b, bool& same) {

@@ -73,6 +73,7 @@ class HostDos final : public Dos {
   Status commit(Handle handle) override;
   Status file_identity(Handle handle, FileIdentity& identity) override;
   Status same_file(const std::string& path, const FileIdentity& identity, bool& same) override;
+  Status deletable(const std::string& path) override;
   Status same_folder(const std::string& a, const std::string& b, bool& same) override;
   Status hold_folder(const std::string& dir) override;
   Date get_date() override;

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "dos/cause.h"
+#include "dos/host/dir_cache.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_errors.h"
 #include "dos/host/host_paths.h"
@@ -26,6 +28,13 @@ namespace dos::host {
 // name is taken). Returns 0 or the errno.
 int RenameNoReplace(const HeldFolder& from, const std::string& from_name, const HeldFolder& to,
                     const std::string& to_name);
+
+// Open file description locks (host_hold.cpp). LockBody takes the write
+// lock on a whole body, for the rest of its maker's life: 0 or the errno.
+// LockedByOther: another open file description holds a lock on the file
+// (its maker lives); false when the lock could be had, which it then is.
+int LockBody(int fd);
+bool LockedByOther(int fd);
 
 // The token of a held folder in the records of made files.
 inline uint64_t FolderToken(const HeldFolder* folder) {
@@ -97,6 +106,9 @@ struct HostDos::Impl {
   std::map<int, Body> bodies;
   std::map<const HeldFolder*, MakingFolder> making;
   std::string run;  // this run, in the hidden names of its bodies
+  // The path that same_file found to be the file checked, until the next
+  // delete: that delete removes the very file the caller meant.
+  std::string just_checked;
   uint64_t hidden_count = 0;
   std::set<std::pair<uint64_t, uint64_t>> swept;  // folders whose leftovers are gone
 
@@ -112,8 +124,20 @@ struct HostDos::Impl {
     std::string name;
   } lingering;
 
-  // Folders held for the run (hold_folder): open descriptors with a lock.
-  std::map<std::pair<dev_t, ino_t>, int> locked;
+  // Folders held for the run (hold_folder): a descriptor of the folder
+  // with its flock, and the locked hold file in it (-1: none).
+  struct Hold {
+    int fd = -1;
+    int file = -1;
+    HeldFolder* folder = nullptr;
+  };
+  std::map<std::pair<dev_t, ino_t>, Hold> locked;
+  // The holds go, their hold files first (host_hold.cpp).
+  void LetHoldsGo();
+  // Whether a body's maker on another host is known to be gone, by the
+  // lock on its body (per folder: whether the folder's locks reach the
+  // other clients at all).
+  std::map<const HeldFolder*, bool> locks_reach;
 
   std::map<uint64_t, Search> searches;
   uint64_t next_search = 1;
@@ -131,6 +155,18 @@ struct HostDos::Impl {
   } last_get;
 
   Status Fail(uint16_t code, uint16_t extended = 0) {
+    // A name or folder the host could not look at: its own error, not
+    // "not found".
+    if (code == kFileNotFound || code == kPathNotFound) {
+      if (const int err = TakeLookError()) {
+        // A file that stands where a folder is meant is a path not found,
+        // said as what it is.
+        if (err != ENOTDIR) return FailErrno(err);
+        last_error = code;
+        Record("a folder of the path is a file, not a folder");
+        return Status::Fail(code);
+      }
+    }
     last_error = extended ? extended : code;
     Record(ReasonOfCode(code, extended));
     return Status::Fail(code);

@@ -15,9 +15,11 @@
 #include "dos/ascii.h"
 #include "dos/dir_runner.h"
 #include "dos/dos_wildcard.h"
+#include "dos/host/host_calls.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_lease.h"
+#include "dos/host/host_settle.h"
 #include "dos/host/host_time.h"
 
 namespace dos::host {
@@ -44,7 +46,7 @@ Status HostDos::exec(const std::string& program, const std::string& tail) {
     return machine.Fail(kFileNotFound);
   }
   struct stat st;
-  if (::fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
+  if (Calls().fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
     return machine.FailErrno(errno);
   }
   if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
@@ -117,13 +119,16 @@ Status HostDos::Impl::RunHostProgram(const std::string& host_path, const std::st
 }
 
 void HostDos::Impl::ListingFailed(const std::string& folder) {
-  const int err = errno;
+  const int look = TakeLookError();
+  const int err = look ? look : errno;
   listing_failed = Cause{};
   listing_failed.doing = "list";
   listing_failed.dos_path = folder;
   listing_failed.host_path = HostPathFor(folder);
   struct stat st;
-  if (listing_failed.host_path.empty()) {
+  if (look) {
+    listing_failed.reason = ReasonOfErrno(look);
+  } else if (listing_failed.host_path.empty()) {
     listing_failed.reason = "no such drive";
   } else if (::stat(listing_failed.host_path.c_str(), &st) != 0) {
     listing_failed.reason = ReasonOfErrno(errno);
@@ -143,7 +148,16 @@ class HostFolders final : public DirFolders {
   explicit HostFolders(HostDos::Impl& machine) : machine_(machine) {}
 
   char current_drive() override { return machine_.paths.current_drive(); }
-  bool current_directory(std::string& dir) override { return machine_.paths.CurrentDirectory(dir); }
+  bool current_directory(std::string& dir) override {
+    if (machine_.paths.CurrentDirectory(dir)) return true;
+    // The host could not look at a folder on the way: its own words.
+    if (const int err = TakeLookError(); err != 0 && !machine_.failure_kept) {
+      machine_.failure =
+          Cause{"read the current folder",        {}, machine_.config.working_directory, {}, {},
+                HostDos::Impl::ReasonOfErrno(err)};
+    }
+    return false;
+  }
   bool is_folder(const std::string& directory) override {
     HeldFolder* folder = nullptr;
     char drive = 0;
@@ -155,6 +169,22 @@ class HostFolders final : public DirFolders {
   void folder_missing(const std::string& directory) override { machine_.ListingFailed(directory); }
 
  private:
+  // The files left for a later pass, and why, for the host's error stream
+  // after the run: twenty names, then a count.
+  void TellLeftOut(const std::string& directory, const std::vector<std::string>& names,
+                   const std::string& why) {
+    constexpr size_t kNamed = 20;
+    for (size_t k = 0; k < names.size() && k < kNamed; ++k) {
+      machine_.told.push_back("tarnwick: left for a later pass, " + why + ": " +
+                              (directory.ends_with('\\') ? directory : directory + '\\') +
+                              names[k]);
+    }
+    if (names.size() > kNamed) {
+      machine_.told.push_back("tarnwick: and " + std::to_string(names.size() - kNamed) +
+                              " more left for a later pass");
+    }
+  }
+
   HostDos::Impl& machine_;
 };
 
@@ -177,25 +207,99 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
     own_names.insert(file->name);
     struct stat st {};
     int64_t mtime = file->time_set ? file->time_ns : file->created_ns;
-    if (file->body >= 0 && ::fstat(static_cast<int>(file->body), &st) == 0)
+    if (file->body >= 0 && Calls().fstat(static_cast<int>(file->body), &st) == 0)
       mtime = Nanos(st.st_mtim);
     files.push_back({mtime, file->name});
   }
+  // Where the host cannot tell whether someone writes a file (a lease
+  // refused, or a folder written behind the mount), a file is listed only
+  // once it has been quiet for the settle time.
+  const bool out_of_sight = WritersOutOfSight(*folder);
+  const int64_t settle = SettleNanos(machine_.config.environment);
+  struct Settling {
+    std::string form;
+    std::string host;
+    Look look;
+  };
+  std::vector<Settling> settling;
+  std::vector<std::string> writing;
+  bool lease_refused = false;
+  const int64_t first_look = MonotonicNanos();
   for (const auto& [form, hosts] : *listing) {
     if (!MatchDosPattern(pattern, form) || own_names.count(form) != 0) continue;
     const std::string& host = DirCache::Chosen(form, hosts);
     // Regular files only, and none that another process holds open for
     // writing: such a file is not yet a mail. The descriptor opened to ask
     // also gives the file's time.
-    const int fd = ::openat(folder->fd, host.c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
+    const int fd =
+        OpenAt(folder->fd, host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // A link, a name gone meanwhile or a file this user may not read is
+    // no mail of this run's; a file the host could not open or look at for
+    // another reason stops the listing with the host's own error rather
+    // than be left behind without a word.
+    if (fd < 0) {
+      const int err = errno;
+      if (err == ELOOP || err == ENOENT || err == EACCES || err == EPERM || err == ENXIO) continue;
+      NoteLookError(err);
+      machine_.ListingFailed(directory);
+      return false;
+    }
     struct stat st;
-    const bool listed =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        (TakeReadLease(fd) != Lease::kWriter || machine_.OwnWriter(st.st_dev, st.st_ino));
+    if (Calls().fstat(fd, &st) != 0) {
+      NoteLookError(errno);
+      ::close(fd);
+      machine_.ListingFailed(directory);
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      continue;
+    }
+    const Lease lease = TakeReadLease(fd);
     ::close(fd);
-    if (listed) files.push_back({Nanos(st.st_mtim), form});
+    const bool own = machine_.OwnWriter(st.st_dev, st.st_ino);
+    if (lease == Lease::kWriter && !own) {
+      writing.push_back(form);
+      continue;
+    }
+    if (!own && settle > 0 && (lease == Lease::kNoAnswer || out_of_sight)) {
+      lease_refused = lease_refused || lease == Lease::kNoAnswer;
+      settling.push_back({form, host, LookOf(st)});
+      continue;
+    }
+    files.push_back({Nanos(st.st_mtim), form});
+  }
+
+  // The second look, the settle time after the first.
+  std::vector<std::string> unsettled;
+  if (!settling.empty()) {
+    const int64_t wait = first_look + settle - MonotonicNanos();
+    if (wait > 0) {
+      timespec pause{static_cast<time_t>(wait / 1'000'000'000),
+                     static_cast<long>(wait % 1'000'000'000)};
+      while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+      }
+    }
+    for (const Settling& file : settling) {
+      Look again;
+      if (LookAgain(*folder, file.host, again) && again == file.look) {
+        files.push_back({file.look.modified_ns, file.form});
+      } else {
+        unsettled.push_back(file.form);
+      }
+    }
+  }
+  TellLeftOut(directory, writing, "another process was writing it");
+  if (!unsettled.empty()) {
+    const int64_t tenths = settle / 100'000'000;
+    const std::string seconds =
+        std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+    machine_.told.push_back(
+        "tarnwick: writers to " + directory + " cannot be seen (" +
+        (out_of_sight ? std::string("a FUSE or network file system")
+                      : std::string("files of another user, and no CAP_LEASE")) +
+        "): a file is mail once it has been quiet for " + seconds + " s (TARNWICK_SETTLE)");
+    TellLeftOut(directory, unsettled, "it was still changing");
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -61,7 +62,6 @@ void HostKeyboard::TakeTerminal() {
   modes.c_iflag &= ~(IXON | IXOFF);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
-  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
   tcsetattr(fd_, TCSANOW, &modes);
 }
 
@@ -77,7 +77,10 @@ void HostKeyboard::install_hook() {
 void HostKeyboard::remove_hook() {
   requests_.armed.store(0);
   StopReader();
-  if (installed_) RestoreTerminal();
+  if (installed_) {
+    RestoreTerminal();
+    GiveBackTypeAhead();
+  }
   installed_ = false;
   if (started_) RemoveBreakSignals();
   started_ = false;
@@ -95,6 +98,34 @@ void HostKeyboard::reclaim() {
     StartReader();
   }
   SetListingMode(false);
+}
+
+void HostKeyboard::GiveBackTypeAhead() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!terminal_ || tcgetpgrp(fd_) != getpgrp()) return;
+  for (const uint8_t key : type_ahead_) {
+    if (echo_offered_ && key == kEchoKey) continue;  // the run's own
+    char byte = static_cast<char>(key);
+    // A host that forbids pushing input into a terminal keeps the rest.
+    if (ioctl(fd_, TIOCSTI, &byte) != 0) break;
+  }
+  type_ahead_.clear();
+}
+
+void HostKeyboard::suspend() {
+  if (before_suspend) before_suspend();
+  const bool reading = reader_.joinable();
+  StopReader();
+  if (installed_) RestoreTerminal();
+  StopForHost();
+  // Gone on, perhaps in the background (bg): the terminal is taken again
+  // only where the process has its foreground, so that it is not stopped
+  // again at once for touching it.
+  if (installed_ && terminal_ && tcgetpgrp(fd_) == getpgrp()) {
+    TakeTerminal();
+    if (reading) StartReader();
+  }
+  if (after_resume) after_resume();
 }
 
 void HostKeyboard::StartReader() {
@@ -187,6 +218,11 @@ int HostKeyboard::read_key() {
       if (input_ended_ || !reader_.joinable()) return -1;
     }
     if (TerminationRequested()) return -1;
+    // The key wait may be stopped for a while too.
+    if (requests_.suspend_requested.exchange(0)) {
+      suspend();
+      continue;
+    }
     struct pollfd fds[1] = {{wake_[0], POLLIN, 0}};
     if (poll(fds, 1, -1) < 0 && errno != EINTR) return -1;
     DrainWake();

@@ -1,8 +1,8 @@
 // The keyboard on a POSIX host. The keys come from the terminal on standard
 // input, when it is one and the process is in its foreground: a small thread
 // reads them (the terminal in non-canonical mode without echo, the interrupt
-// key still making SIGINT, flow control and the suspend key off so that
-// Ctrl+S and Ctrl+Z reach the program) and puts each through the hook rules,
+// key still making SIGINT and the suspend key SIGTSTP, flow control off so
+// that Ctrl+S reaches the program) and puts each through the hook rules,
 // which set the request flags, or into the type-ahead buffer. So the check
 // before each step costs no system call. The break key is the interrupt
 // signals (host_signals.h). Without a terminal there are no keys, and the
@@ -38,6 +38,15 @@ class HostKeyboard final : public Keyboard {
   void wait_for_request() override;
   void discard_type_ahead() override;
   int read_key() override;
+  // Ctrl+Z between two steps: the terminal's modes as they were at start,
+  // the process stopped; once it goes on, the terminal taken again where the
+  // process has its foreground.
+  void suspend() override;
+
+  // Around a suspend: the display gives the terminal back before, and draws
+  // the whole screen again after.
+  std::function<void()> before_suspend;
+  std::function<void()> after_resume;
 
   bool has_terminal() const { return terminal_; }
 
@@ -47,6 +56,10 @@ class HostKeyboard final : public Keyboard {
 
  private:
   void TakeTerminal();
+  // At the end: the keys typed during the run that it did not use (up to
+  // the type-ahead's 15) go back into the terminal's input for the shell,
+  // where the host lets a process push input into its terminal.
+  void GiveBackTypeAhead();
   void StartReader();
   void StopReader();
   void ReaderLoop();

@@ -1,4 +1,5 @@
 #include "dos/host/host_lease.h"
+#include "dos/host/host_calls.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -27,7 +28,7 @@ void OnBreak(int, siginfo_t* info, void*) {
   if (fd >= 0 && fd < kMarks) {
     broken[fd].store(1, std::memory_order_release);
     // Let it go at once: the opener is waiting for it.
-    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    Calls().setlease(fd, F_UNLCK);
   }
   errno = saved;
 }
@@ -48,7 +49,7 @@ Lease TakeReadLease(int fd) {
   if (fd < 0 || fd >= kMarks) return Lease::kNoAnswer;
   broken[fd].store(0, std::memory_order_relaxed);
   if (::fcntl(fd, F_SETSIG, kBreakSignal) != 0) return Lease::kNoAnswer;
-  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return Lease::kHeld;
+  if (Calls().setlease(fd, F_RDLCK) == 0) return Lease::kHeld;
   return errno == EAGAIN ? Lease::kWriter : Lease::kNoAnswer;
 }
 
@@ -58,7 +59,7 @@ bool LeaseBroken(int fd) {
 
 void ReleaseLease(int fd) {
   if (fd < 0 || fd >= kMarks) return;
-  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  Calls().setlease(fd, F_UNLCK);
   broken[fd].store(0, std::memory_order_relaxed);
 }
 

@@ -63,6 +63,11 @@ HostMachine::HostMachine(int argc, char** argv, char** envp)
   if (printer_) dos_.AttachPrinter(printer_.get());
   // The display is brought up to date before the machine blocks for a key.
   keyboard_.before_wait = [this] { video().flush(); };
+  // Ctrl+Z: the screen given back before the stop and drawn again after.
+  if (display_) {
+    keyboard_.before_suspend = [this] { display_->Suspend(); };
+    keyboard_.after_resume = [this] { display_->Resume(); };
+  }
   // The interrupt signals are the break key from here on; the keys of the
   // terminal once the first check puts the hook in place.
   keyboard_.Start();

@@ -1,4 +1,5 @@
 #include "dos/host/host_paths.h"
+#include "dos/host/host_calls.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -87,11 +88,15 @@ HeldFolder* HostPaths::Hold(HeldFolder* parent, const std::string& name, const s
   if (it != held_.end() && it->second->dev == st.st_dev && it->second->ino == st.st_ino) {
     return it->second.get();
   }
-  const int fd = parent ? ::openat(parent->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+  const int fd = parent ? OpenAt(parent->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                         : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    NoteLookError(errno);
+    return nullptr;
+  }
   struct stat opened;
-  if (::fstat(fd, &opened) != 0) {
+  if (Calls().fstat(fd, &opened) != 0) {
+    NoteLookError(errno);
     ::close(fd);
     return nullptr;
   }
@@ -138,8 +143,9 @@ bool HostPaths::CurrentDirectory(std::string& text) {
         struct stat st;
         // The DOS name must lead back to this very folder.
         if (!HostNameForm(name, form) || cache_.Lookup(*folder, form, nullptr) != name ||
-            ::fstatat(folder->fd, name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode) ||
+            Calls().fstatat(folder->fd, name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode) ||
             (folder = Hold(folder, name, st)) == nullptr) {
+          NoteLookError(errno);
           known = false;
           break;
         }
@@ -175,6 +181,8 @@ uint16_t HostPaths::LookUp(Place& place, CallStamps* stamps) {
   int err = 0;
   place.host_name =
       cache_.Lookup(*place.folder, place.form, &err, known ? &*known : nullptr, &place.entry);
+  // A name that could not be looked at is not a name that is not there.
+  if (place.host_name.empty() && PeekLookError() != 0) return kPathNotFound;
   return err ? kPathNotFound : 0;
 }
 
@@ -274,7 +282,8 @@ uint16_t HostPaths::ResolveFolder(std::string_view path, HeldFolder*& out, char&
   }
   struct stat st;
   if (place.host_name.empty() ||
-      ::fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) {
+      Calls().fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0 ||
+      !S_ISDIR(st.st_mode)) {
     return kPathNotFound;
   }
   out = Hold(place.folder, place.host_name, st);

@@ -10,18 +10,24 @@
 #include <linux/fs.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dos/dos.h"
 #include "dos/hidden_name.h"
 #include "dos/host/dir_cache.h"
+#include "dos/host/host_calls.h"
 #include "dos/host/host_dos_impl.h"
+#include "dos/host/host_settle.h"
 #include "dos/host/host_time.h"
 
 namespace dos::host {
@@ -44,29 +50,117 @@ std::string StartTicks(const std::string& pid) {
   return {};
 }
 
-// This run: "<pid>.<start ticks>".
+// This host's boot, as a hidden name carries it: the first twelve digits of
+// the kernel's boot id; empty when it cannot be read.
+std::string ThisBoot() {
+  std::ifstream in("/proc/sys/kernel/random/boot_id");
+  std::string id;
+  std::getline(in, id);
+  std::string digits;
+  for (char c : id) {
+    if (std::isxdigit(static_cast<unsigned char>(c)) && digits.size() < 12) digits += c;
+  }
+  return digits;
+}
+
+// This run: "<boot>.<pid>.<start ticks>", so that a run on another host (or
+// in another PID namespace, or before a reboot) is never judged by this
+// host's processes.
 std::string ThisRun() {
   const std::string pid = std::to_string(::getpid());
   const std::string start = StartTicks(pid);
-  return start.empty() ? pid + ".0" : pid + "." + start;
+  const std::string boot = ThisBoot();
+  return (boot.empty() ? "0" : boot) + "." + pid + "." + (start.empty() ? "0" : start);
 }
 
-// Whether the run that made a hidden name is gone. A run whose start cannot
-// be read is taken to be alive: nothing of it is removed.
-bool RunGone(const std::string& run) {
-  const size_t dot = run.find('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const std::string pid = run.substr(0, dot);
-  const std::string start = run.substr(dot + 1);
-  if (start == "0") return false;
+// Of the run that made a hidden name: alive, gone, or of another host (or
+// boot), which this host's processes cannot tell of. A run whose start
+// cannot be read is taken to be alive: nothing of it is removed.
+enum class Maker { kAlive, kGone, kElsewhere };
+
+Maker MakerOf(const std::string& run) {
+  std::vector<std::string> parts;
+  std::istringstream in(run);
+  for (std::string part; std::getline(in, part, '.');) parts.push_back(part);
+  if (parts.size() == 3) {
+    const std::string boot = ThisBoot();
+    if (boot.empty() || parts[0] != boot) return Maker::kElsewhere;
+    parts.erase(parts.begin());
+  }
+  if (parts.size() != 2 || parts[0].empty() || parts[1] == "0") return Maker::kAlive;
   struct stat st;
-  if (::stat("/proc/self/stat", &st) != 0) return false;  // no /proc: no answer
-  const std::string now = StartTicks(pid);
-  return now != start;
+  if (::stat("/proc/self/stat", &st) != 0) return Maker::kAlive;  // no /proc: no answer
+  // A PID means something only in this PID namespace: a maker that is
+  // this process's own pid in another namespace looks alive or gone alike,
+  // so the start ticks must match as well.
+  return StartTicks(parts[0]) == parts[1] ? Maker::kAlive : Maker::kGone;
+}
+
+// Whether the locks of the folder reach every host that may write in it,
+// so that a lock that can be had proves its holder gone: on a local file
+// system (one kernel sees it all; another boot id is an earlier boot of
+// this host), and on shared ones that carry locks to their clients (NFS,
+// SMB, Ceph, Lustre, GPFS, GlusterFS through FUSE), where two descriptors
+// of one file shut each other out. Other FUSE folders (bindfs) keep locks
+// in this kernel: bodies of other hosts are left alone there.
+bool LocksReachEveryHost(const HeldFolder& folder) {
+  if (!WritersOutOfSight(folder)) return true;
+  struct statfs fs;
+  if (::fstatfs(folder.fd, &fs) != 0) return false;
+  constexpr long kFuse = 0x65735546;
+  if (static_cast<long>(fs.f_type) == kFuse) {
+    struct statx sx;
+    if (::statx(folder.fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0 ||
+        !(sx.stx_mask & STATX_MNT_ID)) {
+      return false;
+    }
+    std::ifstream mounts("/proc/self/mountinfo");
+    bool gluster = false;
+    for (std::string line; std::getline(mounts, line);) {
+      if (line.compare(0, line.find(' '), std::to_string(sx.stx_mnt_id)) != 0) continue;
+      gluster = line.find(" - fuse.glusterfs ") != std::string::npos;
+      break;
+    }
+    if (!gluster) return false;
+  }
+  // Two descriptors of one hidden file: a lock through the one must shut
+  // the other out.
+  const std::string name = ".tarnwick-locktest-" + std::to_string(::getpid());
+  const int a =
+      OpenAt(folder.fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (a < 0) return false;
+  const int b = OpenAt(folder.fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  const bool reach = b >= 0 && LockBody(a) == 0 && LockedByOther(b);
+  Calls().unlinkat(folder.fd, name.c_str(), 0);
+  if (b >= 0) ::close(b);
+  ::close(a);
+  return reach;
 }
 
 bool NamelessRefused(int err) {
   return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOENT || err == ENOSYS;
+}
+
+// A publish that the folder's file system does not offer at all.
+bool PublishRefused(int err) {
+  return err == EPERM || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS || err == EXDEV ||
+         err == EMLINK;
+}
+
+// Links a nameless body under a name in its folder, never replacing: 0 or
+// the errno.
+int LinkNameless(int fd, const HeldFolder& folder, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (Calls().linkat(AT_FDCWD, self.c_str(), folder.fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return 0;
+  }
+  const int err = errno;
+  // Without /proc the descriptor itself is linked (which older kernels
+  // allow only with a capability).
+  if (err == ENOENT && Calls().linkat(fd, "", folder.fd, name.c_str(), AT_EMPTY_PATH) == 0) {
+    return 0;
+  }
+  return err;
 }
 
 }  // namespace
@@ -80,20 +174,43 @@ NewFile* HostDos::Impl::MadeAt(const Place& place) {
 }
 
 void HostDos::Impl::SweepLeftovers(HeldFolder& folder) {
+  // Only a folder this run holds: another run's bodies in a folder it does
+  // not hold may be that run's live work.
+  const auto identity =
+      std::make_pair(static_cast<dev_t>(folder.dev), static_cast<ino_t>(folder.ino));
+  if (locked.count(identity) == 0) return;
   if (!swept.insert({folder.dev, folder.ino}).second) return;
-  const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenAt(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
   if (!dir) {
     if (fd >= 0) ::close(fd);
     return;
   }
+  std::vector<std::pair<std::string, Maker>> others;
   std::string maker;
   while (dirent* entry = ::readdir(dir)) {
-    if (HiddenNameRun(entry->d_name, maker) && maker != run && RunGone(maker)) {
-      ::unlinkat(folder.fd, entry->d_name, 0);
-    }
+    if (!HiddenNameRun(entry->d_name, maker) || maker == run) continue;
+    const Maker of = MakerOf(maker);
+    if (of != Maker::kAlive) others.emplace_back(entry->d_name, of);
   }
   ::closedir(dir);
+  // Every body is locked by its maker for its life: one whose lock another
+  // holds is live work, whatever its maker's pid says here (a run in another
+  // PID namespace). One of another host goes only where the folder's locks
+  // reach every host, so that a lock had proves its maker gone.
+  bool asked = false;
+  bool reach = false;
+  for (const auto& [name, of] : others) {
+    if (of == Maker::kElsewhere) {
+      if (!asked) reach = LocksReachEveryHost(folder);
+      asked = true;
+      if (!reach) continue;
+    }
+    const int body = OpenAt(folder.fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (body < 0) continue;
+    if (!LockedByOther(body)) Calls().unlinkat(folder.fd, name.c_str(), 0);
+    ::close(body);
+  }
 }
 
 Status HostDos::Impl::CheckMaking(HeldFolder& folder) {
@@ -102,16 +219,33 @@ Status HostDos::Impl::CheckMaking(HeldFolder& folder) {
   SweepLeftovers(folder);
   // One body made and let go again: the folder takes new files, or it
   // refuses them as a create would.
-  int fd = ::openat(folder.fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  std::string hidden;
+  int fd = OpenAt(folder.fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0 && NamelessRefused(errno)) {
     state.nameless = false;
-    const std::string hidden = HiddenName(run, ++hidden_count);
-    fd = ::openat(folder.fd, hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0666);
-    if (fd >= 0) ::unlinkat(folder.fd, hidden.c_str(), 0);
+    hidden = HiddenName(run, ++hidden_count);
+    fd =
+        OpenAt(folder.fd, hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
   if (fd < 0) return FailErrno(errno);
+  // The body is published once under a second hidden name, by the very
+  // calls of a publish, and let go: a folder that can give a new file its
+  // name only by replacing what stands there is refused before anything is
+  // copied into it.
+  const std::string published = HiddenName(run, ++hidden_count);
+  const int err = hidden.empty() ? LinkNameless(fd, folder, published)
+                                 : RenameNoReplace(folder, hidden, folder, published);
+  Calls().unlinkat(folder.fd, (err == 0 ? published : hidden).c_str(), 0);
   ::close(fd);
+  if (err != 0) {
+    if (!PublishRefused(err)) return FailErrno(err);
+    last_error = kAccessDenied;
+    Record(
+        "the folder can publish no file: it allows neither a rename that never replaces nor a "
+        "hard link (a FAT or SMB folder through FUSE?); use a folder on a file system that has "
+        "either");
+    return Status::Fail(kAccessDenied);
+  }
   state.checked = true;
   return Status::Ok();
 }
@@ -125,20 +259,29 @@ Status HostDos::Impl::MakeBody(NewFile& file) {
   const mode_t mode = (file.attribute & kAttrReadOnly) ? 0444 : 0666;
   int fd = -1;
   if (state.nameless) {
-    fd = ::openat(folder.fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    fd = OpenAt(folder.fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd < 0 && NamelessRefused(errno)) state.nameless = false;
   }
   if (fd < 0 && !state.nameless) {
     body.hidden = HiddenName(run, ++hidden_count);
-    fd = ::openat(folder.fd, body.hidden.c_str(),
-                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    fd = OpenAt(folder.fd, body.hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                mode);
+    // Locked for its maker's life, so that a run of another host can tell
+    // a live body from a left one.
+    if (fd >= 0) LockBody(fd);
   }
   if (fd < 0) return FailErrno(errno);
+  // A date set before the body was made reaches it, or the body goes: a
+  // copy of the wrong age would break the oldest-first order downstream.
   if (file.time_set) {
     timespec mtime;
     mtime.tv_sec = file.time_ns / 1'000'000'000;
     mtime.tv_nsec = file.time_ns % 1'000'000'000;
-    SetModifiedTime(fd, mtime);
+    if (const int err = SetModifiedTime(fd, mtime)) {
+      if (!body.hidden.empty()) Calls().unlinkat(folder.fd, body.hidden.c_str(), 0);
+      ::close(fd);
+      return FailErrno(err);
+    }
   }
   body.fd = fd;
   bodies[fd] = body;
@@ -161,15 +304,7 @@ Status HostDos::Impl::Publish(NewFile& file) {
   }
   int err = 0;
   if (body.hidden.empty()) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), folder->fd, file.name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      err = errno;
-      // Without /proc the descriptor itself is linked (which older kernels
-      // allow only with a capability).
-      if (err == ENOENT && ::linkat(fd, "", folder->fd, file.name.c_str(), AT_EMPTY_PATH) == 0) {
-        err = 0;
-      }
-    }
+    err = LinkNameless(fd, *folder, file.name);
   } else {
     err = RenameNoReplace(*body.folder, body.hidden, *folder, file.name);
     if (err == 0) body.hidden.clear();
@@ -189,7 +324,7 @@ void HostDos::Impl::Discard(NewFile& file) {
     auto it = bodies.find(static_cast<int>(file.body));
     if (it != bodies.end()) {
       if (!file.published && !it->second.hidden.empty()) {
-        ::unlinkat(it->second.folder->fd, it->second.hidden.c_str(), 0);
+        Calls().unlinkat(it->second.folder->fd, it->second.hidden.c_str(), 0);
       }
       ::close(it->first);
       bodies.erase(it);
@@ -216,7 +351,7 @@ bool HostDos::Impl::OwnWriter(uint64_t dev, uint64_t ino) const {
     if (!file.made && !file.writable) continue;
     const int fd = Descriptor(file);
     struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino) return true;
+    if (fd >= 0 && Calls().fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino) return true;
   }
   return false;
 }

@@ -19,7 +19,7 @@ std::atomic<int> g_wake_fd{-1};
 volatile sig_atomic_t g_listing = 0;
 volatile sig_atomic_t g_termination = 0;
 
-constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP};
 struct sigaction g_saved[sizeof kBreakSignals / sizeof kBreakSignals[0]];
 bool g_installed = false;
 
@@ -47,6 +47,23 @@ void OnBreakSignal(int sig) {
   errno = saved_errno;
 }
 
+void OnSuspendSignal(int) {
+  const int saved_errno = errno;
+  KeyRequests* r = g_requests.load(std::memory_order_relaxed);
+  if (r != nullptr && r->armed.load(std::memory_order_relaxed) && !g_listing) {
+    Request(*r, r->suspend_requested);
+    const int fd = g_wake_fd.load(std::memory_order_relaxed);
+    if (fd >= 0) {
+      const char byte = 1;
+      ssize_t n = write(fd, &byte, 1);
+      (void)n;
+    }
+  } else {
+    StopForHost();
+  }
+  errno = saved_errno;
+}
+
 void OnFatalSignal(int sig) {
   RunCrashRestores();
   signal(sig, SIG_DFL);
@@ -68,7 +85,9 @@ void InstallBreakSignals(KeyRequests* requests, int wake_fd) {
   if (g_installed) return;
   for (size_t i = 0; i < sizeof kBreakSignals / sizeof kBreakSignals[0]; ++i) {
     struct sigaction sa {};
-    sa.sa_handler = kBreakSignals[i] == SIGPIPE ? SIG_IGN : OnBreakSignal;
+    sa.sa_handler = kBreakSignals[i] == SIGPIPE   ? SIG_IGN
+                    : kBreakSignals[i] == SIGTSTP ? OnSuspendSignal
+                                                  : OnBreakSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(kBreakSignals[i], &sa, &g_saved[i]);
@@ -89,6 +108,24 @@ void RemoveBreakSignals() {
 void SetListingMode(bool listing) { g_listing = listing ? 1 : 0; }
 
 bool TerminationRequested() { return g_termination != 0; }
+
+void StopForHost() {
+  // The default action for the time of the stop, SIGTSTP unblocked (a
+  // handler runs with it blocked); raise returns once the process goes on.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction mine {};
+  sigaction(SIGTSTP, &stop, &mine);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &only, &before);
+  raise(SIGTSTP);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &mine, nullptr);
+}
 
 void AddCrashRestore(void (*restore)()) {
   for (auto& slot : g_restores) {

@@ -9,6 +9,11 @@
 // byte on the wake pipe. SIGPIPE is ignored, so a closed output pipe is a
 // failed write rather than a killed process in the middle of a copy.
 //
+// The suspend key: SIGTSTP (Ctrl+Z) while the hook is in place asks the
+// program to stop between two steps (the check gives the terminal back
+// first); before the hook, after it, and during the listing command the
+// process stops at once, as it would without a handler.
+//
 // The crash path: on a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
 // SIGQUIT) and on std::terminate, the registered restore functions put the
 // terminal back before the process dies with the signal's own default action.
@@ -27,6 +32,9 @@ void RemoveBreakSignals();
 void SetListingMode(bool listing);
 // Whether SIGTERM or SIGHUP has come since the install.
 bool TerminationRequested();
+// Stops the process as SIGTSTP would without a handler, and returns once
+// the host continues it (SIGCONT). Async-signal-safe.
+void StopForHost();
 
 // Up to four restore functions, which must be async-signal-safe.
 void AddCrashRestore(void (*restore)());

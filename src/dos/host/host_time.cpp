@@ -1,4 +1,5 @@
 #include "dos/host/host_time.h"
+#include "dos/host/host_calls.h"
 
 #include <sys/stat.h>
 
@@ -74,12 +75,12 @@ Time HostNow() {
 
 int SetModifiedTime(int fd, const timespec& mtime) {
   timespec times[2] = {{0, UTIME_OMIT}, mtime};
-  if (::futimens(fd, times) != 0) return errno;
+  if (Calls().futimens(fd, times) != 0) return errno;
   struct stat st;
-  if (::fstat(fd, &st) != 0) return 0;
+  if (Calls().fstat(fd, &st) != 0) return 0;
   if (st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec) return 0;
   times[0] = st.st_atim;
-  return ::futimens(fd, times) == 0 ? 0 : errno;
+  return Calls().futimens(fd, times) == 0 ? 0 : errno;
 }
 
 }  // namespace dos::host

@@ -805,14 +805,19 @@ Status WinDos::commit(Handle handle) {
   machine.Begin("write out", handle);
   WinFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
-  if (file->made) {
-    if (const Status published = machine.Publish(*file->made); !published.ok()) return published;
+  // A made file is flushed whole under its hidden name first, then
+  // published by a move that is written through: neither a kill nor a power
+  // cut leaves a short or empty file under its name.
+  const bool unpublished = file->made && !file->made->published;
+  if (unpublished) {
+    if (const Status made = machine.MakeBody(*file->made); !made.ok()) return made;
   }
   if (!FlushFileBuffers(machine.Os(*file))) {
     const DWORD error = GetLastError();
     // A handle open for reading only has nothing to flush.
     if (error != ERROR_ACCESS_DENIED) return machine.FailWin32(error);
   }
+  if (unpublished) return machine.Publish(*file->made);
   return Status::Ok();
 }
 
@@ -900,6 +905,24 @@ bool FolderIdentity(const std::wstring& folder, std::pair<uint64_t, uint64_t>& i
 }
 
 }  // namespace
+
+Status WinDos::deletable(const std::string& path) {
+  Impl& machine = *impl_;
+  machine.Begin("delete", path);
+  Place place;
+  if (const uint16_t code = machine.paths.ResolveFolderOf(path, place)) return machine.Fail(code);
+  if (machine.MadeAt(place)) return Status::Ok();
+  if (const uint16_t code = machine.paths.LookUp(place)) return machine.Fail(code);
+  if (place.form.empty() || place.wildcard || place.host_name.empty()) {
+    return machine.Fail(kFileNotFound);
+  }
+  if (place.is_link() || !place.read_only()) return Status::Ok();
+  machine.last_error = kAccessDenied;
+  machine.Record(
+      "the file is read-only, so it could not be deleted after its copy; nothing was "
+      "copied");
+  return Status::Fail(kAccessDenied);
+}
 
 Status WinDos::same_folder(const std::string& a, const std::string& b, bool& same) {
   Impl& machine = *impl_;

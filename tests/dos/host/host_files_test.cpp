@@ -6,13 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "dos/dos_time.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_machine.h"
 #include "host_fixture.h"
+#include "support/host_faults.h"
 
 namespace {
 
@@ -405,6 +410,119 @@ TEST_F(HostFiles, CommitAndAccessCodes) {
   ASSERT_EQ(::mkfifo((d_ + "/PIPE.MSG").c_str(), 0600), 0);
   EXPECT_EQ(dos_->open("D:\\PIPE.MSG", dos::kRead, h).code, dos::kAccessDenied);
   EXPECT_EQ(dos_->create("D:\\PIPE.MSG", 0, h).code, dos::kAccessDenied);
+}
+
+}  // namespace
+
+namespace {
+
+// A file of the host folder as the host sees it, or "<none>".
+std::string HostFile(const std::string& folder, const std::string& name) {
+  std::string path = folder + "/" + name;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return "<none>";
+  std::string bytes;
+  char buffer[256];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// The names of a host folder, hidden ones too.
+std::vector<std::string> HostNames(const std::string& folder) { return tw_test::List(folder); }
+
+TEST_F(HostFiles, ADiscardedFileIsNeverPublishedAndAPublishedOneStays) {
+  Handle h = 0;
+  ASSERT_TRUE(dos_->create("D:\\CUT.MSG", 0, h).ok());
+  size_t done = 0;
+  ASSERT_TRUE(dos_->write(h, "half a mail", 11, done).ok());
+  ASSERT_TRUE(dos_->discard(h).ok());
+  EXPECT_EQ(HostNames(d_), std::vector<std::string>{});
+  EXPECT_EQ(dos_->open("D:\\CUT.MSG", dos::kRead, h).code, dos::kFileNotFound);
+
+  ASSERT_TRUE(dos_->create("D:\\WHOLE.MSG", 0, h).ok());
+  ASSERT_TRUE(dos_->write(h, "a mail", 6, done).ok());
+  ASSERT_TRUE(dos_->commit(h).ok());
+  ASSERT_TRUE(dos_->discard(h).ok());
+  EXPECT_EQ(HostFile(d_, "WHOLE.MSG"), "a mail");
+  EXPECT_EQ(dos_->discard(h).code, dos::kInvalidHandle);
+}
+
+TEST_F(HostFiles, CreateNewRefusesEveryTakenNameAndWritesNothingOfAnother) {
+  tw_test::WriteFile(d_ + "/TAKEN.MSG", "");
+  Handle h = 0;
+  EXPECT_EQ(dos_->create_new("D:\\TAKEN.MSG", 0, h).code, dos::kFileExists);
+  ASSERT_TRUE(dos_->create("D:\\MINE.MSG", 0, h).ok());
+  Handle again = 0;
+  EXPECT_EQ(dos_->create_new("D:\\MINE.MSG", 0, again).code, dos::kFileExists);
+  dos_->discard(h);
+
+  // A name taken on the host after the create is never written into: the
+  // publish fails and the other file keeps its bytes.
+  ASSERT_TRUE(dos_->create_new("D:\\RACE.MSG", 0, h).ok());
+  size_t done = 0;
+  ASSERT_TRUE(dos_->write(h, "the mail", 8, done).ok());
+  tw_test::WriteFile(d_ + "/RACE.MSG", "theirs");
+  const Status committed = dos_->commit(h);
+  EXPECT_EQ(committed.code, dos::kAccessDenied);
+  EXPECT_EQ(dos_->extended_error(), dos::kExtFileExists);
+  dos_->discard(h);
+  EXPECT_EQ(HostFile(d_, "RACE.MSG"), "theirs");
+  EXPECT_EQ(HostNames(d_), (std::vector<std::string>{"RACE.MSG", "TAKEN.MSG"}));
+}
+
+TEST_F(HostFiles, AnEmptyFileInTheWayGoesAloneAndLeavesNothingBehind) {
+  tw_test::WriteFile(d_ + "/EMPTY.MSG", "");
+  tw_test::WriteFile(d_ + "/outside", "");
+  ASSERT_EQ(::link((d_ + "/outside").c_str(), (d_ + "/LINKED.MSG").c_str()), 0);
+  ASSERT_TRUE(dos_->remove("D:\\EMPTY.MSG").ok());
+  // A second name of a file keeps it: only the name removed goes.
+  ASSERT_TRUE(dos_->remove("D:\\LINKED.MSG").ok());
+  EXPECT_EQ(HostNames(d_), std::vector<std::string>{"outside"});
+}
+
+TEST_F(HostFiles, ACommitWhoseFlushFailsPublishesNothing) {
+  Handle h = 0;
+  ASSERT_TRUE(dos_->create("D:\\FLUSHED.MSG", 0, h).ok());
+  size_t done = 0;
+  ASSERT_TRUE(dos_->write(h, "a mail", 6, done).ok());
+  ::setenv("TARNWICK_HOST_FAULTS", "flush#1=EIO", 1);
+  std::string error;
+  ASSERT_TRUE(tw_test::InstallHostFaults(error)) << error;
+  const Status committed = dos_->commit(h);
+  tw_test::RemoveHostFaults();
+  ::unsetenv("TARNWICK_HOST_FAULTS");
+  EXPECT_FALSE(committed.ok());
+  EXPECT_EQ(dos_->last_failure().reason, std::strerror(EIO));
+  dos_->discard(h);
+  EXPECT_EQ(HostNames(d_), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostFiles, AFileThatCouldNotBeDeletedIsToldBeforeItsCopy) {
+  tw_test::WriteFile(c_ + "/FREE.MSG", "mail");
+  tw_test::WriteFile(c_ + "/RO.MSG", "mail");
+  ASSERT_EQ(::chmod((c_ + "/RO.MSG").c_str(), 0444), 0);
+  EXPECT_TRUE(dos_->deletable("C:\\FREE.MSG").ok());
+  EXPECT_EQ(dos_->deletable("C:\\NONE.MSG").code, dos::kFileNotFound);
+  EXPECT_EQ(dos_->deletable("C:\\RO.MSG").code, dos::kAccessDenied);
+  EXPECT_EQ(dos_->last_failure().reason,
+            "the file is read-only, so it could not be deleted after its copy; nothing was copied");
+  // A folder this user may not change: only another user than root is held
+  // back by its bits.
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::mkdir((c_ + "/SHUT").c_str(), 0755), 0);
+    tw_test::WriteFile(c_ + "/SHUT/IN.MSG", "mail");
+    ASSERT_EQ(::chmod((c_ + "/SHUT").c_str(), 0555), 0);
+    EXPECT_EQ(dos_->deletable("C:\\SHUT\\IN.MSG").code, dos::kAccessDenied);
+    EXPECT_EQ(dos_->last_failure().reason,
+              "this user may not change its folder, so it could not be deleted after its copy; "
+              "nothing was copied");
+    ::chmod((c_ + "/SHUT").c_str(), 0755);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e/spool.h"
+#include "run/conventions.h"
+#include "run/refusal.h"
 #include "support/utf16.h"
 
 namespace e2e {
@@ -101,7 +103,63 @@ TEST_F(WinRun, RefusalsComeBeforeAnythingMoves) {
         std::vector<std::string>{"C:\\IN", "C:\\OUT", "A|B"}}) {
     const Result r = spool.Run(args);
     EXPECT_EQ(r.exit_status, 255) << args[1] << r.out;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("tarnwick: ", 0), 0u) << r.err;
     EXPECT_TRUE(spool.Exists("c/in/0000000A.MSG"));
+  }
+}
+
+// Windows's own conventions at the door: /? and --help show the usage in
+// Windows terms, --version the version, all with exit status 0 (the command
+// tail begins with the blank after the program's name).
+TEST_F(WinRun, HelpAndVersionAnswerWithExitStatusZero) {
+  for (const char* word : {"/?", "--help", "--version"}) {
+    const Result r = spool.Run({word});
+    EXPECT_EQ(r.exit_status, 0) << word << "\n" << r.out << r.err;
+    EXPECT_EQ(r.err, "") << word;
+    const std::vector<std::string> lines = Lines(r.out);
+    if (std::string(word) == "--version") {
+      EXPECT_EQ(lines, std::vector<std::string>{run::VersionText()}) << r.out;
+      continue;
+    }
+    EXPECT_EQ(lines, run::UsageText()) << word << "\n" << r.out;
+    EXPECT_NE(r.out.find("/?"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("TARNWICK_DRIVE_<L>"), std::string::npos) << r.out;
+    for (const char* posix : {"man ", "C: is /", "/host/folder", "/srv/"}) {
+      EXPECT_EQ(r.out.find(posix), std::string::npos) << posix << "\n" << r.out;
+    }
+  }
+  // As a word among others it is no convention: here a source with a slash.
+  const Result r = spool.Run({"/?", "C:\\OUT"});
+  EXPECT_EQ(r.exit_status, 255) << r.out;
+  EXPECT_EQ(Lines(r.out), std::vector<std::string>{run::RefusalText(run::Refusal::kSlashedSource)});
+}
+
+// A working folder below a folder whose name has no DOS form, or on a drive
+// whose letter is mapped to another folder (the letter then stands for that
+// folder only), lies on no drive: refused before the start, the sentence on
+// standard error too.
+TEST_F(WinRun, AWorkingFolderOnNoDriveIsRefused) {
+  spool.MakeDir("c/first.middle.last");
+  spool.MakeDir("elsewhere");
+  const std::string own_letter = spool.Path("elsewhere").substr(0, 1);
+  struct Case {
+    const char* cwd;
+    std::vector<std::string> env;
+  };
+  const Case cases[] = {
+      {"c/first.middle.last", {}},
+      {"elsewhere", {"TARNWICK_DRIVE_" + own_letter + "=" + spool.Path("d")}},
+  };
+  for (const Case& c : cases) {
+    spool.Write("c/in/0000000A.MSG", "a", kBase);
+    const Result r = spool.Run({"C:\\IN", "C:\\OUT"}, c.cwd, c.env);
+    const std::string& sentence = run::RefusalText(run::Refusal::kNoWorkingDrive);
+    EXPECT_EQ(r.exit_status, 255) << c.cwd << "\n" << r.out << r.err;
+    EXPECT_EQ(Lines(r.out), std::vector<std::string>{sentence}) << c.cwd;
+    EXPECT_EQ(Lines(r.err), std::vector<std::string>{"tarnwick: " + sentence}) << c.cwd;
+    EXPECT_TRUE(spool.Exists("c/in/0000000A.MSG")) << c.cwd;
+    EXPECT_TRUE(spool.List(c.cwd).empty()) << c.cwd;
   }
 }
 

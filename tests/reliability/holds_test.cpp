@@ -1,0 +1,111 @@
+// Holds and the liveness of hidden bodies that reach past this kernel: a
+// folder is held through a lock on a hidden file in it, which a shared file
+// system carries to its other clients, and a hidden body goes only where
+// its maker is proved gone, by its lock, not by this host's process table
+// (a run in another PID namespace or on another host).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "reliability/sweep_tree.h"
+
+namespace reliability {
+namespace {
+
+// Holds an open file description lock on a file, as a live run of another
+// host (or PID namespace) would.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    locked_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
+  ~LockHolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  int fd_ = -1;
+  bool locked_ = false;
+};
+
+std::string BootDigits() {
+  std::ifstream in("/proc/sys/kernel/random/boot_id");
+  std::string id, digits;
+  std::getline(in, id);
+  for (char c : id) {
+    if (std::isxdigit(static_cast<unsigned char>(c)) && digits.size() < 12) digits += c;
+  }
+  return digits;
+}
+
+Launch RunOf(const Tree& tree) {
+  Launch l;
+  l.binary = ProgramBinary();
+  l.args = {"C:\\IN", "C:\\OUT"};
+  l.cwd = tree.Path("c/work");
+  return l;
+}
+
+TEST(Holds, AFolderLockedThroughItsHoldFileIsRefusedAndLeftAsItIs) {
+  Tree tree;
+  for (const char* dir : {"c/in", "c/out", "c/work"}) tree.MakeDir(dir);
+  tree.Write("c/in/0000000A.MSG", "a mail\n");
+  LockHolder other(tree.Path("c/out/.tarnwick-hold"));
+  ASSERT_TRUE(other.locked());
+  const Outcome o = tree.Run(RunOf(tree));
+  EXPECT_EQ(o.exit_status, 255) << o.out;
+  EXPECT_TRUE(tree.Exists("c/in/0000000A.MSG"));
+  EXPECT_FALSE(tree.Exists("c/out/0000000A.MSG"));
+  EXPECT_TRUE(tree.Exists("c/out/.tarnwick-hold")) << "the other run's hold file stays";
+}
+
+TEST(Holds, TheHoldFileGoesWithTheRunAndOneAKillLeftIsTakenOver) {
+  Tree tree;
+  for (const char* dir : {"c/in", "c/out", "c/work"}) tree.MakeDir(dir);
+  tree.Write("c/in/0000000A.MSG", "a mail\n");
+  tree.Write("c/out/.tarnwick-hold", "");  // a killed run's, no lock on it
+  const Outcome o = tree.Run(RunOf(tree));
+  EXPECT_EQ(o.exit_status, 0) << o.out;
+  EXPECT_EQ(tree.Read("c/out/0000000A.MSG"), "a mail\n");
+  EXPECT_FALSE(tree.Exists("c/out/.tarnwick-hold"));
+  EXPECT_FALSE(tree.Exists("c/in/.tarnwick-hold"));
+}
+
+TEST(Holds, AHiddenBodyGoesOnlyWhenItsMakerIsProvedGone) {
+  const std::string boot = BootDigits();
+  if (boot.empty()) GTEST_SKIP() << "no boot id to tell this host by";
+  Tree tree;
+  for (const char* dir : {"c/in", "c/out", "c/work"}) tree.MakeDir(dir);
+  tree.Write("c/in/0000000A.MSG", "a mail\n");
+  const std::string other_host = "0123456789ab.4242.777";
+  const std::string this_host_gone = boot + ".999999.1";
+  // A run in another PID namespace: this host's boot, a pid whose start
+  // here does not match, but alive: it holds its body's lock.
+  const std::string other_namespace = boot + "." + std::to_string(::getpid()) + ".1";
+  const std::string live_remote = ".tarnwick-" + other_host + "-1.tmp";
+  const std::string left_remote = ".tarnwick-" + other_host + "-2.tmp";
+  const std::string left_here = ".tarnwick-" + this_host_gone + "-3.tmp";
+  const std::string live_namespace = ".tarnwick-" + other_namespace + "-4.tmp";
+  for (const std::string& name : {left_remote, left_here}) tree.Write("c/out/" + name, "part");
+  LockHolder remote(tree.Path("c/out/" + live_remote));
+  LockHolder contained(tree.Path("c/out/" + live_namespace));
+  ASSERT_TRUE(remote.locked() && contained.locked());
+
+  const Outcome o = tree.Run(RunOf(tree));
+  EXPECT_EQ(o.exit_status, 0) << o.out;
+  EXPECT_TRUE(tree.Exists("c/out/" + live_remote));
+  EXPECT_TRUE(tree.Exists("c/out/" + live_namespace));
+  EXPECT_FALSE(tree.Exists("c/out/" + left_remote));
+  EXPECT_FALSE(tree.Exists("c/out/" + left_here));
+}
+
+}  // namespace
+}  // namespace reliability
