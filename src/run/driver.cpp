@@ -1,6 +1,5 @@
 #include "run/driver.h"
 
-#include "fail/errors.h"
 #include "fail/line_mark.h"
 #include "log/activity_log.h"
 #include "run/comline.h"
@@ -120,29 +119,7 @@ void Driver::ProbeDestination() {
 
   check_.BeforeStep();
   st_.taken.clear();
-  try {
-    transfer::FINDOUT(files_, check_, st_.PROCESSTODIR, st_.A1, st_.D, st_.TEMP, &st_.taken);
-  } catch (fail::Raised& raised) {
-    // A destination that is a file is no folder of the path: the stop
-    // says so, rather than the host's reason for the missing name in it.
-    if (raised.reason == fail::ErrorCode(fail::kPathNotFound) && raised.detail.empty() &&
-        IsAFile(st_.PROCESSTODIR)) {
-      raised.detail = "cannot move into " + st_.PROCESSTODIR + ": it is a file, not a folder";
-    }
-    throw;
-  }
-}
-
-// Whether a directory text names a file: a search for it as a file finds
-// one. Any failure of the search counts as no.
-bool Driver::IsAFile(const std::string& dir) {
-  std::string folder;
-  if (!CompletedFolder(files_, dir, folder)) return false;
-  try {
-    return files_.Look(folder) == files::Presence::kThere;
-  } catch (const fail::Raised&) {
-    return false;
-  }
+  transfer::FINDOUT(files_, check_, st_.PROCESSTODIR, st_.A1, st_.D, st_.TEMP, &st_.taken);
 }
 
 // SKIPNAIMER, the other drive: probe, then copy.

@@ -36,7 +36,6 @@ class Driver {
   void FIRSTLINE();
   void DOTHISONE();
   void ProbeDestination();
-  bool IsAFile(const std::string& dir);
   void SKIPNAIMER();
   void NAIMER();
   void DONEALREADY();
