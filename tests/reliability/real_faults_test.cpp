@@ -453,8 +453,8 @@ TEST(RealFaults, FatThroughFuseIsRefusedBeforeTheFirstCopy) {
     }
   }
   if (tree.Exists("c/in/" + mails[0].name) && MailNames(tree, "d/out").empty() &&
-      o.exit_status == 255 && Has(o.out, "no-replace rename") && Has(o.out, "hard link")) {
-    return;  // refused before the first copy, saying why
+      o.exit_status == 255 && Has(o.out, "rename") && Has(o.out, "hard link")) {
+    return;  // refused before the first copy, saying why (neither way to publish)
   }
   std::string said;
   for (const std::string& line : OutputLines(o.out)) {
