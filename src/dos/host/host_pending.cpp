@@ -183,12 +183,16 @@ void HostDos::Impl::SettlePending(HeldFolder& folder) {
     if (!body.empty() && Calls().fstatat(folder.fd, body.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       // The body still there under its hidden name: never published, unless
       // a publish by a link and an unlink stopped between the two, so that
-      // the mail's name is the same file. Its hidden name goes either way.
+      // another name holds the same file: the mail's name, or the name a
+      // consumer took it away under (a second link). Its hidden name goes
+      // either way. A consumer that deleted the mail at once leaves nothing
+      // to tell by: that one the next pass delivers again.
       struct stat mail;
       const std::string& named = fields["name"];
-      published = !named.empty() &&
-                  Calls().fstatat(folder.fd, named.c_str(), &mail, AT_SYMLINK_NOFOLLOW) == 0 &&
-                  mail.st_dev == st.st_dev && mail.st_ino == st.st_ino;
+      published = st.st_nlink > 1 ||
+                  (!named.empty() &&
+                   Calls().fstatat(folder.fd, named.c_str(), &mail, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   mail.st_dev == st.st_dev && mail.st_ino == st.st_ino);
       Calls().unlinkat(folder.fd, body.c_str(), 0);
     } else if (!body.empty() && errno == ENOENT) {
       published = true;
