@@ -16,6 +16,7 @@ struct Cause {
   std::string host_to;
   std::string reason;      // the host's own words ("No such file or directory")
   bool no_output = false;  // a listing that could not make its output file
+  bool no_handle = false;  // ... because no file handle was left (code 4)
 
   bool empty() const { return doing.empty(); }
 };

@@ -17,6 +17,42 @@ void WriteAll(Dos& dos, Handle handle, const std::string& text) {
   if (!text.empty()) dos.write(handle, text.data(), text.size(), done);
 }
 
+// The list file written whole and closed, or not at all: a write that fails
+// or comes short (a full working folder), or a close that fails (the name
+// taken on the host meanwhile), leaves no list to read. A list cut short is
+// thrown away unseen, so that no fragment of a name is ever read as one;
+// the failure is kept, with its cause, for the run to stop on as it stops
+// on a list file that could not be made.
+bool WriteList(Dos& dos, DirFolders& folders, Handle out, const std::string& path,
+               const std::string& text) {
+  Cause failed;
+  size_t done = 0;
+  const Status wrote = text.empty() ? Status::Ok() : dos.write(out, text.data(), text.size(), done);
+  if (!wrote.ok() || done < text.size()) {
+    failed = dos.last_failure();
+    failed.doing = "write the list file";
+    if (wrote.ok() && failed.reason.empty()) failed.reason = "the disk is full";
+    dos.keep_failure(true);
+    (void)dos.discard(out);
+    dos.keep_failure(false);
+  } else {
+    const Status closed = dos.close(out);
+    if (closed.ok()) return true;
+    failed = dos.last_failure();
+    failed.doing = "close the list file";
+    if (failed.reason.empty()) {
+      failed.reason =
+          !closed.critical && closed.code == kAccessDenied && dos.extended_error() == kExtFileExists
+              ? "another process took its name meanwhile"
+              : "the host refused the close";
+    }
+  }
+  failed.no_output = true;
+  if (failed.dos_path.empty()) failed.dos_path = path;
+  folders.keep_listing_failure(failed);
+  return false;
+}
+
 }  // namespace
 
 Status RunDirCommand(Dos& dos, DirFolders& folders, std::string_view tail) {
@@ -29,11 +65,13 @@ Status RunDirCommand(Dos& dos, DirFolders& folders, std::string_view tail) {
   // there (and empty) while the directory is read.
   Handle out = kStdOut;
   bool own = false;
+  std::string list_path;
   if (cmd.redirect) {
     DirSpec target;
     Status made = Status::Fail(kPathNotFound);
     if (CompleteDirName(cmd.target, drive, cur, known, false, target)) {
       const std::string path = JoinDos(target.directory, target.pattern);
+      list_path = path;
       if (cmd.append) {
         made = dos.open(path, kWrite, out);
         if (made.ok()) {
@@ -48,6 +86,8 @@ Status RunDirCommand(Dos& dos, DirFolders& folders, std::string_view tail) {
       Cause failed = dos.last_failure();
       failed.doing = "create the list file";
       failed.no_output = true;
+      failed.no_handle = !made.critical && made.code == kTooManyOpenFiles;
+      if (failed.no_handle && failed.reason.empty()) failed.reason = "no file handle left";
       if (failed.dos_path.empty()) failed.dos_path = cmd.target;
       folders.keep_listing_failure(failed);
       WriteAll(dos, kStdOut, "File creation error\r\n");
@@ -56,8 +96,11 @@ Status RunDirCommand(Dos& dos, DirFolders& folders, std::string_view tail) {
     own = true;
   }
   const auto finish = [&](const std::string& text) {
-    WriteAll(dos, out, text);
-    if (own) dos.close(out);
+    if (own) {
+      (void)WriteList(dos, folders, out, list_path, text);
+    } else {
+      WriteAll(dos, out, text);
+    }
     return Status::Ok();
   };
   if (!cmd.error.empty()) return finish(cmd.error + "\r\n");

@@ -272,6 +272,19 @@ class Dos {
   // meanwhile), 6 (not open), or a critical error.
   virtual Status commit(Handle handle) = 0;
 
+  // Not a DOS call: commits a copy as commit does, and ties it to the
+  // source it was copied from by a record on the host that is durable
+  // before the copy is published: a run that stops between the publish and
+  // the source's delete (a kill, a power cut) leaves the next run the word
+  // that the source was delivered, even when a consumer has taken the copy
+  // away meanwhile. The record goes with the source's delete. A machine
+  // without such records commits. Codes as commit; 6 when either handle is
+  // not open.
+  virtual Status commit_copy(Handle copy, Handle source) {
+    (void)source;
+    return commit(copy);
+  }
+
   // Not a DOS call: the identity of an open file on the host (device,
   // inode, length, times), with which the block copy ties its copy to the
   // source it read. Code 6 for a handle that is not open.

@@ -61,6 +61,9 @@ class DosWrapper : public Dos {
   }
   void reset_disk() override { inner_.reset_disk(); }
   Status commit(Handle handle) override { return inner_.commit(handle); }
+  Status commit_copy(Handle copy, Handle source) override {
+    return inner_.commit_copy(copy, source);
+  }
   Status file_identity(Handle handle, FileIdentity& identity) override {
     return inner_.file_identity(handle, identity);
   }

@@ -21,6 +21,31 @@ std::string HiddenName(std::string_view run, uint64_t n) {
   return name;
 }
 
+std::string PendingName(std::string_view run, uint64_t n) {
+  std::string name(kPrefix);
+  name += "pending-";
+  name += run;
+  name += '-';
+  name += std::to_string(n);
+  return name;
+}
+
+bool PendingNameRun(std::string_view name, std::string& run) {
+  constexpr std::string_view kPending = ".tarnwick-pending-";
+  if (!name.starts_with(kPending)) return false;
+  name.remove_prefix(kPending.size());
+  const size_t dash = name.rfind('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size()) return false;
+  for (char c : name.substr(0, dash)) {
+    if (!IsRunCharacter(c)) return false;
+  }
+  for (char c : name.substr(dash + 1)) {
+    if (c < '0' || c > '9') return false;
+  }
+  run = std::string(name.substr(0, dash));
+  return true;
+}
+
 std::string AsideName(std::string_view run, uint64_t n) {
   std::string name(kPrefix);
   name += "aside-";

@@ -18,6 +18,13 @@ std::string HiddenName(std::string_view run, uint64_t n);
 // The run that made a hidden name; false for any other name.
 bool HiddenNameRun(std::string_view name, std::string& run);
 
+// ".tarnwick-pending-<run>-<n>": the record that ties a copy to its source
+// until the source is deleted. No sweep takes it for a body; the run that
+// holds the folder next settles it.
+std::string PendingName(std::string_view run, uint64_t n);
+// The run that made a pending record; false for any other name.
+bool PendingNameRun(std::string_view name, std::string& run);
+
 // ".tarnwick-aside-<run>-<n>": where an empty file stands for the moment it
 // is checked before its delete. No sweep ever removes such a name: a file
 // that could not be put back stays there for a person to see.

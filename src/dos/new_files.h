@@ -35,6 +35,9 @@ struct NewFile {
   uint32_t handles = 0;    // handles open on it
   bool published = false;  // it stands on the host under its name now
   bool removed = false;    // the program deleted it while handles were open
+  // Made by create_new: its body has a hidden name from the start, never
+  // none, so that a record on the host can name it (a copy's).
+  bool named_body = false;
 
   // A date and time set while it had no body, to reach the body when it is
   // made: the packed words, and the exact time they stand for.

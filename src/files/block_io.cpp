@@ -48,8 +48,10 @@ void FileLayer::WRITEBLOCK(int32_t number, const std::string& buffer, Where wher
   if (!st.ok()) fail::Raise(fail::AccessError(m.dos, st), where);
   if (done > buffer.size()) done = buffer.size();
   file.position += static_cast<int32_t>(done);
+  // A short write closes the file; a file the machine made for it goes
+  // unseen, since a close would publish the part that fitted.
   if (done < buffer.size()) {
-    m.Discard(number);
+    m.Drop(number, true);
     fail::Raise(fail::kDiskFull, where);
   }
 }

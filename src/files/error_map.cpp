@@ -11,6 +11,9 @@ uint8_t CreateNumber(uint16_t code, fail::Extended ext) {
                                                                : fail::kPathFileAccessError;
     case dos::kFileNotFound:
       return fail::kFileNotFound;
+    case dos::kTooManyOpenFiles:
+      // No handle left for the new file: said as such.
+      return fail::kTooManyFiles;
     default:
       return fail::kPathFileAccessError;
   }

@@ -30,12 +30,19 @@ void FileLayer::Impl::CloseQuietly(dos::Handle handle) {
   if (dos.close(handle).critical) (void)dos.close(handle);
 }
 
-void FileLayer::Impl::Discard(int32_t number) {
+void FileLayer::Impl::Drop(int32_t number, bool unseen) {
   auto it = files.find(number);
   if (it == files.end()) return;
-  CloseQuietly(it->second->handle);
+  const dos::Handle handle = it->second->handle;
   files.erase(it);
+  if (!unseen) {
+    CloseQuietly(handle);
+  } else if (dos.discard(handle).critical) {
+    (void)dos.discard(handle);
+  }
 }
+
+void FileLayer::Discard(int32_t number) noexcept { impl_->Drop(number, true); }
 
 void FileLayer::Impl::CutBack(dos::Handle handle, size_t done) {
   if (done == 0 || done > static_cast<size_t>(kMaxPosition)) return;
@@ -52,7 +59,7 @@ uint8_t FileLayer::Impl::Flush(OpenFile& file) {
   if (!st.ok()) return fail::AccessError(dos, st);
   if (done < file.pending) {
     CutBack(file.handle, done);
-    Discard(file.number);
+    Drop(file.number);
     return fail::kDiskFull;
   }
   file.pending = 0;

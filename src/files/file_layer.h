@@ -66,6 +66,22 @@ class FileLayer {
   REGTYPE& SYSCALL(int32_t interrupt, const REGTYPE& in, REGTYPE& out,
                    Where where = Where::current());
 
+  // A binary open for reading only that never creates: the first checks of
+  // the three opens, then the system open with access code 0, its replies
+  // as OPENLINES takes them (a missing file is "File not found"). A write
+  // to the file is refused (75).
+  void OpenToRead(const std::string& name, int32_t number, Where where = Where::current());
+  // A binary open of a file made anew (5Bh), only where no name stands: a
+  // name that is taken, by a file or a folder, raises 58 "File already
+  // exists" and nothing of the file there is touched. Other refusals as the
+  // binary open's create gives them; no handle left is 67.
+  void CreateNew(const std::string& name, int32_t number, Where where = Where::current());
+  // Clean-up of a file this program made: the file under `number` is closed
+  // and, unless it was published, goes with its handle under no name (see
+  // Dos::discard); a file it did not make is only closed. The number is
+  // free afterwards. Raises nothing.
+  void Discard(int32_t number) noexcept;
+
   // Whether a file of that name is there: a find first on the completed
   // name, which creates and opens nothing. A hardware error raises; a name
   // that cannot be completed raises 64 or 68.
@@ -74,6 +90,9 @@ class FileLayer {
   // raises as a refused write does ("File already exists" when the file was
   // new and its name has been taken on the host meanwhile).
   void Commit(int32_t number, Where where = Where::current());
+  // Commits a copy as Commit does, tied to the open source it was copied
+  // from until that source is deleted (see Dos::commit_copy).
+  void CommitCopy(int32_t copy, int32_t source, Where where = Where::current());
   // The host's identity of an open file (device, inode, length, times); a
   // refusal raises as a refused read does.
   dos::FileIdentity Identity(int32_t number, Where where = Where::current());

@@ -40,14 +40,21 @@ struct FileLayer::Impl {
   // on the close is answered by closing it once more.
   void CloseQuietly(dos::Handle handle);
   // An open that fails after the system gave it a handle: the handle is
-  // closed again before the error is raised.
-  [[noreturn]] void GiveUp(dos::Handle handle, uint8_t error, Where where) {
-    CloseQuietly(handle);
+  // closed again before the error is raised; a file made anew for the open
+  // goes with it unseen (closed empty, it would stand on the host once the
+  // machine ends).
+  [[noreturn]] void GiveUp(dos::Handle handle, uint8_t error, Where where, bool made = false) {
+    if (!made) {
+      CloseQuietly(handle);
+    } else if (dos.discard(handle).critical) {
+      (void)dos.discard(handle);
+    }
     fail::Raise(error, where);
   }
   // Drops the record after a short write: the handle is closed and the
-  // number is free.
-  void Discard(int32_t number);
+  // number is free. With `unseen`, a file the machine made and has not
+  // published goes with its handle instead of being published.
+  void Drop(int32_t number, bool unseen = false);
   // After a short write of `done` bytes to an appending file: the file is
   // cut back to where that write began, so a full disk leaves no torn line
   // for the next append to run on from. Failures are not raised (the way
@@ -57,8 +64,13 @@ struct FileLayer::Impl {
   // A name for rename: completed, no wildcard, not open under any number.
   std::string RenameName(const std::string& name, Where where);
 
-  void Open(const std::string& name, int32_t number, Mode mode, Where where);
+  // How an open reaches the system: the mode's own way, for reading only
+  // (never creating), or as a new file only where no name stands.
+  enum class Way : uint8_t { kMode, kReadOnly, kNew };
+  void Open(const std::string& name, int32_t number, Mode mode, Where where, Way way = Way::kMode);
   dos::Handle SystemOpen(const std::string& path, Mode mode, Where where);
+  dos::Handle OpenToRead(const std::string& path, Where where);
+  dos::Handle CreateNew(const std::string& path, Where where);
   void Create(const std::string& path, Where where);
   uint8_t AppendPosition(OpenFile& file);
 

@@ -61,6 +61,13 @@ void FileLayer::Commit(int32_t number, Where where) {
   if (!st.ok()) fail::Raise(fail::AccessError(m.dos, st), where);
 }
 
+void FileLayer::CommitCopy(int32_t copy, int32_t source, Where where) {
+  Impl& m = *impl_;
+  const dos::Handle from = m.Get(source, where).handle;
+  const dos::Status st = m.dos.commit_copy(m.Get(copy, where).handle, from);
+  if (!st.ok()) fail::Raise(fail::AccessError(m.dos, st), where);
+}
+
 dos::FileIdentity FileLayer::Identity(int32_t number, Where where) {
   Impl& m = *impl_;
   dos::FileIdentity identity;

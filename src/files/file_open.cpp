@@ -21,7 +21,16 @@ void FileLayer::OPENBINARY(const std::string& name, int32_t number, Where where)
   impl_->Open(name, number, Mode::kBinary, where);
 }
 
-void FileLayer::Impl::Open(const std::string& name, int32_t number, Mode mode, Where where) {
+void FileLayer::OpenToRead(const std::string& name, int32_t number, Where where) {
+  impl_->Open(name, number, Mode::kBinary, where, Impl::Way::kReadOnly);
+}
+
+void FileLayer::CreateNew(const std::string& name, int32_t number, Where where) {
+  impl_->Open(name, number, Mode::kBinary, where, Impl::Way::kNew);
+}
+
+void FileLayer::Impl::Open(const std::string& name, int32_t number, Mode mode, Where where,
+                           Way way) {
   if (number < 0 || number > 255) fail::Raise(fail::kBadFileNameOrNumber, where);
   if (name.empty()) fail::Raise(fail::kBadFileNameOrNumber, where);
   Completed c = Complete(dos, name);
@@ -32,18 +41,22 @@ void FileLayer::Impl::Open(const std::string& name, int32_t number, Mode mode, W
   // Readers share a path with readers; an appending file shares it with none.
   if (IsOpen(c.path, mode != Mode::kAppend)) fail::Raise(fail::kFileAlreadyOpen, where);
 
-  const dos::Handle handle = SystemOpen(c.path, mode, where);
-  // From here on a failure closes the handle again and leaves the number free.
+  const dos::Handle handle = way == Way::kReadOnly ? OpenToRead(c.path, where)
+                             : way == Way::kNew    ? CreateNew(c.path, where)
+                                                   : SystemOpen(c.path, mode, where);
+  // From here on a failure closes the handle again and leaves the number free
+  // (a new file goes with it unseen).
+  const bool made = way == Way::kNew;
 
   uint16_t info = 0;
   const dos::Status st = dos.device_info(handle, info);
-  if (!st.ok()) GiveUp(handle, fail::AccessError(dos, st), where);
+  if (!st.ok()) GiveUp(handle, fail::AccessError(dos, st), where, made);
 
   std::unique_ptr<OpenFile> file;
   try {
     file = std::make_unique<OpenFile>();
   } catch (const std::bad_alloc&) {
-    GiveUp(handle, fail::kOutOfMemory, where);
+    GiveUp(handle, fail::kOutOfMemory, where, made);
   }
   file->number = number;
   file->mode = mode;
@@ -54,12 +67,12 @@ void FileLayer::Impl::Open(const std::string& name, int32_t number, Mode mode, W
   file->at_position = file->device;
 
   if (mode == Mode::kAppend && !file->device) {
-    if (const uint8_t error = AppendPosition(*file)) GiveUp(handle, error, where);
+    if (const uint8_t error = AppendPosition(*file)) GiveUp(handle, error, where, made);
   }
   try {
     files.emplace(number, std::move(file));
   } catch (const std::bad_alloc&) {
-    GiveUp(handle, fail::kOutOfMemory, where);
+    GiveUp(handle, fail::kOutOfMemory, where, made);
   }
 }
 
@@ -98,13 +111,41 @@ dos::Handle FileLayer::Impl::SystemOpen(const std::string& path, Mode mode, Wher
       case dos::kPathNotFound:
         fail::Raise(created ? fail::kPathFileAccessError : fail::kPathNotFound, where);
       case dos::kTooManyOpenFiles:
-        fail::Raise(created ? fail::kPathFileAccessError : fail::kTooManyFiles, where);
+        // No handle left is said as such, also for the open after a create.
+        fail::Raise(fail::kTooManyFiles, where);
       default:
         fail::Raise(mode == Mode::kLines && !created ? fail::kFileNotFound
                                                      : fail::kPathFileAccessError,
                     where);
     }
   }
+}
+
+dos::Handle FileLayer::Impl::OpenToRead(const std::string& path, Where where) {
+  dos::Handle handle = 0;
+  const dos::Status st = dos.open(path, dos::kRead, handle);
+  if (st.critical) fail::Raise(fail::CriticalError(dos, st), where);
+  if (st.ok()) return handle;
+  switch (st.code) {
+    case dos::kPathNotFound:
+      fail::Raise(fail::kPathNotFound, where);
+    case dos::kTooManyOpenFiles:
+      fail::Raise(fail::kTooManyFiles, where);
+    case dos::kAccessDenied:
+      fail::Raise(fail::AccessNumber(fail::ExtendedOf(dos)), where);
+    default:
+      fail::Raise(fail::kFileNotFound, where);
+  }
+}
+
+dos::Handle FileLayer::Impl::CreateNew(const std::string& path, Where where) {
+  dos::Handle handle = 0;
+  const dos::Status st = dos.create_new(path, 0, handle);
+  if (st.ok()) return handle;
+  const uint8_t number = st.code == dos::kFileExists
+                             ? static_cast<uint8_t>(fail::kFileAlreadyExists)
+                             : CreateNumber(st.code, fail::ExtendedOf(dos));
+  fail::RaiseFailed(dos, st, number, where);
 }
 
 void FileLayer::Impl::Create(const std::string& path, Where where) {

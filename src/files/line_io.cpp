@@ -95,7 +95,7 @@ void FileLayer::WRITELINE(int32_t number, const std::string& text, Where where) 
         if (!st.ok()) fail::Raise(fail::AccessError(m.dos, st), where);
         if (done < rest) {
           m.CutBack(file.handle, done);
-          m.Discard(number);
+          m.Drop(number);
           fail::Raise(fail::kDiskFull, where);
         }
         return;

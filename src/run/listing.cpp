@@ -35,8 +35,10 @@ void RunListing(dos::Dos& dos, console::Console& console, fail::StepCheck& check
   }
   // A listing that could not make its list file leaves under that name what
   // stood there before (a stale list, a link to another file), which is not
-  // this run's list: the run stops as it would with no list file at all.
-  if (dos.listing_failure().no_output) fail::Raise(fail::kFileNotFound);
+  // this run's list: the run stops as it would with no list file at all,
+  // or with "Too many files" when no handle was left to make it.
+  const dos::Cause listing = dos.listing_failure();
+  if (listing.no_output) fail::Raise(listing.no_handle ? fail::kTooManyFiles : fail::kFileNotFound);
 }
 
 }  // namespace run

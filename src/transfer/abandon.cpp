@@ -21,6 +21,9 @@ void Abandon::Undo() noexcept {
 }
 
 void Abandon::Clean() noexcept {
+  // The copy first: it goes with its handle, so no close of it publishes
+  // the part that was written.
+  if (copy_) files_.Discard(*copy_);
   try {
     for (const int32_t number : numbers_) {
       try {
@@ -28,12 +31,7 @@ void Abandon::Clean() noexcept {
       } catch (const fail::Raised&) {
       }
     }
-    if (destination_ == nullptr) return;
-    if (own_) {
-      files_.DELETEFILE(*destination_);
-    } else {
-      files_.RemoveIfEmpty(*destination_);
-    }
+    if (destination_ != nullptr) files_.RemoveIfEmpty(*destination_);
   } catch (...) {
     // Nothing more can be done on this way out.
   }

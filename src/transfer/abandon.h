@@ -1,13 +1,16 @@
-// Undoing a move that a raise breaks off, so that nothing half-made stands
-// under a mail's name: while a raise unwinds the procedure, its files are
-// closed and the file it made under the destination name is removed. Errors
-// of the clean-up are dropped, since the raise that brought us here is the
-// one that counts.
+// Undoing a step that a raise breaks off, so that nothing half-made is ever
+// seen under a mail's name: while a raise unwinds the procedure, the files
+// it read are closed, and a file it made itself is thrown away under no
+// name, never closed (closing a made file with content publishes it) and
+// never deleted by name (the name may stand for another process's file by
+// then). Errors of the clean-up are dropped, since the raise that brought us
+// here is the one that counts.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,8 @@ namespace transfer {
 class Abandon {
  public:
   // `numbers` are closed; `destination` (read when the raise comes) is
-  // removed when it is empty, so a file with content in the way is kept.
+  // removed when it is empty, so a file with content in the way is kept:
+  // the name probe's candidate.
   Abandon(files::FileLayer& files, std::initializer_list<int32_t> numbers,
           const std::string& destination);
   // Only the files are closed.
@@ -27,12 +31,16 @@ class Abandon {
   Abandon(const Abandon&) = delete;
   Abandon& operator=(const Abandon&) = delete;
 
-  // From here on the destination is the procedure's own copy: it goes
-  // whatever it holds.
-  void OwnDestination() { own_ = true; }
-  // From here on the destination is delivered: published on the host, where
-  // another process may already have taken it. It stays, whatever comes.
-  void Delivered() { destination_ = nullptr; }
+  // From here on the file under `number` is the procedure's own copy: a
+  // stop throws it away unseen, whatever it holds (before the other files
+  // are closed).
+  void OwnCopy(int32_t number) { copy_ = number; }
+  // From here on the copy is delivered: published on the host, where
+  // another process may already have taken it. A stop only closes it.
+  void Delivered() {
+    if (copy_) numbers_.push_back(*copy_);
+    copy_.reset();
+  }
 
  private:
   void Undo() noexcept;
@@ -41,7 +49,7 @@ class Abandon {
   files::FileLayer& files_;
   std::vector<int32_t> numbers_;
   const std::string* destination_;
-  bool own_ = false;
+  std::optional<int32_t> copy_;
   int unwinding_ = std::uncaught_exceptions();
 };
 

@@ -12,18 +12,6 @@
 namespace transfer {
 namespace {
 
-// A source listed at the start of the run that has gone since stops the
-// copy with "File not found", as a rename of it would; the binary open would
-// otherwise create it empty and deliver an empty copy. The test is a search
-// for the name, which creates nothing. A wildcard name is left to the open,
-// which refuses it with its own error.
-void SourceMustExist(files::FileLayer& files, const std::string& SOURCE) {
-  bool wildcard = false;
-  files.CompletePath(SOURCE, &wildcard);
-  if (wildcard) return;
-  if (files.Look(SOURCE) != files::Presence::kThere) fail::Raise(fail::kFileNotFound);
-}
-
 // The copy is tied to the source file it read: the name must still stand for
 // that file, unchanged since the copy began. A source replaced, rewritten,
 // grown or cut meanwhile is another process's file now: the run stops
@@ -40,10 +28,16 @@ void SourceMustBeUnchanged(files::FileLayer& files, const std::string& SOURCE,
 }
 
 // A read must bring every byte the length promised: fewer is a source cut
-// short under the copy, never a block to fill with zeros.
+// short under the copy, never a block to fill with zeros. A read the host
+// broke off (a damaged medium) brings what came before the trouble, and the
+// read of the rest meets the trouble itself: that read's failure is the
+// cause. Only a rest that reads as the end is a source cut short.
 void ReadMustBeWhole(files::FileLayer& files, const std::string& SOURCE, int32_t number,
                      int32_t expected) {
-  if (files.Position(number) != expected) {
+  const int32_t at = files.Position(number);
+  if (at != expected) {
+    std::string rest(static_cast<size_t>(expected - at), ' ');
+    files.READBLOCK(number, rest);
     fail::RaiseWith(fail::kInputPastEnd, "the source " + SOURCE +
                                              " gave fewer bytes than its length: it was cut "
                                              "short during its copy; it stays for the next run");
@@ -74,12 +68,13 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   check.BeforeStep();
   console.SETCOLOURS(7, 0);
 
-  // The source, which must still be there; the copy is tied to the file
-  // opened here.
+  // The source, which must still be there: it is opened for reading only,
+  // so a source gone since the listing stops the copy with "File not found"
+  // instead of being made anew, empty, and delivered. The copy is tied to
+  // the file opened here.
   check.BeforeStep();
   S = files.NEXTFREE();
-  SourceMustExist(files, SOURCE);
-  files.OPENBINARY(SOURCE, num(S));
+  files.OpenToRead(SOURCE, num(S));
   Abandon close_source(files, {num(S)});
   const dos::FileIdentity copied = files.Identity(num(S));
 
@@ -103,24 +98,28 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
     }
   }
 
-  // The destination, taken after the source is open so the numbers differ.
-  // The open may create it before it fails: an empty file under the name
-  // would look delivered, so a stop from here on removes it again. A
-  // destination with content (the untested digit-5 name of the probe) is
-  // refused before anything is written: writing into it would leave its old
-  // bytes behind the new ones.
+  // The destination, taken after the source is open so the numbers differ,
+  // is a file of the copy's own, made where no name stands: a name taken
+  // meanwhile (an empty file or a link planted there, or the untested digit-5
+  // name of the probe) is refused before anything is written, and nothing of
+  // another file is ever written into. Until it is published the copy is
+  // invisible on the host, and a stop throws it away unseen, so the next run
+  // moves the file afresh under its own name and nothing is delivered half
+  // or twice.
   check.BeforeStep();
   D = files.NEXTFREE();
-  Abandon abandon(files, {num(D), num(S)}, DEST);
-  files.OPENBINARY(DEST, num(D));
-  if (files.FILELENGTH(num(D)) > 0) {
-    fail::RaiseWith(fail::kFileAlreadyExists,
-                    "cannot copy to " + DEST + ": another process wrote to the name meanwhile");
+  Abandon abandon(files, {num(S)});
+  try {
+    files.CreateNew(DEST, num(D));
+  } catch (fail::Raised& raised) {
+    if (raised.reason == fail::ErrorCode(fail::kFileAlreadyExists)) {
+      raised.detail = "cannot copy to " + DEST +
+                      ": a file stands under the name (another process put it there "
+                      "meanwhile); nothing was written into it and the source stays";
+    }
+    throw;
   }
-  // Before it is published the copy is the procedure's own: a stop from here
-  // on removes it, so the next run moves the file afresh under its own name
-  // and nothing is delivered half or twice.
-  abandon.OwnDestination();
+  abandon.OwnCopy(num(D));
 
   // The number of whole blocks.
   check.BeforeStep();
@@ -188,9 +187,10 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   files.SYSCALL(0x21, REGS, REGS);
   TimeCallMustSucceed(dos, REGS);
 
-  // The copy is published whole, then it reaches stable storage, data and
-  // directory entry, before its source may go; the source must still be the
-  // file it was copied from.
+  // The copy is made durable and published whole by the commit, before its
+  // source may go; the source must still be the file it was copied from. A
+  // commit that fails (its name taken on the host meanwhile, a flush the
+  // host refuses) leaves the copy to the stop, which throws it away unseen.
   check.BeforeStep();
   SourceMustBeUnchanged(files, SOURCE, copied);
   files.Commit(num(D));

@@ -2,10 +2,11 @@
 // 11,766 bytes with a running block count, giving the copy the source's date
 // and time, making the copy durable and deleting the source.
 //
-// A copy never leaves a partial or doubled file behind: when the copy stops
-// after it opened the destination (an error, or a break) and before the
-// copy is published, the destination is closed and deleted before the stop
-// goes on, and the source stays whole. The source goes only if it is still
+// A copy never leaves a partial or doubled file behind, and never writes
+// into a file it did not make: the destination is made anew where no name
+// stands, and when the copy stops (an error, a break, a failed check) before
+// the copy is published, the copy is thrown away under no name before the
+// stop goes on; the source stays whole. The source goes only if it is still
 // the file that was copied, unchanged; a copy an earlier run delivered is
 // recognised, and its source goes without a second copy.
 #pragma once

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "fail/checked.h"
+#include "fail/errors.h"
 #include "transfer/abandon.h"
 #include "transfer/block_copy.h"
 
@@ -25,13 +26,22 @@ std::optional<std::pair<uint16_t, uint16_t>> DateAndTime(files::FileLayer& files
 
 bool IsEarlierDelivery(files::FileLayer& files, const std::string& SOURCE,
                        const std::string& candidate) {
-  // Both opened afresh, so each is read from its first byte; a stop here
-  // closes them and leaves both files as they are.
+  // Both opened afresh for reading only, so each is read from its first
+  // byte and neither is ever made by the look: a candidate another process
+  // took away meanwhile is no earlier delivery, and leaves no empty file
+  // under its name. A stop here closes them and leaves both files as they
+  // are.
   const int32_t mine = files.NEXTFREE();
-  files.OPENBINARY(SOURCE, mine);
+  files.OpenToRead(SOURCE, mine);
   const int32_t theirs = files.NEXTFREE();
   const Abandon close_on_stop(files, {theirs, mine});
-  files.OPENBINARY(candidate, theirs);
+  try {
+    files.OpenToRead(candidate, theirs);
+  } catch (const fail::Raised& raised) {
+    if (raised.reason != fail::ErrorCode(fail::kFileNotFound)) throw;
+    files.CLOSEFILES({mine});
+    return false;
+  }
   const int32_t length = files.FILELENGTH(mine);
   const auto when = DateAndTime(files, mine);
   bool same = length == files.FILELENGTH(theirs) && when && when == DateAndTime(files, theirs);

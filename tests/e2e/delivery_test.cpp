@@ -108,18 +108,17 @@ TEST_P(DeliveryTest, AWatcherSeesEveryMailAppearOnceWholeAndNeverChanged) {
     EXPECT_TRUE(SameBytes(spool_.Read(out_rel() + "/" + m.name), m.bytes));
     EXPECT_FALSE(spool_.Exists("c/in/" + m.name));
   }
-  // Nothing else ever appeared under a visible name. Bodies under hidden
-  // names appear only where the folder takes no nameless ones: the FUSE
-  // folder publishes by its fallback, for real. Elsewhere one hidden name
-  // comes and goes: the folder's one test of the publish, before the first
-  // file (besides the hold file of the run).
+  // Nothing else ever appeared under a visible name. A copy's body has a
+  // hidden name beside its pending record, published by a rename; on the
+  // rename path one hidden name comes and goes: the folder's one test of
+  // the publish, before the first file (besides the hold file of the run).
   size_t hidden = 0;
   for (const auto& [name, seen] : names) {
     if (name.starts_with(".tarnwick-") && name != ".tarnwick-hold") ++hidden;
     if (name.starts_with(".") || name.starts_with("#")) continue;
     EXPECT_TRUE(name.ends_with(".MSG") && name.size() == 12) << name;
   }
-  if (GetParam().fuse) {
+  if (GetParam().copy) {
     EXPECT_GT(hidden, 1u);
   } else {
     EXPECT_LE(hidden, 1u);

@@ -100,12 +100,21 @@ TEST_F(FilesTest, RefusedTransfers) {
 }
 
 TEST_F(FilesTest, ShortWriteClosesTheFileAndIsDiskFull) {
+  // A file the open made: the part that fitted is thrown away with it, and
+  // nothing stands under the name, then or once the machine ends.
   files_->OPENBINARY("F.DAT", 1);
   ShortWrites(4, 1);
   EXPECT_RAISES(files_->WRITEBLOCK(1, "0123456789"), E(61));
   EXPECT_EQ(files_->NEXTFREE(), 1);
   EXPECT_RAISES(files_->FILELENGTH(1), E(52));
-  EXPECT_EQ(Get("SPOOL/F.DAT"), "0123");
+  EXPECT_FALSE(Seen("F.DAT").has_value());
+  // A file that stood there before keeps what went in, over its old bytes.
+  Put("SPOOL/OLD.DAT", "abcdefghij");
+  files_->OPENBINARY("OLD.DAT", 1);
+  ShortWrites(4, 1);
+  EXPECT_RAISES(files_->WRITEBLOCK(1, "0123456789"), E(61));
+  EXPECT_EQ(files_->NEXTFREE(), 1);
+  EXPECT_EQ(Get("SPOOL/OLD.DAT"), "0123efghij");
 
   // A line file: when its full buffer goes out, and when it is closed. What
   // went out of the short write is cut back: no torn line stays.
@@ -125,6 +134,7 @@ TEST_F(FilesTest, ShortWriteClosesTheFileAndIsDiskFull) {
   EndMachine();
   EXPECT_EQ(Get("SPOOL/A.LOG"), "");
   EXPECT_EQ(Get("SPOOL/B.LOG"), "");
+  EXPECT_FALSE(Exists("SPOOL/F.DAT"));
 }
 
 // A position that would pass 2,147,483,647: the machine is made to claim
@@ -175,7 +185,8 @@ TEST_F(FilesTest, RealShortWriteIsDiskFull) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(fs::file_size(Host("SPOOL/FULL.DAT")), 1000u);
+  // The file the open made is thrown away with the part that fitted.
+  EXPECT_FALSE(Exists("SPOOL/FULL.DAT"));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ TEST(ErrorMap, CreateRenameDeleteTables) {
   EXPECT_EQ(files::CreateNumber(5, {true, 5}), 75);
   EXPECT_EQ(files::CreateNumber(2, {true, 2}), 53);
   EXPECT_EQ(files::CreateNumber(3, {true, 3}), 75);
-  EXPECT_EQ(files::CreateNumber(4, {true, 4}), 75);
+  // No handle left for a new file is said as such.
+  EXPECT_EQ(files::CreateNumber(4, {true, 4}), 67);
 
   const std::pair<uint16_t, uint8_t> rename[] = {{2, 53}, {3, 76}, {5, 58}, {17, 74},
                                                  {4, 5},  {1, 5},  {18, 5}};

@@ -198,7 +198,7 @@ TEST_F(FilesTest, CreateRefusals) {
     uint8_t error;
   };
   const Case cases[] = {
-      {5, dos::kExtCannotMake, 67}, {5, 5, 75}, {2, 2, 53}, {3, 3, 75}, {4, 4, 75}};
+      {5, dos::kExtCannotMake, 67}, {5, 5, 75}, {2, 2, 53}, {3, 3, 75}, {4, 4, 67}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     Fail("create", dos::Status::Fail(c.code), c.extended);
@@ -213,7 +213,8 @@ TEST_F(FilesTest, OpenAfterCreateWithOtherCodes) {
     uint16_t second;
     uint8_t error;
   };
-  for (const Fire f : {Fire{4, 75}, Fire{3, 75}, Fire{2, 53}}) {
+  // No handle left is "Too many files" also after the create.
+  for (const Fire f : {Fire{4, 67}, Fire{3, 75}, Fire{2, 53}}) {
     SCOPED_TRACE(f.second);
     // The first open finds nothing for real; the second is refused.
     Fail("open", dos::Status::Fail(f.second), f.second, 1, 1);

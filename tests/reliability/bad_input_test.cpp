@@ -93,6 +93,7 @@ TEST_F(BadInput, FolderThatIsAFile) {
     tree.Write(w.host, "not a folder", kBase, 0);
     Outcome o = Run({"C:\\IN", w.dos});
     ExpectReport(o, "Path not found");
+    EXPECT_NE(o.out.find("is a file, not a folder"), std::string::npos) << o.out;
     EXPECT_EQ(tree.Read(w.host), "not a folder");
     ExpectNothingLost("c/out");
     std::filesystem::remove(tree.Path(w.host));

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "e2e/folder_watch.h"
 #include "reliability/invariant.h"
 #include "reliability/sweep_stride.h"
 #include "reliability/sweep_tree.h"
@@ -29,6 +30,35 @@ struct Case {
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   static const char* const kFailure[] = {"Code5", "Critical", "ShortWrite", "ShortPart"};
   return std::string(WayName(info.param.way)) + kFailure[static_cast<int>(info.param.failure)];
+}
+
+// What a watcher on the destination saw during a faulted run: every mail
+// name appeared with the whole file it stands for (the listed name, or one
+// with a digit in place of its first character) and was never taken back.
+// A part published and deleted again is seen by a consumer quick enough,
+// even when the end state is clean.
+std::vector<std::string> SeenWhole(const e2e::FolderWatch& watch, const Folder& originals) {
+  std::vector<std::string> problems;
+  if (watch.overflowed()) problems.push_back("the watcher's queue overflowed");
+  for (const auto& [name, seen] : watch.names()) {
+    if (name.starts_with(".") || name.starts_with("#")) continue;  // the machine's own bodies
+    const Entry* from = nullptr;
+    for (const auto& [listed, entry] : originals) {
+      if (listed.substr(1) == name.substr(1)) from = &entry;
+    }
+    if (from == nullptr) {
+      problems.push_back("a name that is no mail appeared: " + name);
+      continue;
+    }
+    for (const int64_t size : seen.sizes_seen) {
+      if (size != static_cast<int64_t>(from->bytes.size())) {
+        problems.push_back(name + " appeared with " + std::to_string(size) + " bytes of " +
+                           std::to_string(from->bytes.size()));
+      }
+    }
+    if (seen.removed != 0) problems.push_back(name + " was published and taken back");
+  }
+  return problems;
 }
 
 std::string Join(const std::vector<std::string>& lines) {
@@ -85,10 +115,13 @@ TEST_P(FaultSweep, EveryCallFailingLosesNothing) {
                                                  : "short:10";
     spool.Build(tree);
     const State before = State::Of(tree, spool);
+    e2e::FolderWatch watch(tree.Path(spool.dest()));
+    watch.Start();
     const Outcome o = spool.Run(tree, binary, {"TARNWICK_FAULTS=" + fault, count_env});
+    watch.Stop();
     const State after = State::Of(tree, spool);
     const std::map<std::string, uint32_t> seen = ReadCounts(count_file);
-    std::vector<std::string> problems;
+    std::vector<std::string> problems = SeenWhole(watch, spool.originals);
     if (seen.count("fired") != 0 && seen.at("fired") != 1)
       problems.push_back("the fault did not fire");
 

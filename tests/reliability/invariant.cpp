@@ -115,9 +115,15 @@ std::vector<std::string> Check(const Spool& spool, const State& before, const St
   }
 
   // The machine's hidden temporaries go with their run, or with the next
-  // run that holds their folder.
+  // run that holds their folder. After an error stop a copy's pending
+  // record may stay: its copy was published and its source not yet deleted,
+  // which the next run settles.
   if (end != End::kKilled) {
-    for (const std::string& name : after.hidden) problem("hidden temporary left: " + name);
+    for (const std::string& name : after.hidden) {
+      const bool record = name.find("/.tarnwick-pending-") != std::string::npos;
+      if (end == End::kStopped && record) continue;
+      problem("hidden temporary left: " + name);
+    }
   }
 
   // Nothing lost.

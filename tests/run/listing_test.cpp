@@ -59,7 +59,9 @@ class ExecDos : public dos::NullDos {
     return dos::Status::Ok();
   }
   std::vector<std::string> environment() override { return {"COMSPEC=C:\\SHELL.COM"}; }
+  dos::Cause listing_failure() override { return listing; }
   dos::Status answer = dos::Status::Ok();
+  dos::Cause listing;
   int calls = 0;
   std::string program;
   std::string tail;
@@ -101,6 +103,30 @@ TEST_F(RunListingTest, RefusalsOfTheInterpreter) {
   for (const auto& c : cases) {
     dos.answer = c.answer;
     EXPECT_RAISES(List("DIR"), fail::ErrorCode(c.error)) << c.answer.code;
+  }
+}
+
+// A listing that could not make its list file: the run stops as with no
+// list file at all, or, when no handle was left for it, says so.
+TEST_F(RunListingTest, AListFileThatCouldNotBeMadeStopsTheRun) {
+  const struct {
+    bool no_output;
+    bool no_handle;
+    uint8_t error;  // 0: no stop
+  } cases[] = {{false, false, 0},
+               {true, false, fail::kFileNotFound},
+               {true, true, fail::kTooManyFiles}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    dos.listing = {};
+    dos.listing.doing = "create the list file";
+    dos.listing.no_output = c.no_output;
+    dos.listing.no_handle = c.no_handle;
+    if (c.error == 0) {
+      EXPECT_NO_RAISE(List("DIR"));
+    } else {
+      EXPECT_RAISES(List("DIR"), fail::ErrorCode(c.error));
+    }
   }
 }
 

@@ -1,6 +1,9 @@
 #include "support/host_faults.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstdlib>
@@ -45,6 +48,9 @@ const std::map<std::string, int> kErrnos = {
     {"ENOSYS", ENOSYS}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ESTALE", ESTALE},
     {"EFBIG", EFBIG}};
 
+// Not an errno: the process is killed before the call.
+constexpr int kKill = -1;
+
 struct Fault {
   uint32_t nth = 0;  // 0: every call
   int err = 0;
@@ -69,6 +75,8 @@ bool Fails(Kind kind) {
   for (const Fault& f : s.faults[kind]) {
     if (f.nth == 0 || f.nth == n) {
       if (f.nth != 0) ++s.fired;
+      // A kill before the call, as a power cut between two system calls.
+      if (f.err == kKill) ::kill(::getpid(), SIGKILL);
       errno = f.err;
       return true;
     }
@@ -130,12 +138,16 @@ bool Parse(const std::string& text, std::string& error) {
         return false;
       }
     }
-    const auto e = kErrnos.find(item.substr(eq + 1));
-    if (e == kErrnos.end()) {
+    const std::string what = item.substr(eq + 1);
+    const auto e = kErrnos.find(what);
+    if (what == "kill") {
+      fault.err = kKill;
+    } else if (e == kErrnos.end()) {
       error = "unknown errno in " + item;
       return false;
+    } else {
+      fault.err = e->second;
     }
-    fault.err = e->second;
     int k = 0;
     while (k < kKinds && kind != kNames[k]) ++k;
     if (k == kKinds) {

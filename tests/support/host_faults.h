@@ -2,7 +2,8 @@
 // (its table of host calls) failed one at a time, for the fault build of the
 // program. From the environment:
 //   TARNWICK_HOST_FAULTS       "write#3=ENOSPC" (the third write fails with
-//                              ENOSPC), "rename=EINVAL" (every one fails), as
+//                              ENOSPC), "rename=EINVAL" (every one fails),
+//                              "link#2=kill" (killed before the second), as
 //                              many as wanted, separated by commas
 //   TARNWICK_HOST_FAULT_COUNT  file that gets the call counts at the end of
 //                              the process, one "kind=count" pair per word

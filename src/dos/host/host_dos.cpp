@@ -128,6 +128,10 @@ HostDos::~HostDos() {
     ::close(fd);
   }
   machine.DropLingering();
+  // Records of copies whose sources are not yet deleted stay for the next
+  // run to settle.
+  for (const Impl::Pending& record : machine.pending) ::close(record.fd);
+  machine.pending.clear();
   machine.LetHoldsGo();
   // The lines for the host's error stream, now that the screen has been
   // given back (the machine ends after the display and the keyboard).
@@ -264,6 +268,7 @@ Status HostDos::Create(const std::string& path, uint8_t attribute, bool only_new
   if (const Status can = machine.CheckMaking(folder); !can.ok()) return can;
   NewFile& made =
       machine.made.Create(FolderToken(&folder), place.form, path, attribute, Nanos(NowOnHost()));
+  made.named_body = only_new;
   handle = machine.NextHandle();
   machine.files[handle] =
       HostFile{-1, &made, kReadWrite, place.drive, &folder, place.form, 0, true, false, path};
@@ -709,6 +714,7 @@ Status HostDos::remove(const std::string& path) {
     if (own) ::close(check);
     const Status removed = RemoveEmpty(machine, place);
     if (check >= 0 && !own && removed.ok()) machine.DropLingering();
+    if (removed.ok()) machine.SourceDeleted(st.st_dev, st.st_ino, *folder);
     return removed;
   }
   const int removed = Calls().unlinkat(folder->fd, place.host_name.c_str(), 0);
@@ -717,6 +723,7 @@ Status HostDos::remove(const std::string& path) {
   if (check >= 0 && !own) machine.DropLingering();
   if (removed != 0) return machine.FailErrno(err);
   machine.paths.cache().Removed(*folder, place.host_name);
+  machine.SourceDeleted(st.st_dev, st.st_ino, *folder);
   return Status::Ok();
 }
 

@@ -71,6 +71,7 @@ class HostDos final : public Dos {
   Status set_file_time(Handle handle, uint16_t time, uint16_t date) override;
   void reset_disk() override;
   Status commit(Handle handle) override;
+  Status commit_copy(Handle copy, Handle source) override;
   Status file_identity(Handle handle, FileIdentity& identity) override;
   Status same_file(const std::string& path, const FileIdentity& identity, bool& same) override;
   Status deletable(const std::string& path) override;

@@ -36,6 +36,14 @@ int RenameNoReplace(const HeldFolder& from, const std::string& from_name, const 
 int LockBody(int fd);
 bool LockedByOther(int fd);
 
+// Of the run that made a hidden name: alive, gone, or of another host (or
+// boot), which this host's processes cannot tell of (host_publish.cpp).
+enum class Maker { kAlive, kGone, kElsewhere };
+Maker MakerOf(const std::string& run);
+// Whether a lock that can be had in the folder proves its holder gone on
+// every host that may write there.
+bool LocksReachEveryHost(const HeldFolder& folder);
+
 // The token of a held folder in the records of made files.
 inline uint64_t FolderToken(const HeldFolder* folder) {
   return reinterpret_cast<uintptr_t>(folder);
@@ -132,6 +140,30 @@ struct HostDos::Impl {
     HeldFolder* folder = nullptr;
   };
   std::map<std::pair<dev_t, ino_t>, Hold> locked;
+  // The records that tie published copies to their sources, until the
+  // source is deleted (host_pending.cpp).
+  struct Pending {
+    int fd = -1;  // open and locked for the run's life
+    HeldFolder* folder = nullptr;
+    std::string name;
+    uint64_t dev = 0;  // the source's identity
+    uint64_t ino = 0;
+  };
+  std::vector<Pending> pending;
+  // Writes and flushes the record of the copy `made` of `source`; the
+  // folder is flushed by the caller.
+  Status WritePending(NewFile& made, const HostFile& source);
+  // The record of a source goes once the source is deleted; its folder is
+  // flushed first, so that the delete is durable before the word goes.
+  void SourceDeleted(uint64_t dev, uint64_t ino, HeldFolder& source_folder);
+  // A record whose copy was given up goes with it.
+  void DropPending(uint64_t dev, uint64_t ino);
+  // Settles the records that runs which are gone left in the folder: a
+  // body still there was never published (it goes, and the record); a
+  // body gone was published, so its source goes if it is still the file
+  // copied, then the record.
+  void SettlePending(HeldFolder& folder);
+
   // The holds go, their hold files first (host_hold.cpp).
   void LetHoldsGo();
   // Whether a body's maker on another host is known to be gone, by the

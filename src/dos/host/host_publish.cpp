@@ -76,7 +76,7 @@ std::string ThisRun() {
 // Of the run that made a hidden name: alive, gone, or of another host (or
 // boot), which this host's processes cannot tell of. A run whose start
 // cannot be read is taken to be alive: nothing of it is removed.
-enum class Maker { kAlive, kGone, kElsewhere };
+}  // namespace
 
 Maker MakerOf(const std::string& run) {
   std::vector<std::string> parts;
@@ -137,6 +137,8 @@ bool LocksReachEveryHost(const HeldFolder& folder) {
   return reach;
 }
 
+namespace {
+
 bool NamelessRefused(int err) {
   return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOENT || err == ENOSYS;
 }
@@ -180,6 +182,8 @@ void HostDos::Impl::SweepLeftovers(HeldFolder& folder) {
       std::make_pair(static_cast<dev_t>(folder.dev), static_cast<ino_t>(folder.ino));
   if (locked.count(identity) == 0) return;
   if (!swept.insert({folder.dev, folder.ino}).second) return;
+  // The records of copies first: they tell which bodies were published.
+  SettlePending(folder);
   const int fd = OpenAt(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
   if (!dir) {
@@ -258,11 +262,11 @@ Status HostDos::Impl::MakeBody(NewFile& file) {
   body.folder = &folder;
   const mode_t mode = (file.attribute & kAttrReadOnly) ? 0444 : 0666;
   int fd = -1;
-  if (state.nameless) {
+  if (state.nameless && !file.named_body) {
     fd = OpenAt(folder.fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd < 0 && NamelessRefused(errno)) state.nameless = false;
   }
-  if (fd < 0 && !state.nameless) {
+  if (fd < 0 && (!state.nameless || file.named_body)) {
     body.hidden = HiddenName(run, ++hidden_count);
     fd = OpenAt(folder.fd, body.hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                 mode);

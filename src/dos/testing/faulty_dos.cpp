@@ -246,6 +246,11 @@ Status FaultyDos::commit(Handle handle) {
   return inner_.commit(handle);
 }
 
+Status FaultyDos::commit_copy(Handle copy, Handle source) {
+  TW_FAULT(kCommit);
+  return inner_.commit_copy(copy, source);
+}
+
 Status FaultyDos::file_identity(Handle handle, FileIdentity& identity) {
   TW_FAULT(kIdentity);
   return inner_.file_identity(handle, identity);

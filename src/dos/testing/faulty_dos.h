@@ -73,6 +73,7 @@ class FaultyDos : public DosWrapper {
   Status get_file_time(Handle handle, uint16_t& time, uint16_t& date) override;
   Status set_file_time(Handle handle, uint16_t time, uint16_t date) override;
   Status commit(Handle handle) override;
+  Status commit_copy(Handle copy, Handle source) override;
   Status file_identity(Handle handle, FileIdentity& identity) override;
   Status same_file(const std::string& path, const FileIdentity& identity, bool& same) override;
   Status same_folder(const std::string& a, const std::string& b, bool& same) override;

@@ -526,3 +526,103 @@ TEST_F(HostFiles, AFileThatCouldNotBeDeletedIsToldBeforeItsCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> PendingIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const std::string& name : tw_test::List(folder)) {
+    if (name.starts_with(".tarnwick-pending-")) names.push_back(name);
+  }
+  return names;
+}
+
+// Copies C:\SRC.MSG to D:\SRC.MSG with a record, as the block copy does.
+void CopyWithRecord(dos::Dos& dos, Handle& source) {
+  ASSERT_TRUE(dos.open("C:\\SRC.MSG", dos::kRead, source).ok());
+  Handle copy = 0;
+  ASSERT_TRUE(dos.create_new("D:\\SRC.MSG", 0, copy).ok());
+  char bytes[64];
+  size_t done = 0;
+  ASSERT_TRUE(dos.read(source, bytes, sizeof bytes, done).ok());
+  size_t written = 0;
+  ASSERT_TRUE(dos.write(copy, bytes, done, written).ok());
+  ASSERT_TRUE(dos.commit_copy(copy, source).ok());
+  ASSERT_TRUE(dos.close(copy).ok());
+  ASSERT_TRUE(dos.close(source).ok());
+}
+
+TEST_F(HostFiles, ACopysRecordStandsFromBeforeItsPublishUntilItsSourceIsDeleted) {
+  tw_test::WriteFile(c_ + "/SRC.MSG", "the mail");
+  Handle source = 0;
+  CopyWithRecord(*dos_, source);
+  EXPECT_EQ(tw_test::ReadFile(d_ + "/SRC.MSG"), "the mail");
+  EXPECT_EQ(PendingIn(d_).size(), 1u);
+  ASSERT_TRUE(dos_->remove("C:\\SRC.MSG").ok());
+  EXPECT_EQ(PendingIn(d_), std::vector<std::string>{});
+}
+
+TEST_F(HostFiles, ARecordAStoppedRunLeftIsSettledByTheNextThatHoldsTheFolder) {
+  struct Case {
+    const char* name;
+    bool consumer_took_it;  // the copy was published and taken away
+    bool published;         // false: stopped before the publish
+    bool source_kept;       // what the next run must leave of the source
+    bool linked = false;    // published by a link, stopped before the unlink
+  };
+  const Case cases[] = {
+      {"published, then taken by a consumer", true, true, false},
+      {"published and still there", false, true, false},
+      {"never published", false, false, true},
+      {"linked under its name, its hidden name not yet gone", false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tw_test::WriteFile(c_ + "/SRC.MSG", "the mail");
+    {
+      auto first = MakeHostDos(drives_, c_);
+      Handle source = 0;
+      if (c.published) {
+        CopyWithRecord(*first, source);
+      } else {
+        // The record and the body as a run stopped between them and the
+        // publish leaves them (a kill): the body under its hidden name.
+        CopyWithRecord(*first, source);
+        const std::vector<std::string> records = PendingIn(d_);
+        ASSERT_EQ(records.size(), 1u);
+        std::string text = tw_test::ReadFile(d_ + "/" + records[0]);
+        const std::string hidden = ".tarnwick-0123456789ab.1.1-9.tmp";
+        text.replace(text.find("body ") + 5, text.find('\n') - 5, hidden);
+        tw_test::WriteFile(d_ + "/" + records[0], text);
+        if (c.linked) {
+          ASSERT_EQ(::link((d_ + "/SRC.MSG").c_str(), (d_ + "/" + hidden).c_str()), 0);
+        } else {
+          ASSERT_EQ(::rename((d_ + "/SRC.MSG").c_str(), (d_ + "/" + hidden).c_str()), 0);
+        }
+      }
+      // The first run ends without deleting its source (a stop).
+    }
+    if (c.consumer_took_it) {
+      ASSERT_EQ(::unlink((d_ + "/SRC.MSG").c_str()), 0);
+    }
+    // The record as a run that is gone left it (this process made it).
+    const std::vector<std::string> records = PendingIn(d_);
+    ASSERT_EQ(records.size(), 1u);
+    const std::string run = records[0].substr(std::string(".tarnwick-pending-").size());
+    const std::string gone = ".tarnwick-pending-" + run.substr(0, run.find('.')) + ".999999.1-1";
+    ASSERT_EQ(::rename((d_ + "/" + records[0]).c_str(), (d_ + "/" + gone).c_str()), 0);
+    auto next = MakeHostDos(drives_, c_);
+    ASSERT_TRUE(next->hold_folder("D:\\").ok());
+    EXPECT_EQ(PendingIn(d_), std::vector<std::string>{});
+    EXPECT_EQ(tw_test::Exists(c_ + "/SRC.MSG"), c.source_kept);
+    for (const std::string& name : tw_test::List(d_)) {
+      const bool hidden = name.starts_with(".tarnwick-") && name != ".tarnwick-hold";
+      EXPECT_FALSE(hidden) << name;
+    }
+    next.reset();
+    for (const std::string& name : tw_test::List(d_)) ::unlink((d_ + "/" + name).c_str());
+    ::unlink((c_ + "/SRC.MSG").c_str());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// Exactly once when a copy is taken at once. A copy is tied to its source by
+// a pending record beside its body in the destination, durable before the
+// copy is published: the body under a hidden name H, the record M naming
+// the source (its host path, device, inode, length and times) and H. M and
+// H are flushed with the folder (one commit for both), H is published by a
+// rename that never replaces, the folder flushed, the source deleted after
+// its identity check (its folder flushed), and M removed. A later run that
+// holds the folder settles each M a gone run left: H still there means it
+// was never published (both go); H gone means it was, so the source goes if
+// it is still the file copied, and then M. The source's own name is never
+// touched before its delete, so its lease, its change time and its
+// producers stay as they are.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <dirent.h>
+#include <cerrno>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "dos/hidden_name.h"
+#include "dos/host/host_calls.h"
+#include "dos/host/host_dos.h"
+#include "dos/host/host_dos_impl.h"
+#include "dos/host/host_time.h"
+
+namespace dos::host {
+namespace {
+
+// Flushes a folder's entries; a folder that cannot be flushed on its own
+// (EINVAL) keeps them with its files.
+int FlushFolder(int fd) {
+  if (Calls().fsync(fd) == 0 || errno == EINVAL) return 0;
+  return errno;
+}
+
+// The fields of a record, "key value" a line.
+std::map<std::string, std::string> Fields(const std::string& text) {
+  std::map<std::string, std::string> fields;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const size_t blank = line.find(' ');
+    if (blank != std::string::npos) fields[line.substr(0, blank)] = line.substr(blank + 1);
+  }
+  return fields;
+}
+
+bool ReadAll(int fd, std::string& text) {
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = Calls().pread(fd, buffer, sizeof buffer, at);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(buffer, static_cast<size_t>(n));
+    at += n;
+    if (text.size() > 65536) return false;
+  }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n =
+        Calls().pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+Status HostDos::Impl::WritePending(NewFile& file, const HostFile& source) {
+  const Body& body = bodies[static_cast<int>(file.body)];
+  struct stat st;
+  if (Calls().fstat(source.fd, &st) != 0) return FailErrno(errno);
+  std::ostringstream text;
+  text << "body " << body.hidden << "\n"
+       << "name " << file.name << "\n"
+       << "source " << JoinHost(source.folder->path, source.name) << "\n"
+       << "dev " << st.st_dev << "\n"
+       << "ino " << st.st_ino << "\n"
+       << "size " << st.st_size << "\n"
+       << "modified " << Nanos(st.st_mtim) << "\n"
+       << "changed " << Nanos(st.st_ctim) << "\n";
+  HeldFolder& folder = *body.folder;
+  const std::string name = PendingName(run, ++hidden_count);
+  const int fd = OpenAt(folder.fd, name.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return FailErrno(errno);
+  // Locked for the run's life: a run of another host or PID namespace
+  // leaves a live record alone.
+  LockBody(fd);
+  if (!WriteAll(fd, text.str()) || Calls().fsync(fd) != 0) {
+    const int err = errno ? errno : EIO;
+    Calls().unlinkat(folder.fd, name.c_str(), 0);
+    ::close(fd);
+    return FailErrno(err);
+  }
+  pending.push_back(Pending{fd, &folder, name, static_cast<uint64_t>(st.st_dev),
+                            static_cast<uint64_t>(st.st_ino)});
+  return Status::Ok();
+}
+
+void HostDos::Impl::DropPending(uint64_t dev, uint64_t ino) {
+  for (auto it = pending.begin(); it != pending.end(); ++it) {
+    if (it->dev != dev || it->ino != ino) continue;
+    Calls().unlinkat(it->folder->fd, it->name.c_str(), 0);
+    ::close(it->fd);
+    pending.erase(it);
+    return;
+  }
+}
+
+void HostDos::Impl::SourceDeleted(uint64_t dev, uint64_t ino, HeldFolder& source_folder) {
+  for (const Pending& p : pending) {
+    if (p.dev != dev || p.ino != ino) continue;
+    // The delete is durable before the word that it is due goes; a record
+    // left by a failed flush is settled by the next run.
+    if (FlushFolder(source_folder.fd) != 0) return;
+    DropPending(dev, ino);
+    return;
+  }
+}
+
+void HostDos::Impl::SettlePending(HeldFolder& folder) {
+  const int fd = OpenAt(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!dir) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  std::vector<std::pair<std::string, Maker>> records;
+  std::string maker;
+  while (dirent* entry = ::readdir(dir)) {
+    if (!PendingNameRun(entry->d_name, maker) || maker == run) continue;
+    const Maker of = MakerOf(maker);
+    if (of != Maker::kAlive) records.emplace_back(entry->d_name, of);
+  }
+  ::closedir(dir);
+  bool asked = false;
+  bool reach = false;
+  for (const auto& [name, of] : records) {
+    if (of == Maker::kElsewhere) {
+      if (!asked) reach = LocksReachEveryHost(folder);
+      asked = true;
+      if (!reach) continue;
+    }
+    const int record =
+        OpenAt(folder.fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (record < 0) continue;
+    std::string text;
+    if (LockedByOther(record) || !ReadAll(record, text)) {
+      ::close(record);
+      continue;
+    }
+    auto fields = Fields(text);
+    const std::string& body = fields["body"];
+    struct stat st;
+    bool settled = true;
+    bool published = false;
+    if (!body.empty() && Calls().fstatat(folder.fd, body.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      // The body still there under its hidden name: never published, unless
+      // a publish by a link and an unlink stopped between the two, so that
+      // the mail's name is the same file. Its hidden name goes either way.
+      struct stat mail;
+      const std::string& named = fields["name"];
+      published = !named.empty() &&
+                  Calls().fstatat(folder.fd, named.c_str(), &mail, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  mail.st_dev == st.st_dev && mail.st_ino == st.st_ino;
+      Calls().unlinkat(folder.fd, body.c_str(), 0);
+    } else if (!body.empty() && errno == ENOENT) {
+      published = true;
+    } else if (!body.empty()) {
+      settled = false;  // the body could not be looked at: ask again next time
+    }
+    if (published) {
+      // Published: the source goes if it is still the file copied.
+      const std::string& source = fields["source"];
+      if (!source.empty() &&
+          Calls().fstatat(AT_FDCWD, source.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          std::to_string(st.st_dev) == fields["dev"] &&
+          std::to_string(st.st_ino) == fields["ino"] &&
+          std::to_string(st.st_size) == fields["size"] &&
+          std::to_string(Nanos(st.st_mtim)) == fields["modified"] &&
+          std::to_string(Nanos(st.st_ctim)) == fields["changed"]) {
+        if (Calls().unlinkat(AT_FDCWD, source.c_str(), 0) == 0) {
+          const std::string parent = source.substr(0, source.rfind('/') + 1);
+          const int up =
+              ::open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+          if (up >= 0) {
+            settled = FlushFolder(up) == 0;
+            ::close(up);
+          }
+        } else {
+          settled = errno == ENOENT;
+        }
+      }
+    }
+    if (settled) Calls().unlinkat(folder.fd, name.c_str(), 0);
+    ::close(record);
+  }
+}
+
+Status HostDos::commit_copy(Handle copy, Handle source) {
+  Impl& machine = *impl_;
+  machine.Begin("write out", copy);
+  HostFile* file = machine.File(copy);
+  const HostFile* from = machine.File(source);
+  if (!file || !from) return machine.Fail(kInvalidHandle);
+  if (!file->made || file->made->published || !file->made->named_body || from->made) {
+    return commit(copy);
+  }
+  NewFile& made = *file->made;
+  if (const Status body = machine.MakeBody(made); !body.ok()) return body;
+  if (Calls().fsync(static_cast<int>(made.body)) != 0) return machine.FailErrno(errno);
+  if (const Status recorded = machine.WritePending(made, *from); !recorded.ok()) return recorded;
+  struct stat st;
+  const bool known = Calls().fstat(from->fd, &st) == 0;
+  const auto give_up = [&] {
+    if (known)
+      machine.DropPending(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+  };
+  HeldFolder* folder = machine.bodies[static_cast<int>(made.body)].folder;
+  // The body and the record reach the disk in one commit of the folder.
+  if (const int err = FlushFolder(folder->fd)) {
+    give_up();
+    return machine.FailErrno(err);
+  }
+  if (const Status published = machine.Publish(made); !published.ok()) {
+    give_up();
+    return published;
+  }
+  folder = machine.bodies[static_cast<int>(made.body)].folder;
+  if (const int err = FlushFolder(folder->fd)) return machine.FailErrno(err);
+  return Status::Ok();
+}
+
+}  // namespace dos::host
