@@ -142,9 +142,13 @@ TEST_F(SharedVolume, AFolderHeldThroughOneClientIsRefusedThroughTheOther) {
     // The first run waits three seconds for its mails to settle, holding
     // both folders.
     const int first = tree_.Start(Through(1, {"G:\\IN", "G:\\OUT"}, "3"), ".first");
-    // Its list file stands once it lists, and it lists holding its folders.
-    ASSERT_TRUE(tw_test::WaitUntil([&] { return tree_.Exists("c/work1/BROSKETT.DAT"); }, 10))
-        << c.name << ": the first run did not start listing";
+    ASSERT_TRUE(tw_test::WaitUntil(
+        [&] {
+          return tw_test::Exists(On(2, "in/.tarnwick-hold")) &&
+                 tw_test::Exists(On(2, "out/.tarnwick-hold"));
+        },
+        10))
+        << c.name << ": the first run's holds are not seen through the second client";
     const Outcome second = tree_.Run(Through(2, {c.second_source, "G:\\OUT"}, "0"));
     EXPECT_FALSE(Ended(first)) << c.name << ": the second run ended after the first";
     EXPECT_EQ(second.exit_status, 255) << c.name << "\n" << second.out;
@@ -192,10 +196,13 @@ TEST_F(SharedVolume, ARunInAnotherPidNamespaceSparesALiveBodyAndSweepsADeadOne) 
   EXPECT_GE(refused_beside_a_body, 1) << "no second run was started while a body was there";
   ExpectEveryMailOnce("live bodies");
 
-  // A run killed while it copies a large mail.
+  // A run killed while it copies a large mail. The mails have new names:
+  // the second client may still see the old ones for a moment after they
+  // went through the first (its entry cache), and would take them for names
+  // in use.
   Fresh();
-  Mail("in", 1, 40'000'000, 1);
-  for (int n = 2; n <= 4; ++n) Mail("in", n, 1000 + n, n);
+  Mail("in", 11, 40'000'000, 1);
+  for (int n = 12; n <= 14; ++n) Mail("in", n, 1000 + n, n);
   const int killed = tree_.Start(Through(1, {"G:\\IN", "H:\\OUT"}, "0"), ".killed");
   const bool copying = tw_test::WaitUntil(body_seen, 20, 0.01);
   ::kill(killed, SIGKILL);
@@ -204,7 +211,7 @@ TEST_F(SharedVolume, ARunInAnotherPidNamespaceSparesALiveBodyAndSweepsADeadOne) 
   EXPECT_EQ(k.signal, SIGKILL);
   const Outcome after = tree_.Run(Through(2, {"G:\\IN", "H:\\OUT"}, "0", true));
   EXPECT_EQ(after.exit_status, 0) << after.out;
-  ExpectEveryMailOnce("after a kill");
+  ExpectEveryMailOnce("after a kill\n" + k.out + "\n" + after.out);
 }
 
 // A producer writes a mail through the second client, a line every tenth of
