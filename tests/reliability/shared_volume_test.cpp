@@ -2,14 +2,17 @@
 // client (two mounts of one volume served on loopback): a folder held
 // through one client is held for the other too; a run in another PID
 // namespace, whose process table does not show the first run, leaves that
-// run's hidden bodies alone and takes over what a killed run left; and a
-// mail that the other client still writes is not taken before it has been
-// quiet for the settle time. Each: every mail whole, exactly once.
+// run's hidden bodies alone and takes over what a killed run left; another
+// host's hidden file goes only when its lock is free; and a mail that the
+// other client still writes is not taken before it has been quiet for the
+// settle time. Each: every mail whole, exactly once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +43,40 @@ std::string MailName(int n) {
   char name[16];
   std::snprintf(name, sizeof name, "%08X.MSG", n);
   return name;
+}
+
+// An open file description lock on a file, held as a live run of another
+// host (or PID namespace) holds its hidden files' locks.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    locked_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
+  ~LockHolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool locked() const { return locked_; }
+
+ private:
+  int fd_ = -1;
+  bool locked_ = false;
+};
+
+// This host's boot id as hidden names carry it: its first 12 hex digits.
+std::string BootDigits() {
+  std::ifstream in("/proc/sys/kernel/random/boot_id");
+  std::string id, digits;
+  std::getline(in, id);
+  for (char c : id) {
+    if (std::isxdigit(static_cast<unsigned char>(c)) && digits.size() < 12) digits += c;
+  }
+  return digits;
 }
 
 class SharedVolume : public ::testing::Test {
@@ -212,6 +249,38 @@ TEST_F(SharedVolume, ARunInAnotherPidNamespaceSparesALiveBodyAndSweepsADeadOne) 
   const Outcome after = tree_.Run(Through(2, {"G:\\IN", "H:\\OUT"}, "0", true));
   EXPECT_EQ(after.exit_status, 0) << after.out;
   ExpectEveryMailOnce("after a kill\n" + k.out + "\n" + after.out);
+}
+
+// Hidden files of other runs in the destination, as the second client's
+// host would leave them: a body whose lock that client holds (a live run
+// there) stays, and so does one of this host's boot whose maker runs in
+// another PID namespace, and a live record of a copy; a body of another
+// host with no lock on it goes, since the volume's locks reach every
+// client and a free lock proves its maker gone.
+TEST_F(SharedVolume, AHiddenFileOfAnotherHostGoesOnlyWhenItsLockIsFree) {
+  const std::string boot = BootDigits();
+  if (boot.empty()) GTEST_SKIP() << "no boot id to tell this host by";
+  Fresh();
+  Mail("in", 1, 1000, 1);
+  const std::string other_host = "0123456789ab.4242.777";
+  const std::string live_remote = ".tarnwick-" + other_host + "-1.tmp";
+  const std::string left_remote = ".tarnwick-" + other_host + "-2.tmp";
+  const std::string live_namespace =
+      ".tarnwick-" + boot + "." + std::to_string(::getpid()) + ".1-3.tmp";
+  const std::string live_record = ".tarnwick-pending-" + other_host + "-4";
+  tw_test::WriteFile(On(2, "out/" + left_remote), "part of a mail");
+  const LockHolder remote(On(2, "out/" + live_remote));
+  const LockHolder contained(On(2, "out/" + live_namespace));
+  const LockHolder record(On(2, "out/" + live_record));
+  ASSERT_TRUE(remote.locked() && contained.locked() && record.locked());
+
+  const Outcome o = tree_.Run(Through(1, {"G:\\IN", "H:\\OUT"}, "0"));
+  EXPECT_EQ(o.exit_status, 0) << o.out;
+  for (const std::string& live : {live_remote, live_namespace, live_record}) {
+    EXPECT_TRUE(tw_test::Exists(On(1, "out/" + live))) << live << " was taken away";
+  }
+  EXPECT_FALSE(tw_test::Exists(On(1, "out/" + left_remote)));
+  EXPECT_EQ(tw_test::ReadFile(On(1, "out/" + MailName(1))), mails_.at(MailName(1)));
 }
 
 // A producer writes a mail through the second client, a line every tenth of
