@@ -285,6 +285,17 @@ class Dos {
     return commit(copy);
   }
 
+  // Not a DOS call: whether a copy of the file under the path, this very
+  // file unchanged, was published by a run that stopped before it deleted
+  // the file (the machine settled that run's record). The copy then deletes
+  // the file as an earlier delivery instead of copying it again. Code 3 when
+  // a folder of the path does not exist.
+  virtual Status delivered_before(const std::string& path, bool& delivered) {
+    (void)path;
+    delivered = false;
+    return Status::Ok();
+  }
+
   // Not a DOS call: the identity of an open file on the host (device,
   // inode, length, times), with which the block copy ties its copy to the
   // source it read. Code 6 for a handle that is not open.

@@ -64,6 +64,9 @@ class DosWrapper : public Dos {
   Status commit_copy(Handle copy, Handle source) override {
     return inner_.commit_copy(copy, source);
   }
+  Status delivered_before(const std::string& path, bool& delivered) override {
+    return inner_.delivered_before(path, delivered);
+  }
   Status file_identity(Handle handle, FileIdentity& identity) override {
     return inner_.file_identity(handle, identity);
   }

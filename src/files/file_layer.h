@@ -100,6 +100,10 @@ class FileLayer {
   // (a sharing violation among them) raises; a missing folder gives false.
   bool StillSame(const std::string& name, const dos::FileIdentity& identity,
                  Where where = Where::current());
+  // Whether the machine knows the named file, unchanged, to have been
+  // delivered by a copy that a stopped run published (Dos::delivered_before).
+  // A hardware error raises; a missing folder gives false.
+  bool DeliveredBefore(const std::string& name, Where where = Where::current());
   // Raises 70 "Permission denied" when the host could not delete the named
   // file now (the machine's record says why); a hardware error raises as
   // such. Asked before a copy whose source must go afterwards.

@@ -85,6 +85,15 @@ bool FileLayer::StillSame(const std::string& name, const dos::FileIdentity& iden
   return st.ok() && same;
 }
 
+bool FileLayer::DeliveredBefore(const std::string& name, Where where) {
+  Impl& m = *impl_;
+  const std::string path = CompletePath(name, nullptr, where);
+  bool delivered = false;
+  const dos::Status st = m.dos.delivered_before(path, delivered);
+  if (st.critical) fail::Raise(fail::CriticalError(m.dos, st), where);
+  return st.ok() && delivered;
+}
+
 void FileLayer::MustBeDeletable(const std::string& name, Where where) {
   Impl& m = *impl_;
   const std::string path = CompletePath(name, nullptr, where);

@@ -77,6 +77,11 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   files.OpenToRead(SOURCE, num(S));
   Abandon close_source(files, {num(S)});
   const dos::FileIdentity copied = files.Identity(num(S));
+  // Only what can be finished is begun: a source that could not be deleted
+  // after its copy (read-only, on a read-only mount, in a folder this user
+  // may not change) stops the run before anything is copied, instead of
+  // being delivered again on every pass.
+  files.MustBeDeletable(SOURCE);
 
   // A name the probe found taken may hold this file's earlier delivery, by
   // a run stopped between publishing the copy and deleting its source, and
@@ -87,9 +92,12 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   candidates.push_back(DEST);
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  // The machine may know so even where the copy is gone (a consumer took
+  // it): the record of the stopped run's publish.
+  const bool delivered = files.DeliveredBefore(SOURCE);
   for (const std::string& candidate : candidates) {
-    if (files.Look(candidate) == files::Presence::kThere &&
-        IsEarlierDelivery(files, SOURCE, candidate)) {
+    if (delivered || (files.Look(candidate) == files::Presence::kThere &&
+                      IsEarlierDelivery(files, SOURCE, candidate))) {
       check.BeforeStep();
       files.CLOSEFILES({num(S)});
       SourceMustBeUnchanged(files, SOURCE, copied);
@@ -187,13 +195,15 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   files.SYSCALL(0x21, REGS, REGS);
   TimeCallMustSucceed(dos, REGS);
 
-  // The copy is made durable and published whole by the commit, before its
-  // source may go; the source must still be the file it was copied from. A
+  // The copy is made durable and published whole by the commit, tied to
+  // its source by the machine's record until the source is deleted, so
+  // that a stop before the delete never leads to a second delivery; the
+  // source must still be the file it was copied from. A
   // commit that fails (its name taken on the host meanwhile, a flush the
   // host refuses) leaves the copy to the stop, which throws it away unseen.
   check.BeforeStep();
   SourceMustBeUnchanged(files, SOURCE, copied);
-  files.Commit(num(D));
+  files.CommitCopy(num(D), num(S));
   abandon.Delivered();
 
   // Both closed, the last-named first: the source before the destination.

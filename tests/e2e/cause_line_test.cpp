@@ -43,7 +43,8 @@ TEST(CauseLine, EachKindOfStopNamesItsFileAndCause) {
        [](Spool& s) { tw_test::SetReadOnly(s.Path("c/in/0000012A.MSG"), true); },
        {"C:\\IN", "D:\\OUT"},
        {"tarnwick: cannot delete C:\\IN\\0000012A.MSG (",
-        "/c/in/0000012A.MSG): Permission denied"}},
+        "/c/in/0000012A.MSG): the file is read-only, so it could not be deleted after its copy; "
+        "nothing was copied"}},
       {"DestinationIsAFile",
        [](Spool& s) { s.Write("c/OUTFILE", "a file"); },
        {"C:\\IN", "C:\\OUTFILE"},

@@ -216,9 +216,19 @@ TEST(RealFaults, SourceReadErrorPartWayNamesTheHostsReason) {
     ASSERT_EQ(::pwrite(fd, junk.data(), junk.size(), st.st_size / 2), 64);
     ::close(fd);
   }
-  const Mount mount("mount -o loop,ro -t squashfs '" + image + "' '" + in + "'", in);
+  // The image beneath an overlay, so that the source folder itself can be
+  // written (its files deleted) while their bytes come from the damaged
+  // image: a source that could not be deleted is refused before its copy.
+  const std::string lower = tree.MakeDir("lower");
+  const Mount mount("mount -o loop,ro -t squashfs '" + image + "' '" + lower + "'", lower);
   if (!mount.ok())
     GTEST_SKIP() << "cannot loop-mount a squashfs here (needs root and loop devices)";
+  const std::string upper = tree.MakeDir("upper");
+  const std::string work = tree.MakeDir("overlay-work");
+  const Mount overlay("mount -t overlay overlay -o lowerdir='" + lower + "',upperdir='" + upper +
+                          "',workdir='" + work + "' '" + in + "'",
+                      in);
+  if (!overlay.ok()) GTEST_SKIP() << "cannot mount an overlay here";
 
   const Outcome o = RunIn(tree, ProgramBinary(), {"C:\\IN", "D:\\OUT"}, "c/work");
   EXPECT_EQ(o.exit_status, 255) << o.out;

@@ -50,6 +50,10 @@ class BeforeCall final : public dos::DosWrapper {
     Before("commit");
     return DosWrapper::commit(handle);
   }
+  dos::Status commit_copy(dos::Handle copy, dos::Handle source) override {
+    Before("commit");
+    return DosWrapper::commit_copy(copy, source);
+  }
 
  private:
   void Before(const char* kind) {

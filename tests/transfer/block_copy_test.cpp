@@ -64,6 +64,12 @@ class Recorder : public dos::DosWrapper {
     if (fail_commit) return dos::Status::Critical(dos::kCritGeneralFailure);
     return DosWrapper::commit(h);
   }
+  dos::Status commit_copy(dos::Handle copy, dos::Handle source) override {
+    log.push_back("commit");
+    committed = copy;
+    if (fail_commit) return dos::Status::Critical(dos::kCritGeneralFailure);
+    return DosWrapper::commit_copy(copy, source);
+  }
   dos::Status remove(const std::string& path) override {
     log.push_back("remove " + path);
     return DosWrapper::remove(path);
@@ -118,7 +124,7 @@ struct Rig {
     fail::NoStepCheck none;
     Copy(none);
     EXPECT_FALSE(tree.Exists("c/SRC.MSG"));
-    EXPECT_EQ(tree.List("d"), std::vector<std::string>{"DST.MSG"});
+    EXPECT_EQ(tree.Visible("d"), std::vector<std::string>{"DST.MSG"});
     EXPECT_TRUE(tree.Read("d/DST.MSG") == Pattern(kSize));
   }
 
@@ -171,7 +177,7 @@ TEST_F(BlockCopy, BreakAtAnyStepLeavesTheSourceWholeAndNoCopy) {
                            broken.dos->log.end();
     if (published) {
       EXPECT_TRUE(broken.tree.Read("c/SRC.MSG") == Pattern(kSize));
-      EXPECT_EQ(broken.tree.List("d"), std::vector<std::string>{"DST.MSG"});
+      EXPECT_EQ(broken.tree.Visible("d"), std::vector<std::string>{"DST.MSG"});
       EXPECT_TRUE(broken.tree.Read("d/DST.MSG") == Pattern(kSize));
     } else {
       broken.ExpectSourceWholeAndNoCopy();

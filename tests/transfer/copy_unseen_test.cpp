@@ -210,6 +210,10 @@ class PlantBefore final : public dos::DosWrapper {
     if (at_ == At::kCommit) Plant();
     return DosWrapper::commit(handle);
   }
+  dos::Status commit_copy(dos::Handle copy, dos::Handle source) override {
+    if (at_ == At::kCommit) Plant();
+    return DosWrapper::commit_copy(copy, source);
+  }
 
  private:
   void Plant() {

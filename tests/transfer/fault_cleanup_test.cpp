@@ -76,7 +76,7 @@ TEST(FaultCleanup, CopyLeavesTheFileWholeInOnePlaceAndNothingEmpty) {
           // file under the copy's name.
           const bool copied = t.Count("d") != 0;
           if (copied) {
-            EXPECT_EQ(t.List("d"), std::vector<std::string>{"DST.MSG"});
+            EXPECT_EQ(t.Visible("d"), std::vector<std::string>{"DST.MSG"});
             EXPECT_TRUE(t.Read("d/DST.MSG") == bytes);
           }
           if (t.Exists("c/SRC.MSG")) {
@@ -91,7 +91,7 @@ TEST(FaultCleanup, CopyLeavesTheFileWholeInOnePlaceAndNothingEmpty) {
           fail::NoStepCheck step;
           transfer::FILECOPY(again.files, again.console, *next, step, "C:\\SRC.MSG", "D:\\DST.MSG");
           EXPECT_FALSE(t.Exists("c/SRC.MSG"));
-          EXPECT_EQ(t.List("d"), std::vector<std::string>{"DST.MSG"});
+          EXPECT_EQ(t.Visible("d"), std::vector<std::string>{"DST.MSG"});
           EXPECT_TRUE(t.Read("d/DST.MSG") == bytes);
         });
   }

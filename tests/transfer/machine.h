@@ -21,7 +21,14 @@ class Drives : public tw_test::TempDrives {
     Map('C', "c");
     Map('D', "d");
   }
-  size_t Count(const std::string& rel) const { return List(rel).size(); }
+  // The names the program can see: without the machine's own hidden files
+  // (a copy's pending record stays after a stop for the next run).
+  std::vector<std::string> Visible(const std::string& rel) const {
+    std::vector<std::string> names = List(rel);
+    std::erase_if(names, [](const std::string& name) { return name.starts_with("."); });
+    return names;
+  }
+  size_t Count(const std::string& rel) const { return Visible(rel).size(); }
 };
 
 // What sits on a machine: a memory display, the console, the file layer.

@@ -714,7 +714,7 @@ Status HostDos::remove(const std::string& path) {
     if (own) ::close(check);
     const Status removed = RemoveEmpty(machine, place);
     if (check >= 0 && !own && removed.ok()) machine.DropLingering();
-    if (removed.ok()) machine.SourceDeleted(st.st_dev, st.st_ino, *folder);
+    if (removed.ok()) machine.FileDeleted(st.st_dev, st.st_ino, *folder);
     return removed;
   }
   const int removed = Calls().unlinkat(folder->fd, place.host_name.c_str(), 0);
@@ -723,7 +723,7 @@ Status HostDos::remove(const std::string& path) {
   if (check >= 0 && !own) machine.DropLingering();
   if (removed != 0) return machine.FailErrno(err);
   machine.paths.cache().Removed(*folder, place.host_name);
-  machine.SourceDeleted(st.st_dev, st.st_ino, *folder);
+  machine.FileDeleted(st.st_dev, st.st_ino, *folder);
   return Status::Ok();
 }
 

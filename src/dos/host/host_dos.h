@@ -72,6 +72,7 @@ class HostDos final : public Dos {
   void reset_disk() override;
   Status commit(Handle handle) override;
   Status commit_copy(Handle copy, Handle source) override;
+  Status delivered_before(const std::string& path, bool& delivered) override;
   Status file_identity(Handle handle, FileIdentity& identity) override;
   Status same_file(const std::string& path, const FileIdentity& identity, bool& same) override;
   Status deletable(const std::string& path) override;

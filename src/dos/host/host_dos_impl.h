@@ -36,9 +36,11 @@ int RenameNoReplace(const HeldFolder& from, const std::string& from_name, const 
 int LockBody(int fd);
 bool LockedByOther(int fd);
 
-// Of the run that made a hidden name: alive, gone, or of another host (or
-// boot), which this host's processes cannot tell of (host_publish.cpp).
-enum class Maker { kAlive, kGone, kElsewhere };
+// Of the run that made a hidden name (host_publish.cpp): alive or gone by
+// this host's processes (names without a boot id); of this host, where its
+// lock on the file tells; or of another host (or boot), where the lock tells
+// only if the folder's locks reach every host.
+enum class Maker { kAlive, kGone, kHere, kElsewhere };
 Maker MakerOf(const std::string& run);
 // Whether a lock that can be had in the folder proves its holder gone on
 // every host that may write there.
@@ -148,6 +150,12 @@ struct HostDos::Impl {
     std::string name;
     uint64_t dev = 0;  // the source's identity
     uint64_t ino = 0;
+    // Taken over from a gone run whose copy was published: the source, if
+    // it is still this file, was delivered already.
+    bool delivered = false;
+    FileIdentity identity;
+    uint64_t copy_dev = 0;  // the published copy, while it stands
+    uint64_t copy_ino = 0;
   };
   std::vector<Pending> pending;
   // Writes and flushes the record of the copy `made` of `source`; the
@@ -156,6 +164,9 @@ struct HostDos::Impl {
   // The record of a source goes once the source is deleted; its folder is
   // flushed first, so that the delete is durable before the word goes.
   void SourceDeleted(uint64_t dev, uint64_t ino, HeldFolder& source_folder);
+  // A file this machine deleted: a source (its record goes) or the copy of
+  // an earlier delivery (its source is no longer delivered).
+  void FileDeleted(uint64_t dev, uint64_t ino, HeldFolder& folder);
   // A record whose copy was given up goes with it.
   void DropPending(uint64_t dev, uint64_t ino);
   // Settles the records that runs which are gone left in the folder: a

@@ -84,6 +84,9 @@ Status HostDos::Impl::WritePending(NewFile& file, const HostFile& source) {
        << "size " << st.st_size << "\n"
        << "modified " << Nanos(st.st_mtim) << "\n"
        << "changed " << Nanos(st.st_ctim) << "\n";
+  struct stat copy;
+  if (Calls().fstat(body.fd, &copy) != 0) return FailErrno(errno);
+  text << "copy " << copy.st_dev << " " << copy.st_ino << "\n";
   HeldFolder& folder = *body.folder;
   const std::string name = PendingName(run, ++hidden_count);
   const int fd = OpenAt(folder.fd, name.c_str(),
@@ -98,19 +101,36 @@ Status HostDos::Impl::WritePending(NewFile& file, const HostFile& source) {
     ::close(fd);
     return FailErrno(err);
   }
-  pending.push_back(Pending{fd, &folder, name, static_cast<uint64_t>(st.st_dev),
-                            static_cast<uint64_t>(st.st_ino)});
+  Pending record;
+  record.fd = fd;
+  record.folder = &folder;
+  record.name = name;
+  record.dev = static_cast<uint64_t>(st.st_dev);
+  record.ino = static_cast<uint64_t>(st.st_ino);
+  pending.push_back(record);
   return Status::Ok();
 }
 
 void HostDos::Impl::DropPending(uint64_t dev, uint64_t ino) {
-  for (auto it = pending.begin(); it != pending.end(); ++it) {
-    if (it->dev != dev || it->ino != ino) continue;
-    Calls().unlinkat(it->folder->fd, it->name.c_str(), 0);
-    ::close(it->fd);
-    pending.erase(it);
-    return;
-  }
+  std::erase_if(pending, [&](const Pending& p) {
+    if (p.dev != dev || p.ino != ino) return false;
+    Calls().unlinkat(p.folder->fd, p.name.c_str(), 0);
+    ::close(p.fd);
+    return true;
+  });
+}
+
+void HostDos::Impl::FileDeleted(uint64_t dev, uint64_t ino, HeldFolder& folder) {
+  // The copy of an earlier delivery deleted by this run (the name probe
+  // takes an empty file for a free name) is a delivery undone: its record
+  // goes, and its source is copied afresh.
+  std::erase_if(pending, [&](const Pending& p) {
+    if (!p.delivered || p.copy_dev != dev || p.copy_ino != ino) return false;
+    Calls().unlinkat(p.folder->fd, p.name.c_str(), 0);
+    ::close(p.fd);
+    return true;
+  });
+  SourceDeleted(dev, ino, folder);
 }
 
 void HostDos::Impl::SourceDeleted(uint64_t dev, uint64_t ino, HeldFolder& source_folder) {
@@ -176,7 +196,9 @@ void HostDos::Impl::SettlePending(HeldFolder& folder) {
       settled = false;  // the body could not be looked at: ask again next time
     }
     if (published) {
-      // Published: the source goes if it is still the file copied.
+      // Published: if the source is still the file copied, this run takes
+      // the record over and its copy sees the earlier delivery, so that the
+      // source goes as a move (logged and shown), never copied twice.
       const std::string& source = fields["source"];
       if (!source.empty() &&
           Calls().fstatat(AT_FDCWD, source.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -185,22 +207,42 @@ void HostDos::Impl::SettlePending(HeldFolder& folder) {
           std::to_string(st.st_size) == fields["size"] &&
           std::to_string(Nanos(st.st_mtim)) == fields["modified"] &&
           std::to_string(Nanos(st.st_ctim)) == fields["changed"]) {
-        if (Calls().unlinkat(AT_FDCWD, source.c_str(), 0) == 0) {
-          const std::string parent = source.substr(0, source.rfind('/') + 1);
-          const int up =
-              ::open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-          if (up >= 0) {
-            settled = FlushFolder(up) == 0;
-            ::close(up);
-          }
-        } else {
-          settled = errno == ENOENT;
-        }
+        Pending taken;
+        taken.fd = record;
+        taken.folder = &folder;
+        taken.name = name;
+        taken.dev = static_cast<uint64_t>(st.st_dev);
+        taken.ino = static_cast<uint64_t>(st.st_ino);
+        taken.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                          static_cast<uint64_t>(st.st_size), Nanos(st.st_mtim), Nanos(st.st_ctim)};
+        taken.delivered = true;
+        std::istringstream copy(fields["copy"]);
+        copy >> taken.copy_dev >> taken.copy_ino;
+        pending.push_back(taken);
+        continue;  // the record stays, held by this run, until the source goes
       }
     }
     if (settled) Calls().unlinkat(folder.fd, name.c_str(), 0);
     ::close(record);
   }
+}
+
+Status HostDos::delivered_before(const std::string& path, bool& delivered) {
+  Impl& machine = *impl_;
+  machine.Begin("check", path);
+  delivered = false;
+  Place place;
+  if (const uint16_t code = machine.paths.Resolve(path, place)) return machine.Fail(code);
+  if (place.host_name.empty() || place.wildcard || !S_ISREG(place.entry.st_mode)) {
+    return Status::Ok();
+  }
+  const struct stat& st = place.entry;
+  const FileIdentity now{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                         static_cast<uint64_t>(st.st_size), Nanos(st.st_mtim), Nanos(st.st_ctim)};
+  for (const Impl::Pending& record : machine.pending) {
+    if (record.delivered && record.identity == now) delivered = true;
+  }
+  return Status::Ok();
 }
 
 Status HostDos::commit_copy(Handle copy, Handle source) {

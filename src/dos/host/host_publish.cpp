@@ -63,36 +63,37 @@ std::string ThisBoot() {
   return digits;
 }
 
-// This run: "<boot>.<pid>.<start ticks>", so that a run on another host (or
-// in another PID namespace, or before a reboot) is never judged by this
-// host's processes.
+// This machine's run: "<boot>.<pid>.<start ticks>.<n>", n counting the
+// machines of the process, so that a run on another host (or in another PID
+// namespace, or before a reboot) is never judged by this host's processes,
+// and two machines of one process never take each other's files for their
+// own.
 std::string ThisRun() {
+  static int machines = 0;
   const std::string pid = std::to_string(::getpid());
   const std::string start = StartTicks(pid);
   const std::string boot = ThisBoot();
-  return (boot.empty() ? "0" : boot) + "." + pid + "." + (start.empty() ? "0" : start);
+  return (boot.empty() ? "0" : boot) + "." + pid + "." + (start.empty() ? "0" : start) + "." +
+         std::to_string(machines++);
 }
 
-// Of the run that made a hidden name: alive, gone, or of another host (or
-// boot), which this host's processes cannot tell of. A run whose start
-// cannot be read is taken to be alive: nothing of it is removed.
 }  // namespace
 
 Maker MakerOf(const std::string& run) {
   std::vector<std::string> parts;
   std::istringstream in(run);
   for (std::string part; std::getline(in, part, '.');) parts.push_back(part);
-  if (parts.size() == 3) {
+  // A name that carries a boot id is locked by its maker for its life:
+  // the lock tells, on this host or (where locks reach) another.
+  if (parts.size() >= 3) {
     const std::string boot = ThisBoot();
-    if (boot.empty() || parts[0] != boot) return Maker::kElsewhere;
-    parts.erase(parts.begin());
+    return !boot.empty() && parts[0] == boot ? Maker::kHere : Maker::kElsewhere;
   }
+  // Older names: "<pid>.<start ticks>", judged by this host's processes. A
+  // run whose start cannot be read is taken to be alive.
   if (parts.size() != 2 || parts[0].empty() || parts[1] == "0") return Maker::kAlive;
   struct stat st;
   if (::stat("/proc/self/stat", &st) != 0) return Maker::kAlive;  // no /proc: no answer
-  // A PID means something only in this PID namespace: a maker that is
-  // this process's own pid in another namespace looks alive or gone alike,
-  // so the start ticks must match as well.
   return StartTicks(parts[0]) == parts[1] ? Maker::kAlive : Maker::kGone;
 }
 

@@ -567,7 +567,7 @@ TEST_F(HostFiles, ARecordAStoppedRunLeftIsSettledByTheNextThatHoldsTheFolder) {
     const char* name;
     bool consumer_took_it;  // the copy was published and taken away
     bool published;         // false: stopped before the publish
-    bool source_kept;       // what the next run must leave of the source
+    bool source_kept;       // the next run copies the source again
     bool linked = false;    // published by a link, stopped before the unlink
   };
   const Case cases[] = {
@@ -613,6 +613,15 @@ TEST_F(HostFiles, ARecordAStoppedRunLeftIsSettledByTheNextThatHoldsTheFolder) {
     ASSERT_EQ(::rename((d_ + "/" + records[0]).c_str(), (d_ + "/" + gone).c_str()), 0);
     auto next = MakeHostDos(drives_, c_);
     ASSERT_TRUE(next->hold_folder("D:\\").ok());
+    // A published copy's source is known as delivered: the copy deletes it
+    // as an earlier delivery, and the record goes with it.
+    bool delivered = false;
+    ASSERT_TRUE(next->delivered_before("C:\\SRC.MSG", delivered).ok());
+    EXPECT_EQ(delivered, !c.source_kept);
+    if (delivered) {
+      EXPECT_EQ(PendingIn(d_).size(), 1u);
+      ASSERT_TRUE(next->remove("C:\\SRC.MSG").ok());
+    }
     EXPECT_EQ(PendingIn(d_), std::vector<std::string>{});
     EXPECT_EQ(tw_test::Exists(c_ + "/SRC.MSG"), c.source_kept);
     for (const std::string& name : tw_test::List(d_)) {
