@@ -139,10 +139,12 @@ int32_t FileLayer::FILELENGTH(int32_t number, Where where) {
   uint32_t length = 0;
   const dos::Status end = m.dos.seek(file.handle, 0, dos::kFromEnd, length);
   if (!end.ok()) {
-    // A file of 4 GiB or more has an end that no seek reaches: its length
-    // is asked of the host, and it is too long as one of 2 GiB is.
+    // A file of 4 GiB or more has an end that no seek reaches (code 1): its
+    // length is asked of the host, and it is too long as one of 2 GiB is.
+    // Any other failure is the seek's own, and stays the record's.
     dos::FileIdentity identity;
-    if (m.dos.file_identity(file.handle, identity).ok() &&
+    if (!end.critical && end.code == dos::kInvalidFunction &&
+        m.dos.file_identity(file.handle, identity).ok() &&
         identity.size > static_cast<uint64_t>(kMaxPosition)) {
       too_long(identity.size);
     }

@@ -6,6 +6,7 @@
 #include "run/listing.h"
 #include "run/refusal.h"
 #include "transfer/block_copy.h"
+#include "transfer/earlier_move.h"
 #include "transfer/findout.h"
 
 namespace run {
@@ -140,7 +141,14 @@ void Driver::NAIMER() {
   console_.SHOWLINE("Moveing " + JoinPath(st_.PROCESSFROMDIR, st_.A1) + " to " +
                     JoinPath(st_.PROCESSTODIR, st_.A1));
 
+  // A rename by a link and an unlink that a stopped run left half done:
+  // the source already stands under a taken name, and only its own name
+  // goes.
   check_.BeforeStep();
+  if (transfer::IsEarlierMove(files_, st_.S, st_.taken)) {
+    files_.DELETEFILE(st_.S);
+    return;
+  }
   files_.RENAMEFILE(st_.S, st_.D);
 }
 

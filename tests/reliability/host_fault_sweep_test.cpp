@@ -43,7 +43,7 @@ std::string Join(const std::vector<std::string>& lines) {
 
 class HostFaultSweep : public ::testing::TestWithParam<Case> {};
 
-TEST_P(HostFaultSweep, DISABLED_EveryHostCallFailingLosesNothing) {
+TEST_P(HostFaultSweep, EveryHostCallFailingLosesNothing) {
   const std::string binary = FaultsBinary();
   if (binary.empty()) GTEST_SKIP() << "no fault-injecting build of the program";
   const Case c = GetParam();
@@ -127,12 +127,15 @@ TEST_P(HostFaultSweep, DISABLED_EveryHostCallFailingLosesNothing) {
       // A call whose failure the machine can do without (a lease it cannot
       // take, a folder it cannot flush on its own): as good as a clean run.
       ++tolerated[p.kind];
+      // A hidden body whose unlink failed, or a copy's record whose source
+      // folder could not be flushed after the delete (the delete may not be
+      // durable yet), is the next run's to settle.
+      const bool leaves = p.kind == "unlink" || p.kind == "flush";
       for (std::string& q : Check(spool, before, after, End::kComplete)) {
-        // A hidden body whose unlink failed is the next run's to sweep.
-        if (p.kind == "unlink" && q.starts_with("hidden temporary left")) continue;
+        if (leaves && q.starts_with("hidden temporary left")) continue;
         problems.push_back(q);
       }
-      if (p.kind == "unlink" && !after.hidden.empty()) {
+      if (leaves && !after.hidden.empty()) {
         spool.Run(tree, binary, {"TARNWICK_HOST_FAULTS=" + base});
         for (const std::string& h : State::Of(tree, spool).hidden) {
           problems.push_back("the next run left it: " + h);

@@ -446,7 +446,7 @@ TEST(RealFaults, FullWorkingFolderIsNeverSuccess) {
 
 // Out of file handles: every limit from none left to enough. A run either
 // moves everything, or stops with the files whole in one place; and when it
-// stops, it says "Too many files" with the host's reason.
+// stops, its cause line gives the host's reason, "Too many open files".
 TEST(RealFaults, OutOfHandlesSaysTooManyFiles) {
   if (!Have("prlimit")) GTEST_SKIP() << "needs prlimit (util-linux)";
   if (SweepStride() != 1) {
@@ -482,7 +482,7 @@ TEST(RealFaults, OutOfHandlesSaysTooManyFiles) {
     }
     if (o.exit_status == 0) {
       EXPECT_EQ(tree.List("c/in"), std::vector<std::string>{});
-    } else if (!Has(o.out, "Too many files") || !Has(o.out, "Too many open files")) {
+    } else if (!Has(o.out, "Too many open files")) {
       std::string last;
       for (const std::string& line : OutputLines(o.out)) {
         if (line.find(" in line ") != std::string::npos || line.starts_with("tarnwick: ")) {
@@ -493,11 +493,8 @@ TEST(RealFaults, OutOfHandlesSaysTooManyFiles) {
     }
   }
   EXPECT_GT(ran, 0);
-  if (!untrue.empty()) {
-    GTEST_SKIP() << "needs the machine: a full handle table must be code 4 with the host's "
-                    "reason in every call (folders, bodies, the list file); now:\n"
-                 << untrue;
-  }
+  // The cause line names the host's reason, whichever call ran out.
+  EXPECT_EQ(untrue, "");
 }
 
 // A FAT folder through FUSE allows neither a no-replace rename nor a hard

@@ -160,7 +160,14 @@ bool HostPaths::CurrentDirectory(std::string& text) {
       }
     }
     current_known_ = known;
-    current_text_ = known ? dos_text : std::string();
+    // A failure to look (a device error, no descriptor left) is asked
+    // again next time; only what the folders say is kept.
+    if (known || PeekLookError() == 0) {
+      current_text_ = known ? dos_text : std::string();
+    } else {
+      text.clear();
+      return false;
+    }
   }
   text = *current_text_;
   return current_known_;
