@@ -11,6 +11,7 @@
 #include <string>
 
 #include "reliability/sweep_tree.h"
+#include "support/fuse_folder.h"
 
 namespace reliability {
 namespace {
@@ -105,6 +106,37 @@ TEST(Holds, AHiddenBodyGoesOnlyWhenItsMakerIsProvedGone) {
   EXPECT_TRUE(tree.Exists("c/out/" + live_namespace));
   EXPECT_FALSE(tree.Exists("c/out/" + left_remote));
   EXPECT_FALSE(tree.Exists("c/out/" + left_here));
+}
+
+}  // namespace
+}  // namespace reliability
+
+namespace reliability {
+namespace {
+
+// On a FUSE folder whose locks stay in this kernel (bindfs), a free lock
+// proves nothing of another host's run: its body stays. A body of this
+// host whose maker is gone still goes.
+TEST(Holds, OnAFolderWhoseLocksDoNotReachOtherHostsTheirBodiesStay) {
+  const std::string boot = BootDigits();
+  if (boot.empty()) GTEST_SKIP() << "no boot id to tell this host by";
+  Tree tree;
+  for (const char* dir : {"u/out", "c/in", "c/spool", "c/work"}) tree.MakeDir(dir);
+  tw_test::FuseFolder fuse(tree.Path("u"), tree.Path("c/spool"));
+  if (!fuse.mounted()) GTEST_SKIP() << "no FUSE folder: " << fuse.why_not();
+  tree.Write("c/in/0000000A.MSG", "a mail\n");
+  const std::string left_remote = ".tarnwick-0123456789ab.4242.777-1.tmp";
+  const std::string left_here = ".tarnwick-" + boot + ".999999.1-2.tmp";
+  for (const std::string& name : {left_remote, left_here}) tree.Write("u/out/" + name, "part");
+
+  Launch l = RunOf(tree);
+  l.args = {"C:\\IN", "E:\\OUT"};  // copied: E: is the FUSE folder
+  l.extra_env = {"TARNWICK_DRIVE_E=" + tree.Path("c/spool"), "TARNWICK_SETTLE=0"};
+  const Outcome o = tree.Run(l);
+  EXPECT_EQ(o.exit_status, 0) << o.out;
+  EXPECT_EQ(tree.Read("u/out/0000000A.MSG"), "a mail\n");
+  EXPECT_TRUE(tree.Exists("u/out/" + left_remote)) << "another host's body was taken away";
+  EXPECT_FALSE(tree.Exists("u/out/" + left_here));
 }
 
 }  // namespace

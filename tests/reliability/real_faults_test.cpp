@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
@@ -237,6 +239,71 @@ TEST(RealFaults, SourceReadErrorPartWayNamesTheHostsReason) {
   EXPECT_FALSE(Has(o.out, "cut short")) << o.out;
   EXPECT_EQ(MailNames(tree, "d/out"), std::vector<std::string>{});
   EXPECT_TRUE(tree.Exists("c/in/0000012A.MSG"));
+}
+
+// A source on a read-only mount, on the copy path: the run stops before it
+// copies anything, with a cause line that says why, and so does every
+// later pass; the destination gets nothing (a copy published on every pass
+// would reach its consumer once a pass), the source stays whole. The mount
+// is a read-only bind mount of a writable folder, a tmpfs remounted
+// read-only after the mails were written, or a squashfs.
+TEST(RealFaults, ASourceOnAReadOnlyMountIsNotCopied) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounts a read-only source: needs root";
+  struct Case {
+    const char* name;
+    const char* tool;  // a tool the mount needs, or nothing
+    // Mounts the folder "c/ro" read-only with the mails of "image" in it.
+    std::function<std::string(const Tree&)> command;
+  };
+  const Case cases[] = {
+      {"ReadOnlyBindMount", nullptr,
+       [](const Tree& t) {
+         return "mount --bind '" + t.Path("image") + "' '" + t.Path("c/ro") +
+                "' && { mount -o remount,bind,ro '" + t.Path("c/ro") + "' || { umount '" +
+                t.Path("c/ro") + "'; false; }; }";
+       }},
+      {"TmpfsRemountedReadOnly", nullptr,
+       [](const Tree& t) {
+         const std::string at = t.Path("c/ro");
+         return TmpfsCommand(at, 1 << 20) + " && cp -p '" + t.Path("image") + "'/* '" + at +
+                "' && { mount -o remount,ro '" + at + "' || { umount '" + at + "'; false; }; }";
+       }},
+      {"Squashfs", "mksquashfs",
+       [](const Tree& t) {
+         return "mksquashfs '" + t.Path("image") + "' '" + t.Path("ro.img") +
+                "' -noappend -quiet -no-progress && mount -o loop,ro -t squashfs '" +
+                t.Path("ro.img") + "' '" + t.Path("c/ro") + "'";
+       }},
+  };
+  for (const Case& c : cases) {
+    if (c.tool != nullptr && !Have(c.tool)) {
+      std::cout << c.name << " left out: needs " << c.tool << "\n";
+      continue;
+    }
+    Tree tree;
+    tree.MakeDir("c/work");
+    tree.MakeDir("c/ro");
+    tree.MakeDir("d/out");
+    const std::vector<Mail> mails = WriteMails(tree, "image", 2, 20000);
+    const Mount mount(c.command(tree), tree.Path("c/ro"));
+    ASSERT_TRUE(mount.ok()) << c.name << ": cannot mount the read-only source";
+    for (int pass = 1; pass <= 3; ++pass) {
+      const Outcome o = RunIn(tree, ProgramBinary(), {"C:\\RO", "D:\\OUT"}, "c/work");
+      EXPECT_EQ(o.exit_status, 255) << c.name << " pass " << pass << "\n" << o.out;
+      EXPECT_TRUE(Has(o.out, "tarnwick: cannot delete C:\\RO\\" + mails[0].name + " (" +
+                                 tree.Path("c/ro/" + mails[0].name) +
+                                 "): it lies on a file system mounted read-only, so it could "
+                                 "not be deleted after its copy; nothing was copied"))
+          << c.name << " pass " << pass << "\n"
+          << o.out;
+      // The consumer takes whatever arrived.
+      for (const std::string& name : tree.List("d/out")) {
+        ADD_FAILURE() << c.name << " pass " << pass << ": " << name << " was copied";
+        std::filesystem::remove(tree.Path("d/out/" + name));
+      }
+    }
+    for (const Mail& m : mails) EXPECT_EQ(tree.Read("c/ro/" + m.name), m.bytes) << c.name;
+  }
 }
 
 // Another process puts something under the copy's name just before its
