@@ -16,26 +16,42 @@
 namespace dos::host {
 namespace {
 
+// The host's error of the last look in this thread that failed for another
+// reason than a missing name.
+thread_local int look_error = 0;
+
+void Note(int err) { NoteLookError(err); }
+
 // Longer than the kernel's timestamp tick (jiffies, at most 10 ms).
 constexpr int64_t kRacyNanos = 20'000'000;
 
 bool StatStamp(const HeldFolder& folder, DirStamp& stamp) {
   struct stat st;
-  if (Calls().fstat(folder.fd, &st) != 0) return false;
+  if (Calls().fstat(folder.fd, &st) != 0) {
+    Note(errno);
+    return false;
+  }
   stamp = DirStamp::Of(st);
   return true;
 }
 
 bool Exists(const HeldFolder& folder, const std::string& name, struct stat* entry) {
   struct stat st;
-  if (Calls().fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (Calls().fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    Note(errno);
+    return false;
+  }
   if (entry) *entry = st;
   return true;
 }
 
 // A directory under a name, links followed: its stat.
 bool StatFolder(const HeldFolder& folder, const std::string& name, struct stat& child) {
-  return Calls().fstatat(folder.fd, name.c_str(), &child, 0) == 0 && S_ISDIR(child.st_mode);
+  if (Calls().fstatat(folder.fd, name.c_str(), &child, 0) != 0) {
+    Note(errno);
+    return false;
+  }
+  return S_ISDIR(child.st_mode);
 }
 
 bool HasExact(const DirCache::Listing& listing, DirCache::Listing::const_iterator it,
@@ -50,6 +66,18 @@ constexpr uint32_t kWatchMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
 
 }  // namespace
+
+void NoteLookError(int err) {
+  if (err != ENOENT && err != ENOTDIR && err != ENAMETOOLONG && err != ELOOP) look_error = err;
+}
+
+int PeekLookError() { return look_error; }
+
+int TakeLookError() {
+  const int err = look_error;
+  look_error = 0;
+  return err;
+}
 
 DirStamp DirStamp::Of(const struct stat& st) {
   DirStamp stamp;
@@ -230,6 +258,7 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
   DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
   if (!d) {
     const int err = errno;
+    Note(err);
     if (fd >= 0) ::close(fd);
     if (watch >= 0) ::inotify_rm_watch(notify_, watch);
     auto gone = folders_.find(KeyOf(folder));

@@ -43,6 +43,15 @@ class CallStamps {
   std::vector<std::pair<const HeldFolder*, DirStamp>> seen_;
 };
 
+// A look at a folder or a name that failed for another reason than a missing
+// name (a device error, no descriptor left) is noted, so that the machine
+// names the host's error instead of taking the name for one that is not
+// there. TakeLookError gives the last one noted since it was last taken (0:
+// none) and forgets it.
+void NoteLookError(int err);
+int PeekLookError();
+int TakeLookError();
+
 class DirCache {
  public:
   // `watch` false keeps every listing by its stamp alone, as on a host that

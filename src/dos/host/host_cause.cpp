@@ -11,17 +11,20 @@
 
 #include "dos/ascii.h"
 #include "dos/dos_name.h"
+#include "dos/host/dir_cache.h"
 #include "dos/host/host_calls.h"
 #include "dos/host/host_dos_impl.h"
 
 namespace dos::host {
 
 void HostDos::Impl::Begin(const char* verb, std::string_view path, bool anew, std::string_view to) {
+  TakeLookError();
   doing = Doing{verb, std::string(path), std::string(to), 0};
   if (anew && !failure_kept) failure = Cause{};
 }
 
 void HostDos::Impl::Begin(const char* verb, Handle handle, bool anew) {
+  TakeLookError();
   doing = Doing{verb, {}, {}, handle};
   if (anew && !failure_kept) failure = Cause{};
 }

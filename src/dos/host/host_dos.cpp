@@ -54,8 +54,9 @@ int OpenRegular(const HeldFolder& folder, const std::string& name, int flags) {
   if (flags & O_TRUNC) {
     struct stat st;
     if (Calls().fstatat(folder.fd, name.c_str(), &st,
-                        (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) == 0 &&
-        !S_ISREG(st.st_mode)) {
+                        (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+      if (errno != ENOENT) return -1;
+    } else if (!S_ISREG(st.st_mode)) {
       errno = EACCES;
       return -1;
     }
@@ -63,7 +64,13 @@ int OpenRegular(const HeldFolder& folder, const std::string& name, int flags) {
   const int fd = OpenAt(folder.fd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st;
-  if (Calls().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (Calls().fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     errno = EACCES;
     return -1;
@@ -325,6 +332,10 @@ Status HostDos::close(Handle handle) {
   HostFile* open_file = machine.File(handle);
   if (!open_file) return machine.Fail(kInvalidHandle);
   const HostFile file = *open_file;
+  // The record of a failure names the file by its path, not the handle,
+  // which goes now.
+  machine.doing.handle = 0;
+  machine.doing.dos_path = file.made ? file.made->path : file.dos_path;
   machine.files.erase(handle);
 
   if (file.made) {
@@ -357,8 +368,10 @@ Status HostDos::close(Handle handle) {
     }
   }
   if (::close(file.fd) != 0 && errno != EINTR) {
-    const MappedError mapped = MapErrno(errno);
+    const int err = errno;
+    const MappedError mapped = MapErrno(err);
     machine.last_error = mapped.extended;
+    machine.Record(Impl::ReasonOfErrno(err));
     if (mapped.short_write) return Status::Critical(kCritWriteFault);
     return mapped.status;
   }
@@ -444,7 +457,12 @@ Status ReadyToWrite(HostDos::Impl& machine, HostFile& file) {
       OpenAt(file.folder->fd, file.name.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return machine.FailErrno(errno == ELOOP ? EACCES : errno);
   struct stat now;
-  if (Calls().fstat(fd, &now) != 0 || now.st_dev != was.st_dev || now.st_ino != was.st_ino) {
+  if (Calls().fstat(fd, &now) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return machine.FailErrno(err);
+  }
+  if (now.st_dev != was.st_dev || now.st_ino != was.st_ino) {
     ::close(fd);
     return machine.Fail(kAccessDenied);
   }
@@ -516,8 +534,7 @@ Status HostDos::write(Handle handle, const void* buffer, size_t count, size_t& d
       }
       file->position += done;
       done = 0;
-      machine.last_error = mapped.extended;
-      return mapped.status;
+      return machine.FailErrno(err);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);

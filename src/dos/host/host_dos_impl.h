@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dos/cause.h"
+#include "dos/host/dir_cache.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_errors.h"
 #include "dos/host/host_paths.h"
@@ -131,6 +132,11 @@ struct HostDos::Impl {
   } last_get;
 
   Status Fail(uint16_t code, uint16_t extended = 0) {
+    // A name or folder the host could not look at: its own error, not
+    // "not found".
+    if (code == kFileNotFound || code == kPathNotFound) {
+      if (const int err = TakeLookError()) return FailErrno(err);
+    }
     last_error = extended ? extended : code;
     Record(ReasonOfCode(code, extended));
     return Status::Fail(code);

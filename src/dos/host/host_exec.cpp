@@ -118,13 +118,16 @@ Status HostDos::Impl::RunHostProgram(const std::string& host_path, const std::st
 }
 
 void HostDos::Impl::ListingFailed(const std::string& folder) {
-  const int err = errno;
+  const int look = TakeLookError();
+  const int err = look ? look : errno;
   listing_failed = Cause{};
   listing_failed.doing = "list";
   listing_failed.dos_path = folder;
   listing_failed.host_path = HostPathFor(folder);
   struct stat st;
-  if (listing_failed.host_path.empty()) {
+  if (look) {
+    listing_failed.reason = ReasonOfErrno(look);
+  } else if (listing_failed.host_path.empty()) {
     listing_failed.reason = "no such drive";
   } else if (::stat(listing_failed.host_path.c_str(), &st) != 0) {
     listing_failed.reason = ReasonOfErrno(errno);
@@ -144,7 +147,16 @@ class HostFolders final : public DirFolders {
   explicit HostFolders(HostDos::Impl& machine) : machine_(machine) {}
 
   char current_drive() override { return machine_.paths.current_drive(); }
-  bool current_directory(std::string& dir) override { return machine_.paths.CurrentDirectory(dir); }
+  bool current_directory(std::string& dir) override {
+    if (machine_.paths.CurrentDirectory(dir)) return true;
+    // The host could not look at a folder on the way: its own words.
+    if (const int err = TakeLookError(); err != 0 && !machine_.failure_kept) {
+      machine_.failure =
+          Cause{"read the current folder",        {}, machine_.config.working_directory, {}, {},
+                HostDos::Impl::ReasonOfErrno(err)};
+    }
+    return false;
+  }
   bool is_folder(const std::string& directory) override {
     HeldFolder* folder = nullptr;
     char drive = 0;
@@ -190,11 +202,26 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
     // also gives the file's time.
     const int fd =
         OpenAt(folder->fd, host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
+    // A link, a name gone meanwhile or a file this user may not read is
+    // no mail of this run's; a file the host could not open or look at for
+    // another reason stops the listing with the host's own error rather
+    // than be left behind without a word.
+    if (fd < 0) {
+      const int err = errno;
+      if (err == ELOOP || err == ENOENT || err == EACCES || err == EPERM || err == ENXIO) continue;
+      NoteLookError(err);
+      machine_.ListingFailed(directory);
+      return false;
+    }
     struct stat st;
-    const bool listed =
-        Calls().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        (TakeReadLease(fd) != Lease::kWriter || machine_.OwnWriter(st.st_dev, st.st_ino));
+    if (Calls().fstat(fd, &st) != 0) {
+      NoteLookError(errno);
+      ::close(fd);
+      machine_.ListingFailed(directory);
+      return false;
+    }
+    const bool listed = S_ISREG(st.st_mode) && (TakeReadLease(fd) != Lease::kWriter ||
+                                                machine_.OwnWriter(st.st_dev, st.st_ino));
     ::close(fd);
     if (listed) files.push_back({Nanos(st.st_mtim), form});
   }

@@ -90,9 +90,13 @@ HeldFolder* HostPaths::Hold(HeldFolder* parent, const std::string& name, const s
   }
   const int fd = parent ? OpenAt(parent->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                         : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    NoteLookError(errno);
+    return nullptr;
+  }
   struct stat opened;
   if (Calls().fstat(fd, &opened) != 0) {
+    NoteLookError(errno);
     ::close(fd);
     return nullptr;
   }
@@ -141,6 +145,7 @@ bool HostPaths::CurrentDirectory(std::string& text) {
         if (!HostNameForm(name, form) || cache_.Lookup(*folder, form, nullptr) != name ||
             Calls().fstatat(folder->fd, name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode) ||
             (folder = Hold(folder, name, st)) == nullptr) {
+          NoteLookError(errno);
           known = false;
           break;
         }
@@ -176,6 +181,8 @@ uint16_t HostPaths::LookUp(Place& place, CallStamps* stamps) {
   int err = 0;
   place.host_name =
       cache_.Lookup(*place.folder, place.form, &err, known ? &*known : nullptr, &place.entry);
+  // A name that could not be looked at is not a name that is not there.
+  if (place.host_name.empty() && PeekLookError() != 0) return kPathNotFound;
   return err ? kPathNotFound : 0;
 }
 

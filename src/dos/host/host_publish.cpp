@@ -135,11 +135,17 @@ Status HostDos::Impl::MakeBody(NewFile& file) {
                 mode);
   }
   if (fd < 0) return FailErrno(errno);
+  // A date set before the body was made reaches it, or the body goes: a
+  // copy of the wrong age would break the oldest-first order downstream.
   if (file.time_set) {
     timespec mtime;
     mtime.tv_sec = file.time_ns / 1'000'000'000;
     mtime.tv_nsec = file.time_ns % 1'000'000'000;
-    SetModifiedTime(fd, mtime);
+    if (const int err = SetModifiedTime(fd, mtime)) {
+      if (!body.hidden.empty()) Calls().unlinkat(folder.fd, body.hidden.c_str(), 0);
+      ::close(fd);
+      return FailErrno(err);
+    }
   }
   body.fd = fd;
   bodies[fd] = body;
