@@ -248,7 +248,9 @@ def main():
             m = f.median((fs, "rename", n, "mv-n-t"), 3)
             fl = f.median((fs, "rename", n, "floor"), 3)
             if r is None or m is None:
-                goal("memory at %s files: within 1.5x of `mv`'s peak" % format(n, ","), fs, ["failed"], None)
+                why = "failed" if f.failed((fs, "rename", n, "tarnwick")) or f.failed(
+                    (fs, "rename", n, "mv-n-t")) else "no peak measured at this size"
+                goal("memory at %s files: within 1.5x of `mv`'s peak" % format(n, ","), fs, [why], None)
             else:
                 goal("memory at %s files: within 1.5x of `mv`'s peak" % format(n, ","), fs,
                      ["%.1f MB against %.1f MB%s: %.2fx" % (
