@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the table of bench/RESULTS.md from the runs of scripts/bench.sh.
 
-  usage: python3 bench/report.py META TIMES > bench/RESULTS.md
+  usage: python3 bench/report.py META TIMES [NOTES] > bench/RESULTS.md
 
 META holds key=value lines on the machine and the run (a key ending in "<<"
 starts a block that ends with a line ">>"). TIMES has one line per run:
@@ -10,6 +10,8 @@ with wall "failed" for a run that failed or lost a file and rss "-" where it
 was not measured. Each figure is a median over the rounds; a ratio between
 two tools is the median of their ratios round by round (the two ran next to
 each other in every round, so a slow spell of the machine falls on both).
+NOTES, a Markdown file kept by hand (bench/NOTES.md), is copied to the end as
+it stands, so that what was learnt about the figures outlives each run.
 Standard library only.
 """
 
@@ -133,8 +135,8 @@ def main():
     say("")
     say("Written by `make bench` (`scripts/bench.sh`, then `bench/report.py`); every run rewrites this file.")
     say("")
-    say("- Measured %s to %s; %s interleaved rounds per job%s." % (
-        meta.get("date", "?"), meta.get("finished", "?"), rounds,
+    say("- Measured %s to %s; %s interleaved round%s per job%s." % (
+        meta.get("date", "?"), meta.get("finished", "?"), rounds, "" if rounds == 1 else "s",
         "" if rounds >= 5 else " (a quick run: fewer than the 5 the goals are read from)"))
     say("- Command: `%s`." % meta.get("command", "?").strip())
     say("- Program: %s." % meta.get("build", "?"))
@@ -142,7 +144,7 @@ def main():
         meta.get("nproc", "?"), meta.get("memory", "?"), meta.get("kernel", "?")))
     say("- Load average (1, 5, 15 minutes): %s at the start, %s at the end." % (
         meta.get("load_start", "?"), meta.get("load_end", "?")))
-    for fs in FS_ORDER + sorted(set(fs_desc) - set(FS_ORDER)):
+    for fs in FS_ORDER + sorted((set(fs_desc) | set(skipped)) - set(FS_ORDER)):
         if fs in fs_desc:
             say("- `%s`, %s: %s." % (fs, FS_NAMES.get(fs, fs), fs_desc[fs]))
         if fs in skipped:
@@ -153,7 +155,8 @@ def main():
     say("process tree's. A ratio is the median of the two tools' ratios round by round. Floors: `bench/floor_rename.c`")
     say("(list, sort by date, per file a read lease and a no-replace rename) and `bench/floor_copy.c` (per file an")
     say("`O_TMPFILE` body, flushed, linked under its name, the folder flushed, the source unlinked, the date kept).")
-    say("Peak resident set: GNU time's %M on the rename path at its largest size.")
+    say("Peak resident set: GNU time's %M on the rename path at its largest size. User CPU comes from the kernel's")
+    say("accounting, which may count in ticks of a few milliseconds: at 1,000 files it is rough.")
     say("")
 
     # The goals of the speed issue, one line each per file system.
@@ -260,12 +263,13 @@ def main():
 
     say("## Medians")
     say("")
-    say("Seconds of wall time, median (min to max) of the rounds; user CPU is the median per run.")
+    say("Seconds of wall time, median (min to max) of the rounds; user CPU is the median per run. The last column")
+    say("is tarnwick's time over the tool's, the median of the rounds' ratios: above 1, tarnwick is slower.")
     say("")
     for fs in present:
         say("### `%s`: %s" % (fs, FS_NAMES.get(fs, fs)))
         say("")
-        say("| job | size | tool | median s | min to max s | user s | rate | peak RSS | ratio to tarnwick |")
+        say("| job | size | tool | median s | min to max s | user s | rate | peak RSS | tarnwick / tool |")
         say("|---|---|---|---|---|---|---|---|---|")
         keys = sorted((k for k in runs if k[0] == fs),
                       key=lambda k: (JOB_ORDER.index(k[1]) if k[1] in JOB_ORDER else 9, k[2],
@@ -305,6 +309,15 @@ def main():
             out.extend(profiles[key])
             say("```")
             say("")
+
+    if len(sys.argv) > 3:
+        try:
+            notes = open(sys.argv[3], encoding="utf-8").read().rstrip("\n")
+        except FileNotFoundError:
+            notes = ""
+        if notes:
+            say("")
+            out.extend(notes.split("\n"))
 
     print("\n".join(out).rstrip("\n"))
 

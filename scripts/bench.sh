@@ -22,7 +22,8 @@
 # every run the tree shows whether every file arrived whole and none was
 # left. bench/report.py turns the runs into the table of bench/RESULTS.md:
 # medians, min and max, paired ratios (the median of the per-round ratios)
-# and one line per goal of the speed issue, met or not.
+# and one line per goal of the speed issue, met or not, followed by the
+# notes kept by hand in bench/NOTES.md.
 #   usage: sh scripts/bench.sh BUILD_DIR
 #   BENCH_SIZES       rename spool sizes ("1000 10000 100000")
 #   BENCH_COPY_SIZES  copy spool sizes ("1000 10000")
@@ -166,7 +167,9 @@ meta "nproc=$(nproc)"
 meta "memory=$(awk '/^MemTotal:/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)"
 meta "kernel=$(uname -r)"
 meta "rounds=$ROUNDS"
-meta "command=$(env | grep '^BENCH_' | sort | tr '\n' ' ')sh scripts/bench.sh $BUILD"
+# The command as typed: make bench sets MAKELEVEL for the script.
+if [ -n "${MAKELEVEL:-}" ]; then how="make bench (sh scripts/bench.sh $BUILD)"; else how="sh scripts/bench.sh $BUILD"; fi
+meta "command=$(env | grep '^BENCH_' | sort | sed "s/=\(.* .*\)/='\1'/" | tr '\n' ' ')$how"
 SRC_DIR=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$BUILD/CMakeCache.txt" 2>/dev/null)
 SRC_DIR=${SRC_DIR:-$REPO}
 meta "build=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BUILD/CMakeCache.txt" 2>/dev/null) build in $BUILD of \
@@ -332,6 +335,6 @@ done
 
 meta "load_end=$(cut -d ' ' -f 1-3 /proc/loadavg)"
 meta "finished=$(date -u '+%Y-%m-%d %H:%M UTC')"
-python3 "$REPO/bench/report.py" "$META" "$TIMES" >"$OUT.new"
+python3 "$REPO/bench/report.py" "$META" "$TIMES" "$REPO/bench/NOTES.md" >"$OUT.new"
 mv "$OUT.new" "$OUT"
 say "wrote $OUT"
