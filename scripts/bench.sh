@@ -25,7 +25,7 @@
 # and one line per goal of the speed issue, met or not, followed by the
 # notes kept by hand in bench/NOTES.md.
 #   usage: sh scripts/bench.sh BUILD_DIR
-#   BENCH_SIZES       rename spool sizes ("1000 10000 100000")
+#   BENCH_SIZES       rename spool sizes ("1000 10000 100000"; "" for none)
 #   BENCH_COPY_SIZES  copy spool sizes ("1000 10000")
 #   BENCH_BIG         large file sizes in bytes ("1073741824 2147483647";
 #                     "" for none)
@@ -119,7 +119,7 @@ done
 /usr/bin/time -f %M true 2>/dev/null ||
   { echo "bench: GNU time is missing (apt-get install time)" >&2; exit 1; }
 
-RENAME_SIZES=${BENCH_SIZES:-"1000 10000 100000"}
+RENAME_SIZES=${BENCH_SIZES-"1000 10000 100000"}
 COPY_SIZES=${BENCH_COPY_SIZES-"1000 10000"}
 BIG_SIZES=${BENCH_BIG-"1073741824 2147483647"}
 ROUNDS=${BENCH_ROUNDS:-${BENCH_RUNS:-5}}
@@ -170,11 +170,17 @@ meta "rounds=$ROUNDS"
 # The command as typed: make bench sets MAKELEVEL for the script.
 if [ -n "${MAKELEVEL:-}" ]; then how="make bench (sh scripts/bench.sh $BUILD)"; else how="sh scripts/bench.sh $BUILD"; fi
 meta "command=$(env | grep '^BENCH_' | sort | sed "s/=\(.* .*\)/='\1'/" | tr '\n' ' ')$how"
-SRC_DIR=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$BUILD/CMakeCache.txt" 2>/dev/null)
+# What was measured: the build type, the commit of the build's source tree
+# and whether src/ differed from it.
+SRC_DIR=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$BUILD/CMakeCache.txt" 2>/dev/null || true)
 SRC_DIR=${SRC_DIR:-$REPO}
-meta "build=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BUILD/CMakeCache.txt" 2>/dev/null) build in $BUILD of \
-$(git -C "$SRC_DIR" rev-parse --short HEAD 2>/dev/null)$(git -C "$SRC_DIR" diff --quiet HEAD -- src 2>/dev/null ||
-  echo ' with changes under src/'), tarnwick built $(date -u -r "$BIN" '+%Y-%m-%d %H:%M UTC')"
+TYPE=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BUILD/CMakeCache.txt" 2>/dev/null || true)
+if COMMIT=$(git -C "$SRC_DIR" rev-parse --short HEAD 2>/dev/null); then
+  git -C "$SRC_DIR" diff --quiet HEAD -- src 2>/dev/null || COMMIT="$COMMIT with changes under src/"
+else
+  COMMIT="a tree outside git"
+fi
+meta "build=${TYPE:-a} build in $BUILD of $COMMIT, tarnwick built $(date -u -r "$BIN" '+%Y-%m-%d %H:%M UTC')"
 
 # describe_fs NAME DIR: a line on what the folder lies on.
 describe_fs() {
