@@ -176,6 +176,8 @@ SRC_DIR=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$BUILD/CMakeCache.txt" 
 SRC_DIR=${SRC_DIR:-$REPO}
 TYPE=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BUILD/CMakeCache.txt" 2>/dev/null || true)
 if COMMIT=$(git -C "$SRC_DIR" rev-parse --short HEAD 2>/dev/null); then
+  LAST=$(git -C "$SRC_DIR" log -1 --format=%h -- src 2>/dev/null || true)
+  [ -n "$LAST" ] && [ "$LAST" != "$COMMIT" ] && COMMIT="$COMMIT (src/ as of $LAST)"
   git -C "$SRC_DIR" diff --quiet HEAD -- src 2>/dev/null || COMMIT="$COMMIT with changes under src/"
 else
   COMMIT="a tree outside git"
