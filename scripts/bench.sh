@@ -69,6 +69,9 @@ fresh() {
   fi
   mkdir -p "$run/c/out" "$run/d/out"
   cp -al "$base/$spool" "$run/c/in"
+  # Twice: a loop image's blocks written back by the first sync land as dirty
+  # pages of the image file, which only a second one writes to the disk.
+  sync
   sync
 }
 
