@@ -7,9 +7,13 @@
 #               make check-format fails where one differs
 #   make check-layers  build, then hold the includes, the link lists and the
 #               shipped program's symbols against the rooms of src/ROOMS
-#   make bench  build, then time TARNWICK against mv -n and rsync --fsync
-#               with hyperfine, the tools interleaved (bench/RESULTS.md);
-#               BENCH_SIZES="100 1000" for a quick run
+#   make bench  build, then time TARNWICK against mv -n -t, rsync, cp + sync
+#               and the C floors of bench/ with hyperfine, the tools
+#               interleaved, on the temporary folder's file system, a tmpfs
+#               and a journalled ext4 loop image (root to mount), and write
+#               bench/RESULTS.md; for a quick run e.g. BENCH_ROUNDS=1
+#               BENCH_SIZES=1000 BENCH_COPY_SIZES=1000 BENCH_BIG=
+#               BENCH_OUT=/tmp/results.md
 #   make fuzz   build the fuzz targets with clang in build-fuzz/ and run each
 #               for FUZZ_SECONDS (default 60)
 # SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer

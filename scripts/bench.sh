@@ -1,260 +1,351 @@
 #!/bin/sh
-# Benchmarks TARNWICK against the tools a user would reach for instead, in one
-# run on the same generated spools:
-#   rename path (one drive, 2 KB files): tarnwick C:\IN C:\OUT, one
-#       mv -n -t for all files, and a shell loop over ls -tr that moves one
-#       file at a time with mv -n
-#   copy path (two drives, 16 KB files, each durable): tarnwick C:\IN D:\OUT
-#       (which also flushes the folder), rsync --remove-source-files --times
+# Benchmarks TARNWICK against the tools a user would reach for instead and
+# against floors written in C with the same promises (bench/floor_*.c), on up
+# to three file systems: the temporary folder's, a tmpfs, and an ext4 with a
+# journal in a loop image that the bench makes (the last two need root to
+# mount; without it they are skipped with a line that says so).
+#   rename path (one drive, 2 KB files): tarnwick C:\IN C:\OUT; one
+#       mv -n -t for all files; floor_rename (list, sort by date, per file
+#       a read lease and a no-replace rename)
+#   copy path (two drives, 16 KB files): tarnwick C:\IN D:\OUT; floor_copy
+#       (per file O_TMPFILE, flush, linkat, flush the folder, unlink, the
+#       date kept); rsync --remove-source-files --times with and without
 #       --fsync
-# at 1,000, 10,000 and 100,000 files. The tools are interleaved: each round
-# runs every tool of a path once, in an order that rotates from round to
-# round, on a spool rebuilt before each run, so that a slow spell of a busy
-# machine falls on all of them. hyperfine times each run (--prepare rebuilds
-# the spool); each figure is the median of BENCH_RUNS rounds (5, no fewer).
-# After every run the tree shows whether the tool moved every file.
-# The report gives each median, the goals read from them, and how the rename
-# path grows from 10,000 to 100,000 files against mv -n -t's own growth.
+#   large files (two drives, one file): tarnwick; floor_copy in the DOS
+#       program's 11,766-byte blocks and in 1 MiB blocks;
+#       cp --preserve=timestamps followed by sync -f of the destination
+# Every tool of a job runs once per round, in an order that moves on by one
+# each round, on a spool rebuilt from hard links before each run (hyperfine's
+# --prepare, not timed), so that a slow spell of a busy machine falls on all
+# of them. hyperfine gives each run's wall, user and system time; GNU time
+# gives the peak resident set on the rename path at its largest size. After
+# every run the tree shows whether every file arrived whole and none was
+# left. bench/report.py turns the runs into the table of bench/RESULTS.md:
+# medians, min and max, paired ratios (the median of the per-round ratios)
+# and one line per goal of the speed issue, met or not, followed by the
+# notes kept by hand in bench/NOTES.md.
 #   usage: sh scripts/bench.sh BUILD_DIR
-#   BENCH_SIZES   the spool sizes ("1000 10000 100000")
-#   BENCH_RUNS    rounds per size (5)
-#   BENCH_LOOP_MAX  the largest spool the shell loop runs on (10000: at
-#                 100,000 files it alone would take most of half an hour)
-#   BENCH_COPY_MAX  the largest spool of the copy path (10000: 100,000 durable
-#                 16 KB files take minutes per run and tool)
-#   BENCH_DIR     the work folder (/tmp/tarnwick-bench)
-#   BENCH_BIG=1   adds MB/s for one 1 GiB file on the copy path against cp
-#   BENCH_PROFILE=1 adds a system-call profile of tarnwick at 1,000 files
-#   BENCH_VERBOSE=1 shows hyperfine's own reports
-# Needs hyperfine, rsync and python3 (to read hyperfine's JSON).
+#   BENCH_SIZES       rename spool sizes ("1000 10000 100000"; "" for none)
+#   BENCH_COPY_SIZES  copy spool sizes ("1000 10000")
+#   BENCH_BIG         large file sizes in bytes ("1073741824 2147483647";
+#                     "" for none)
+#   BENCH_ROUNDS      rounds per job (5; BENCH_RUNS is read too)
+#   BENCH_FS          file systems: any of "tmp tmpfs ext4j" (all three)
+#   BENCH_DIR         the work folder (${TMPDIR:-/tmp}/tarnwick-bench)
+#   BENCH_IMAGE       size of the ext4 loop image, sparse (16G)
+#   BENCH_OUT         where the table goes (bench/RESULTS.md)
+#   BENCH_PROFILE=1   adds strace -c of tarnwick at 1,000 files per path
+#   BENCH_VERBOSE=1   shows hyperfine's own reports
+# Needs hyperfine, rsync, python3, GNU time (package time), cc, and for the
+# journalled ext4 mkfs.ext4 (e2fsprogs) and mount.
 set -eu
 
-# The tools, one function each, run in the tree that fresh() set up. The
-# script calls itself with --tool NAME under hyperfine, and with --fresh
-# SPOOL as hyperfine's --prepare, so every tool pays the same one shell start.
-RUN=${TW_BENCH_WORK:-/tmp/tarnwick-bench}/run
+# The tools, one function each, run in the tree that fresh() set up under
+# the file system's folder BASE. The script calls itself with --tool BASE
+# NAME under hyperfine and with --fresh BASE SPOOL as hyperfine's --prepare,
+# so every tool pays the same one shell start.
 BIN=${TW_BENCH_BIN:-}
+FLOORS=${TW_BENCH_FLOORS:-}
+MEASURE=
 
 # A fresh tree for one run: c/in holds hard links to the master spool, so
 # setting it up writes no data and every tool meets the same files. The sync
-# keeps the write-back of one run out of the next run's time. The last run's
-# tree is put aside, not deleted, until the end: on an ext4 without a journal
-# the inodes of files deleted in the last seconds are skipped, one by one, by
-# every create in their group, so deleting thousands of copies right before a
-# run makes the next tool's creates pay for the last one's files.
+# keeps the write-back of one run out of the next run's time. On an ext4 the
+# last run's tree is put aside, not deleted, until the job's rounds are done:
+# each new inode skips, one by one, the inodes deleted in the last seconds
+# in its group, so deleting thousands of copies right before a run would make
+# the next tool's creates pay for the last one's files. A large file's tree
+# is deleted (one inode, and the space is needed).
 fresh() {
-  if [ -e "$RUN" ]; then
-    mkdir -p "${TW_BENCH_WORK:?}/trash"
-    mv "$RUN" "$TW_BENCH_WORK/trash/run.$$"
+  base=$1 spool=$2 keep=$3
+  run=$base/run
+  if [ -e "$run" ]; then
+    if [ "$keep" = keep ]; then
+      mkdir -p "$base/trash"
+      mv "$run" "$(mktemp -d "$base/trash/run.XXXXXX")/run"
+    else
+      rm -rf "$run"
+    fi
   fi
-  mkdir -p "$RUN/c/out" "$RUN/d/out"
-  cp -al "${TW_BENCH_WORK:?}/$1" "$RUN/c/in"
+  mkdir -p "$run/c/out" "$run/d/out"
+  cp -al "$base/$spool" "$run/c/in"
+  # Twice: a loop image's blocks written back by the first sync land as dirty
+  # pages of the image file, which only a second one writes to the disk.
+  sync
   sync
 }
 
 tarnwick() {
-  cd "$RUN/c" && TARNWICK_DRIVE_C="$RUN/c" TARNWICK_DRIVE_D="$RUN/d" "$BIN" "$@" >/dev/null
+  cd "$RUN/c" && TARNWICK_DRIVE_C="$RUN/c" TARNWICK_DRIVE_D="$RUN/d" TARNWICK_SETTLE=0 \
+    $MEASURE "$BIN" "$@" >/dev/null
 }
 tw_rename() { tarnwick 'C:\IN' 'C:\OUT'; }
 tw_copy() { tarnwick 'C:\IN' 'D:\OUT'; }
 # One mv for every file: the stack limit raised so that 100,000 names fit
 # one argument list.
-mv_one() { (ulimit -s 65536 && cd "$RUN/c/in" && exec mv -n -t ../out -- *); }
-ls_loop() { (cd "$RUN/c/in" && ls -tr | while IFS= read -r f; do mv -n -- "$f" ../out/; done); }
+mv_one() { (ulimit -s 65536 && cd "$RUN/c/in" && exec $MEASURE mv -n -t ../out -- *); }
+floor_rename() { $MEASURE "$FLOORS/floor_rename" "$RUN/c/in" "$RUN/c/out"; }
+floor_copy() { "$FLOORS/floor_copy" "$RUN/c/in" "$RUN/d/out"; }
+floor_11766() { "$FLOORS/floor_copy" "$RUN/c/in" "$RUN/d/out" 11766; }
+floor_1m() { "$FLOORS/floor_copy" "$RUN/c/in" "$RUN/d/out" 1048576; }
 rsync_fsync() { rsync -r --times --fsync --remove-source-files "$RUN/c/in/" "$RUN/d/out/"; }
-# The single big file on the copy path.
-big_cp_sync() { cp --preserve=timestamps "$RUN/c/in/00000000.MSG" "$RUN/d/out/" && sync && rm "$RUN/c/in/00000000.MSG"; }
-big_cp_only() { cp --preserve=timestamps "$RUN/c/in/00000000.MSG" "$RUN/d/out/" && rm "$RUN/c/in/00000000.MSG"; }
+rsync_plain() { rsync -r --times --remove-source-files "$RUN/c/in/" "$RUN/d/out/"; }
+cp_sync() {
+  cp --preserve=timestamps "$RUN/c/in/00000000.MSG" "$RUN/d/out/" && sync -f "$RUN/d/out/00000000.MSG" &&
+    rm "$RUN/c/in/00000000.MSG"
+}
 
 case ${1:-} in
-  --tool) "$2"; exit ;;
-  --fresh) fresh "$2"; exit ;;
+  --tool)
+    RUN=$2/run
+    [ "${4:-}" = rss ] && MEASURE="/usr/bin/time -f %M -o $2/last.rss"
+    "$3"
+    exit
+    ;;
+  --fresh)
+    fresh "$2" "$3" "$4"
+    exit
+    ;;
 esac
 
+REPO=$(cd "$(dirname "$0")/.." && pwd)
+SELF=$REPO/scripts/$(basename "$0")
 BUILD=${1:-build}
 case $BUILD in /*) ;; *) BUILD=$PWD/$BUILD ;; esac
 BIN=$BUILD/tarnwick
 GEN=$BUILD/bench_run_spool
+FLOORS=$BUILD/bench-floors
 [ -x "$BIN" ] && [ -x "$GEN" ] || { echo "bench: build tarnwick and bench_run_spool in $BUILD first" >&2; exit 1; }
-for tool in hyperfine rsync python3; do
+for tool in hyperfine rsync python3 cc; do
   command -v $tool >/dev/null || { echo "bench: $tool is missing (apt-get install $tool)" >&2; exit 1; }
 done
+/usr/bin/time -f %M true 2>/dev/null ||
+  { echo "bench: GNU time is missing (apt-get install time)" >&2; exit 1; }
 
-SELF=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
-SIZES=${BENCH_SIZES:-"1000 10000 100000"}
-RUNS=${BENCH_RUNS:-5}
-[ "$RUNS" -ge 5 ] 2>/dev/null || RUNS=5
-LOOP_MAX=${BENCH_LOOP_MAX:-10000}
-COPY_MAX=${BENCH_COPY_MAX:-10000}
-WORK=${BENCH_DIR:-/tmp/tarnwick-bench}
-RUN=$WORK/run
+RENAME_SIZES=${BENCH_SIZES-"1000 10000 100000"}
+COPY_SIZES=${BENCH_COPY_SIZES-"1000 10000"}
+BIG_SIZES=${BENCH_BIG-"1073741824 2147483647"}
+ROUNDS=${BENCH_ROUNDS:-${BENCH_RUNS:-5}}
+[ "$ROUNDS" -ge 1 ] 2>/dev/null || { echo "bench: BENCH_ROUNDS must be a number of at least 1" >&2; exit 1; }
+FS_LIST=${BENCH_FS:-"tmp tmpfs ext4j"}
+WORK=${BENCH_DIR:-${TMPDIR:-/tmp}/tarnwick-bench}
+IMAGE_SIZE=${BENCH_IMAGE:-16G}
+OUT=${BENCH_OUT:-$REPO/bench/RESULTS.md}
 STYLE=none
 [ "${BENCH_VERBOSE:-0}" = 1 ] && STYLE=basic
+# The largest rename spool is the one whose peak resident set is measured.
+RSS_SIZE=$(printf '%s\n' $RENAME_SIZES | sort -n | tail -n 1)
+
+# The floors, built from their C sources for this run.
+mkdir -p "$FLOORS"
+for f in floor_rename floor_copy; do
+  cc -O2 -std=c11 -Wall -Wextra -Werror -o "$FLOORS/$f" "$REPO/bench/$f.c"
+done
+
+MOUNTS=
+cleanup() {
+  for m in $MOUNTS; do umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 rm -rf "$WORK"
 mkdir -p "$WORK"
-export TW_BENCH_WORK="$WORK" TW_BENCH_BIN="$BIN"
+export TW_BENCH_BIN="$BIN" TW_BENCH_FLOORS="$FLOORS"
 
-# One line per run: files path tool seconds (or "failed").
-TIMES=$WORK/times
-: > "$TIMES"
+# One line per run: fs job size tool round wall user system rss (rss "-"
+# where not measured; wall "failed" if the run failed or lost a file).
+# Both stay beside the work folder after the run, so that a run cut short
+# can still be read with bench/report.py.
+TIMES=$WORK.times
+META=$WORK.meta
+: >"$TIMES"
+: >"$META"
+meta() { printf '%s\n' "$*" >>"$META"; }
+say() { echo "bench: $*" >&2; }
 
-# time_once SPOOL FUNCTION: the seconds of one run of the function, the spool
-# fresh before it; "failed" if it failed or did not move every file.
+meta "date=$(date -u '+%Y-%m-%d %H:%M UTC')"
+meta "load_start=$(cut -d ' ' -f 1-3 /proc/loadavg)"
+meta "nproc=$(nproc)"
+meta "memory=$(awk '/^MemTotal:/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)"
+meta "kernel=$(uname -r)"
+meta "rounds=$ROUNDS"
+# The command as typed: make bench sets MAKELEVEL for the script.
+if [ -n "${MAKELEVEL:-}" ]; then how="make bench (sh scripts/bench.sh $BUILD)"; else how="sh scripts/bench.sh $BUILD"; fi
+meta "command=$(env | grep '^BENCH_' | sort | sed "s/=\(.* .*\)/='\1'/" | tr '\n' ' ')$how"
+# What was measured: the build type, the commit of the build's source tree
+# and whether src/ differed from it.
+SRC_DIR=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$BUILD/CMakeCache.txt" 2>/dev/null || true)
+SRC_DIR=${SRC_DIR:-$REPO}
+TYPE=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BUILD/CMakeCache.txt" 2>/dev/null || true)
+if COMMIT=$(git -C "$SRC_DIR" rev-parse --short HEAD 2>/dev/null); then
+  LAST=$(git -C "$SRC_DIR" log -1 --format=%h -- src 2>/dev/null || true)
+  [ -n "$LAST" ] && [ "$LAST" != "$COMMIT" ] && COMMIT="$COMMIT (src/ as of $LAST)"
+  git -C "$SRC_DIR" diff --quiet HEAD -- src 2>/dev/null || COMMIT="$COMMIT with changes under src/"
+else
+  COMMIT="a tree outside git"
+fi
+meta "build=${TYPE:-a} build in $BUILD of $COMMIT, tarnwick built $(date -u -r "$BIN" '+%Y-%m-%d %H:%M UTC')"
+
+# describe_fs NAME DIR: a line on what the folder lies on.
+describe_fs() {
+  src=$(findmnt -n -o SOURCE -T "$2" | head -n 1)
+  type=$(findmnt -n -o FSTYPE -T "$2" | head -n 1)
+  opts=$(findmnt -n -o OPTIONS -T "$2" | head -n 1 | cut -d , -f 1-3)
+  journal=
+  # A journalled ext4 has its jbd2 entry, named for the device.
+  if [ "$type" = ext4 ] && [ -d /proc/fs/jbd2 ]; then
+    if ls /proc/fs/jbd2 | grep -q "^$(basename "$(readlink -f "$src")")-"; then
+      journal=", with a journal"
+    else
+      journal=", without a journal"
+    fi
+  fi
+  meta "fs.$1=$type$journal on $src ($opts)"
+}
+
+# mount_fs NAME: sets BASE to the folder of that file system under WORK,
+# made and mounted as needed, or fails with a line on why it is skipped.
+mount_fs() {
+  dir=$WORK/$1
+  BASE=$dir
+  mkdir -p "$dir"
+  case $1 in
+    tmp) ;;
+    tmpfs)
+      [ "$(id -u)" -eq 0 ] || { meta "skipped.tmpfs=mounting a tmpfs needs root"; return 1; }
+      mount -t tmpfs -o size=8g,mode=755 tarnwick-bench "$dir" 2>"$WORK/mount.err" ||
+        { meta "skipped.tmpfs=mount failed: $(head -n 1 "$WORK/mount.err")"; return 1; }
+      MOUNTS="$dir $MOUNTS"
+      ;;
+    ext4j)
+      [ "$(id -u)" -eq 0 ] || { meta "skipped.ext4j=mounting a loop image needs root"; return 1; }
+      command -v mkfs.ext4 >/dev/null || { meta "skipped.ext4j=mkfs.ext4 is missing (e2fsprogs)"; return 1; }
+      truncate -s "$IMAGE_SIZE" "$WORK/ext4j.img"
+      mkfs.ext4 -q -F -O has_journal -E lazy_itable_init=0,lazy_journal_init=0 "$WORK/ext4j.img" ||
+        { meta "skipped.ext4j=mkfs.ext4 failed"; return 1; }
+      mount -o loop "$WORK/ext4j.img" "$dir" 2>"$WORK/mount.err" ||
+        { meta "skipped.ext4j=mount failed: $(head -n 1 "$WORK/mount.err")"; return 1; }
+      MOUNTS="$dir $MOUNTS"
+      ;;
+    *)
+      meta "skipped.$1=no such file system in the bench (tmp, tmpfs, ext4j)"
+      return 1
+      ;;
+  esac
+  describe_fs "$1" "$dir"
+}
+
+# time_once BASE SPOOL KEEP TOOL [rss]: "wall user system rss" of one run of
+# the tool, the spool fresh before it; "failed - - -" if it failed.
 time_once() {
-  json=$WORK/last.json
-  log=$WORK/last.log
+  json=$1/last.json
+  log=$1/last.log
+  rm -f "$1/last.rss"
   if hyperfine -N --style "$STYLE" --runs 1 --export-json "$json" \
-       --prepare "sh '$SELF' --fresh $1" -n "$2" "sh '$SELF' --tool $2" >"$log" 2>&1; then
+    --prepare "sh '$SELF' --fresh '$1' $2 $3" -n "$4" "sh '$SELF' --tool '$1' $4 ${5:-}" >"$log" 2>&1; then
     [ "$STYLE" = none ] || cat "$log" >&2
-    python3 -c 'import json, sys; print("%.6f" % json.load(open(sys.argv[1]))["results"][0]["times"][0])' "$json"
+    rss=-
+    [ -s "$1/last.rss" ] && rss=$(tail -n 1 "$1/last.rss")
+    python3 -c 'import json, sys
+r = json.load(open(sys.argv[1]))["results"][0]
+print("%.6f %.6f %.6f %s" % (r["times"][0], r["user"], r["system"], sys.argv[2]))' "$json" "$rss"
   else
     cat "$log" >&2
-    echo failed
+    echo "failed - - -"
   fi
 }
 
-# round FILES PATH SPOOL DEST ROUND NAME=FUNCTION...: one run of every tool,
-# starting with the ROUND-th (counted from 0) and wrapping around.
+# round FS BASE JOB SIZE SPOOL DEST KEEP BYTES ROUND NAME=FUNCTION...: one
+# run of every tool, starting with the ROUND-th (counted from 0) and wrapping
+# around. A run counts only if DEST holds every file with all its bytes and
+# the source folder is empty.
 round() {
-  n=$1 path=$2 spool=$3 dest=$4 start=$5
-  shift 5
+  fs=$1 base=$2 job=$3 n=$4 spool=$5 dest=$6 keep=$7 bytes=$8 start=$9
+  shift 9
   count=$#
+  files=$n
+  [ "$job" = big ] && files=1
   i=0
   while [ $i -lt "$count" ]; do
-    k=$(( (start + i) % count + 1 ))
+    k=$(((start + i) % count + 1))
     eval "pair=\${$k}"
     name=${pair%%=*} fn=${pair#*=}
-    secs=$(time_once "$spool" "$fn")
-    arrived=$(find "$RUN/$dest" -type f | wc -l)
-    left=$(find "$RUN/c/in" -type f | wc -l)
-    if [ "$secs" != failed ] && { [ "$arrived" -ne "$n" ] || [ "$left" -ne 0 ]; }; then
-      echo "bench: $name on $n files: arrived $arrived, left $left" >&2
-      secs=failed
+    rss=
+    [ "$job" = rename ] && [ "$n" = "$RSS_SIZE" ] && rss=rss
+    line=$(time_once "$base" "$spool" "$keep" "$fn" $rss)
+    run=$base/run
+    arrived=$(find "$run/$dest" -type f | wc -l)
+    size=$(find "$run/$dest" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%.0f", s }')
+    left=$(find "$run/c/in" -type f | wc -l)
+    if [ "${line%% *}" != failed ] &&
+      { [ "$arrived" -ne "$files" ] || [ "$size" != "$bytes" ] || [ "$left" -ne 0 ]; }; then
+      say "$name, $job $n on $fs: arrived $arrived files of $size bytes, left $left"
+      line="failed - - -"
     fi
-    echo "$n $path $name $secs" >> "$TIMES"
+    echo "$fs $job $n $name $start $line" >>"$TIMES"
     i=$((i + 1))
   done
 }
 
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cpus, kernel $(uname -r)," \
-  "$(df -T "$WORK" | awk 'NR == 2 { print $2 }') under $WORK; $RUNS interleaved rounds per size"
-for n in $SIZES; do
-  "$GEN" "$WORK/rename$n" "$n" 1 2048
-  [ "$n" -le "$COPY_MAX" ] && "$GEN" "$WORK/copy$n" "$n" 1 16384
-  sync
-  r=0
-  while [ $r -lt "$RUNS" ]; do
-    echo "bench: $n files, round $((r + 1)) of $RUNS" >&2
-    if [ "$n" -le "$LOOP_MAX" ]; then
-      round "$n" rename "rename$n" c/out $r tarnwick=tw_rename mv-n-t=mv_one ls-loop=ls_loop
-    else
-      round "$n" rename "rename$n" c/out $r tarnwick=tw_rename mv-n-t=mv_one
-    fi
-    [ "$n" -le "$COPY_MAX" ] && round "$n" copy "copy$n" d/out $r tarnwick=tw_copy rsync=rsync_fsync
-    r=$((r + 1))
+# The sizes of one file system's small-file jobs, smallest first.
+ALL_SIZES=$(printf '%s\n' $RENAME_SIZES $COPY_SIZES | sort -n -u)
+has() { case " $1 " in *" $2 "*) return 0 ;; esac; return 1; }
+
+for fs in $FS_LIST; do
+  if ! mount_fs "$fs"; then
+    say "$(sed -n "s/^skipped\.$fs=/$fs skipped: /p" "$META")"
+    continue
+  fi
+  base=$BASE
+  keep=keep
+  [ "$fs" = tmpfs ] && keep=drop
+  for n in $ALL_SIZES; do
+    has "$RENAME_SIZES" "$n" && "$GEN" "$base/rename$n" "$n" 1 2048
+    has "$COPY_SIZES" "$n" && "$GEN" "$base/copy$n" "$n" 1 16384
+    sync
+    r=0
+    while [ $r -lt "$ROUNDS" ]; do
+      say "$fs: $n files, round $((r + 1)) of $ROUNDS"
+      has "$RENAME_SIZES" "$n" && round "$fs" "$base" rename "$n" "rename$n" c/out "$keep" $((n * 2048)) $r \
+        tarnwick=tw_rename mv-n-t=mv_one floor=floor_rename
+      has "$COPY_SIZES" "$n" && round "$fs" "$base" copy "$n" "copy$n" d/out "$keep" $((n * 16384)) $r \
+        tarnwick=tw_copy floor=floor_copy rsync-fsync=rsync_fsync rsync=rsync_plain
+      r=$((r + 1))
+    done
+    rm -rf "$base/run" "$base/trash" "$base/rename$n" "$base/copy$n"
   done
-  mkdir -p "$WORK/trash"
-  mv "$WORK/rename$n" "$WORK/trash/rename$n"
-  [ "$n" -le "$COPY_MAX" ] && mv "$WORK/copy$n" "$WORK/trash/copy$n"
+  for bytes in $BIG_SIZES; do
+    "$GEN" "$base/big" 1 1 "$bytes"
+    sync
+    r=0
+    while [ $r -lt "$ROUNDS" ]; do
+      say "$fs: one file of $bytes bytes, round $((r + 1)) of $ROUNDS"
+      round "$fs" "$base" big "$bytes" big d/out drop "$bytes" $r \
+        tarnwick=tw_copy floor-11766=floor_11766 floor-1m=floor_1m cp-sync=cp_sync
+      r=$((r + 1))
+    done
+    rm -rf "$base/run" "$base/big"
+  done
+  if [ "${BENCH_PROFILE:-0}" = 1 ] && command -v strace >/dev/null; then
+    "$GEN" "$base/rename1000" 1000 1 2048
+    "$GEN" "$base/copy1000" 1000 1 16384
+    for path in rename copy; do
+      fresh "$base" "$path"1000 drop
+      if [ $path = rename ]; then dest='C:\OUT'; else dest='D:\OUT'; fi
+      run=$base/run
+      (cd "$run/c" && TARNWICK_DRIVE_C="$run/c" TARNWICK_DRIVE_D="$run/d" TARNWICK_SETTLE=0 \
+        strace -f -c -w -o "$WORK/strace.$fs.$path" "$BIN" 'C:\IN' "$dest" >/dev/null)
+      { echo "profile.$fs.$path<<"; head -n 16 "$WORK/strace.$fs.$path"; echo ">>"; } >>"$META"
+    done
+    rm -rf "$base/run" "$base/rename1000" "$base/copy1000"
+  fi
+  case " $MOUNTS " in *" $base "*) umount "$base" && MOUNTS=$(echo "$MOUNTS" | sed "s|$base||") ;; esac
+  rm -rf "$base"
 done
-rm -rf "$RUN" "$WORK/trash"
 
-# The report: the median of each tool, the goals read from the medians.
-python3 - "$TIMES" "$RUNS" <<'EOF'
-import statistics, sys
-from collections import defaultdict
-
-runs = defaultdict(list)
-failed = set()
-for line in open(sys.argv[1]):
-    n, path, tool, secs = line.split()
-    if secs == "failed":
-        failed.add((int(n), path, tool))
-    else:
-        runs[(int(n), path, tool)].append(float(secs))
-med = {k: statistics.median(v) for k, v in runs.items() if (k not in failed)}
-
-print("medians of %s interleaved runs, seconds" % sys.argv[2])
-print("%-7s %-7s %-9s %10s %10s %10s  %s" % ("files", "path", "tool", "median", "min", "max", "files/s"))
-for k in sorted(runs.keys() | failed):
-    n, path, tool = k
-    if k in med:
-        v = runs[k]
-        print("%-7d %-7s %-9s %10.3f %10.3f %10.3f  %.0f" % (n, path, tool, med[k], min(v), max(v), n / med[k]))
-    else:
-        print("%-7d %-7s %-9s %10s" % (n, path, tool, "failed"))
-
-print()
-print("| path | figure | goal | met? |")
-print("|---|---|---|---|")
-def row(path, figure, goal, met):
-    print("| %s | %s | %s | %s |" % (path, figure, goal, "yes" if met else "**no**"))
-sizes = sorted({k[0] for k in runs.keys() | failed})
-for n in sizes:
-    tw = med.get((n, "rename", "tarnwick"))
-    loop = med.get((n, "rename", "ls-loop"))
-    mv = med.get((n, "rename", "mv-n-t"))
-    if tw and loop:
-        x = loop / tw
-        row("rename, %d files" % n, "%.1fx the shell loop" % x, "at least 10x the shell loop", x >= 10)
-    if tw and mv:
-        x = tw / mv
-        row("rename, %d files" % n, "%.2fx the time of one `mv -n -t`" % x, "within 4x of one `mv -n -t`", x <= 4)
-for n in sizes:
-    tw = med.get((n, "copy", "tarnwick"))
-    rs = med.get((n, "copy", "rsync"))
-    if tw and rs:
-        x = rs / tw
-        row("copy, %d files" % n, "%.2fx rsync --fsync" % x, "at least 1.0x rsync, flushing the folder too", x >= 1.0)
-for a, b in zip(sizes, sizes[1:]):
-    keys = [(a, "rename", "tarnwick"), (b, "rename", "tarnwick"), (a, "rename", "mv-n-t"), (b, "rename", "mv-n-t")]
-    if all(k in med for k in keys):
-        g_tw = med[keys[1]] / med[keys[0]]
-        g_mv = med[keys[3]] / med[keys[2]]
-        row("growth, rename %d to %d" % (a, b), "x%.2f (`mv -n -t` x%.2f): %.2f of it" % (g_tw, g_mv, g_tw / g_mv),
-            "within 1.1x of `mv -n -t`'s growth", g_tw / g_mv <= 1.1)
-EOF
-
-if [ "${BENCH_BIG:-0}" = 1 ]; then
-  echo
-  echo "one 1 GiB file, copy path (each the median of $RUNS interleaved runs)"
-  "$GEN" "$WORK/masterbig" big
-  sync
-  : > "$TIMES"
-  r=0
-  while [ $r -lt "$RUNS" ]; do
-    round 1 big masterbig d/out $r tarnwick=tw_copy cp_sync=big_cp_sync cp_only=big_cp_only
-    r=$((r + 1))
-  done
-  python3 - "$TIMES" <<'EOF'
-import statistics, sys
-from collections import defaultdict
-runs = defaultdict(list)
-for line in open(sys.argv[1]):
-    _, _, tool, secs = line.split()
-    runs[tool].append(secs)
-for tool, v in runs.items():
-    if "failed" in v:
-        print("  %-10s failed" % tool)
-    else:
-        s = statistics.median(map(float, v))
-        print("  %-10s %8.2f s %8.0f MB/s" % (tool, s, 1024 / s))
-EOF
-  rm -rf "$WORK/masterbig"
-fi
-
-if [ "${BENCH_PROFILE:-0}" = 1 ] && command -v strace >/dev/null; then
-  "$GEN" "$WORK/rename1000" 1000 1 2048
-  "$GEN" "$WORK/copy1000" 1000 1 16384
-  for path in rename copy; do
-    echo
-    echo "system calls of tarnwick, $path path, 1,000 files (strace -c -w, wall time)"
-    fresh $path"1000"
-    if [ $path = rename ]; then dest='C:\OUT'; else dest='D:\OUT'; fi
-    (cd "$RUN/c" && TARNWICK_DRIVE_C="$RUN/c" TARNWICK_DRIVE_D="$RUN/d" \
-      strace -f -c -w -o "$WORK/strace.$path" "$BIN" 'C:\IN' "$dest" >/dev/null)
-    head -n 14 "$WORK/strace.$path"
-  done
-fi
-
-rm -rf "$RUN" "$WORK/trash"
+meta "load_end=$(cut -d ' ' -f 1-3 /proc/loadavg)"
+meta "finished=$(date -u '+%Y-%m-%d %H:%M UTC')"
+python3 "$REPO/bench/report.py" "$META" "$TIMES" "$REPO/bench/NOTES.md" >"$OUT.new"
+mv "$OUT.new" "$OUT"
+say "wrote $OUT"
