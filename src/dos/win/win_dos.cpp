@@ -306,6 +306,10 @@ Status WinDos::close(Handle handle) {
   WinFile* open_file = machine.File(handle);
   if (!open_file) return machine.Fail(kInvalidHandle);
   const WinFile file = *open_file;
+  // The record of a failure names the file by its path, not the handle,
+  // which goes now.
+  machine.doing.handle = 0;
+  machine.doing.dos_path = file.made ? file.made->path : file.dos_path;
   machine.files.erase(handle);
   if (file.made) {
     NewFile& made = *file.made;
@@ -326,8 +330,10 @@ Status WinDos::close(Handle handle) {
     return Status::Ok();
   }
   if (file.h != INVALID_HANDLE_VALUE && !CloseHandle(file.h)) {
-    const MappedError mapped = MapWin32(GetLastError());
+    const DWORD error = GetLastError();
+    const MappedError mapped = MapWin32(error);
     machine.last_error = mapped.extended;
+    machine.Record(Impl::ReasonOfWin32(error));
     if (mapped.short_write) return Status::Critical(kCritWriteFault);
     return mapped.status;
   }

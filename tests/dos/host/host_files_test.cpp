@@ -635,3 +635,21 @@ TEST_F(HostFiles, ARecordAStoppedRunLeftIsSettledByTheNextThatHoldsTheFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file published at its close whose name another process took meanwhile:
+// nothing is replaced, and the record names the file, not an empty cause.
+TEST_F(HostFiles, ACloseThatCannotPublishNamesItsFile) {
+  Handle h = 0;
+  ASSERT_TRUE(dos_->create("D:\\LATE.MSG", 0, h).ok());
+  size_t done = 0;
+  ASSERT_TRUE(dos_->write(h, "mine", 4, done).ok());
+  tw_test::WriteFile(d_ + "/LATE.MSG", "theirs");
+  EXPECT_EQ(dos_->close(h).code, dos::kAccessDenied);
+  EXPECT_EQ(dos_->last_failure().doing, "close");
+  EXPECT_EQ(dos_->last_failure().dos_path, "D:\\LATE.MSG");
+  EXPECT_EQ(tw_test::ReadFile(d_ + "/LATE.MSG"), "theirs");
+}
+
+}  // namespace
