@@ -19,14 +19,12 @@ namespace dos::host {
 
 void HostDos::Impl::Begin(const char* verb, std::string_view path, bool anew, std::string_view to) {
   TakeLookError();
-  doing = Doing{verb, std::string(path), std::string(to), 0};
-  if (anew && !failure_kept) failure = Cause{};
+  failure_record.Begin(verb, path, anew, to);
 }
 
 void HostDos::Impl::Begin(const char* verb, Handle handle, bool anew) {
   TakeLookError();
-  doing = Doing{verb, {}, {}, handle};
-  if (anew && !failure_kept) failure = Cause{};
+  failure_record.Begin(verb, handle, anew);
 }
 
 std::string HostDos::Impl::HostPathFor(const std::string& dos_path) {
@@ -64,31 +62,19 @@ std::string HostDos::Impl::HostPathFor(const std::string& dos_path) {
   return rest.empty() ? *folder : JoinHost(*folder, rest);
 }
 
-void HostDos::Impl::Record(const std::string& reason) {
-  Cause cause;
-  cause.doing = doing.verb;
-  cause.reason = reason;
-  if (doing.handle != 0) {
-    const HostFile* file = File(doing.handle);
-    if (!file) return;
-    cause.dos_path = file->made ? file->made->path : file->dos_path;
-    if (file->folder) cause.host_path = JoinHost(file->folder->path, file->name);
-  } else {
-    cause.dos_path = doing.dos_path;
-    if (!cause.dos_path.empty()) cause.host_path = HostPathFor(cause.dos_path);
-    if (!doing.dos_to.empty()) {
-      cause.dos_to = doing.dos_to;
-      cause.host_to = HostPathFor(cause.dos_to);
-    }
-  }
-  if (cause.doing.empty() || failure_kept) return;
-  failure = std::move(cause);
+void HostDos::Impl::Record(const std::string& reason) { failure_record.Record(reason, *this); }
+
+bool HostDos::Impl::PathsOf(Handle handle, std::string& dos_path, std::string& host_path) {
+  const HostFile* file = File(handle);
+  if (!file) return false;
+  dos_path = file->made ? file->made->path : file->dos_path;
+  if (file->folder) host_path = JoinHost(file->folder->path, file->name);
+  return true;
 }
 
 void HostDos::Impl::DriveFailed(char letter, std::string host_path, std::string reason) {
-  if (failure_kept) return;
-  failure =
-      Cause{"use drive", std::string(1, letter), std::move(host_path), {}, {}, std::move(reason)};
+  failure_record.Set(
+      Cause{"use drive", std::string(1, letter), std::move(host_path), {}, {}, std::move(reason)});
 }
 
 std::string HostDos::Impl::ReasonOfErrno(int err) { return std::strerror(err); }
@@ -114,9 +100,9 @@ std::string HostDos::Impl::ReasonOfCode(uint16_t code, uint16_t extended) {
   }
 }
 
-Cause HostDos::last_failure() { return impl_->failure; }
+Cause HostDos::last_failure() { return impl_->failure_record.last(); }
 Cause HostDos::listing_failure() { return impl_->listing_failed; }
-void HostDos::keep_failure(bool keep) { impl_->failure_kept = keep; }
+void HostDos::keep_failure(bool keep) { impl_->failure_record.Keep(keep); }
 void HostDos::tell_host(const std::string& line) { impl_->told.push_back(line); }
 
 std::vector<std::string> HostDos::names_without_form(const std::string& dir) {

@@ -347,8 +347,7 @@ Status HostDos::close(Handle handle) {
   const HostFile file = *open_file;
   // The record of a failure names the file by its path, not the handle,
   // which goes now.
-  machine.doing.handle = 0;
-  machine.doing.dos_path = file.made ? file.made->path : file.dos_path;
+  machine.failure_record.NameByPath(file.made ? file.made->path : file.dos_path);
   machine.files.erase(handle);
 
   if (file.made) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/cause.h"
+#include "dos/failure_record.h"
 #include "dos/host/dir_cache.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_errors.h"
@@ -91,7 +92,7 @@ struct Search {
   uint8_t attribute = 0;
 };
 
-struct HostDos::Impl {
+struct HostDos::Impl final : FailureRecord::Paths {
   explicit Impl(HostConfig c);
   // The command tail from the host's arguments, host paths given as DOS paths.
   void TakeArguments();
@@ -229,18 +230,11 @@ struct HostDos::Impl {
     return Status::Critical(kCritGeneralFailure);
   }
 
-  // The record of the last failure (host_cause.cpp). A call begins by
-  // saying what it does and on what; one that works on a file anew clears
-  // the record. A call that begins none leaves the last one's in place
-  // (copies, so that they stay valid).
-  struct Doing {
-    const char* verb = "";
-    std::string dos_path;
-    std::string dos_to;
-    Handle handle = 0;
-  } doing;
-  Cause failure;
-  bool failure_kept = false;  // cleaning up after a failure: the record stays
+  // The record of the last failure, written once for every host
+  // (dos/failure_record.h); this machine says where paths lead
+  // (host_cause.cpp). A call that begins none leaves the last one's in
+  // place.
+  FailureRecord failure_record;
   Cause listing_failed;
   std::vector<std::string> told;  // lines for the host's error stream
   void Begin(const char* verb, std::string_view path, bool anew = true, std::string_view to = {});
@@ -250,7 +244,8 @@ struct HostDos::Impl {
   // Records the current call's failure with the host's reason.
   void Record(const std::string& reason);
   // The host path a DOS path stands for, as far as it resolves.
-  std::string HostPathFor(const std::string& dos_path);
+  std::string HostPathFor(const std::string& dos_path) override;
+  bool PathsOf(Handle handle, std::string& dos_path, std::string& host_path) override;
   static std::string ReasonOfErrno(int err);
   static std::string ReasonOfCode(uint16_t code, uint16_t extended);
 

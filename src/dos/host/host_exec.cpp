@@ -151,10 +151,13 @@ class HostFolders final : public DirFolders {
   bool current_directory(std::string& dir) override {
     if (machine_.paths.CurrentDirectory(dir)) return true;
     // The host could not look at a folder on the way: its own words.
-    if (const int err = TakeLookError(); err != 0 && !machine_.failure_kept) {
-      machine_.failure =
-          Cause{"read the current folder",        {}, machine_.config.working_directory, {}, {},
-                HostDos::Impl::ReasonOfErrno(err)};
+    if (const int err = TakeLookError(); err != 0) {
+      machine_.failure_record.Set(Cause{"read the current folder",
+                                        {},
+                                        machine_.config.working_directory,
+                                        {},
+                                        {},
+                                        HostDos::Impl::ReasonOfErrno(err)});
     }
     return false;
   }

@@ -11,13 +11,11 @@ namespace dos::win {
 
 void WinDos::Impl::Begin(const char* verb, const std::string& path, bool anew,
                          const std::string& to) {
-  doing = Doing{verb, path, to, 0};
-  if (anew && !failure_kept) failure = Cause{};
+  failure_record.Begin(verb, path, anew, to);
 }
 
 void WinDos::Impl::Begin(const char* verb, Handle handle, bool anew) {
-  doing = Doing{verb, {}, {}, handle};
-  if (anew && !failure_kept) failure = Cause{};
+  failure_record.Begin(verb, handle, anew);
 }
 
 std::string WinDos::Impl::HostPathFor(const std::string& dos_path) {
@@ -41,25 +39,14 @@ std::string WinDos::Impl::HostPathFor(const std::string& dos_path) {
   return rest.empty() ? Cp437Lossy(*folder) : Cp437Lossy(JoinHost(*folder, WideFrom437(rest)));
 }
 
-void WinDos::Impl::Record(const std::string& reason) {
-  if (doing.verb.empty() || failure_kept) return;
-  Cause cause;
-  cause.doing = doing.verb;
-  cause.reason = reason;
-  if (doing.handle != 0) {
-    const WinFile* file = File(doing.handle);
-    if (!file) return;
-    cause.dos_path = file->made ? file->made->path : file->dos_path;
-    cause.host_path = Cp437Lossy(JoinHost(file->folder, file->name));
-  } else {
-    cause.dos_path = doing.dos_path;
-    if (!cause.dos_path.empty()) cause.host_path = HostPathFor(cause.dos_path);
-    if (!doing.dos_to.empty()) {
-      cause.dos_to = doing.dos_to;
-      cause.host_to = HostPathFor(doing.dos_to);
-    }
-  }
-  failure = std::move(cause);
+void WinDos::Impl::Record(const std::string& reason) { failure_record.Record(reason, *this); }
+
+bool WinDos::Impl::PathsOf(Handle handle, std::string& dos_path, std::string& host_path) {
+  const WinFile* file = File(handle);
+  if (!file) return false;
+  dos_path = file->made ? file->made->path : file->dos_path;
+  host_path = Cp437Lossy(JoinHost(file->folder, file->name));
+  return true;
 }
 
 std::string WinDos::Impl::ReasonOfWin32(DWORD error) {
@@ -99,9 +86,9 @@ std::string WinDos::Impl::ReasonOfCode(uint16_t code, uint16_t extended) {
   }
 }
 
-Cause WinDos::last_failure() { return impl_->failure; }
+Cause WinDos::last_failure() { return impl_->failure_record.last(); }
 Cause WinDos::listing_failure() { return impl_->listing_failed; }
-void WinDos::keep_failure(bool keep) { impl_->failure_kept = keep; }
+void WinDos::keep_failure(bool keep) { impl_->failure_record.Keep(keep); }
 void WinDos::tell_host(const std::string& line) { impl_->told.push_back(line); }
 
 std::vector<std::string> WinDos::names_without_form(const std::string& dir) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/cause.h"
+#include "dos/failure_record.h"
 
 #include "dos/new_files.h"
 #include "dos/win/win_dos.h"
@@ -57,7 +58,7 @@ constexpr DWORD kShareReaders = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 inline HANDLE BodyHandle(const NewFile& file) { return reinterpret_cast<HANDLE>(file.body); }
 
-struct WinDos::Impl {
+struct WinDos::Impl final : FailureRecord::Paths {
   explicit Impl(WinConfig c);
 
   WinConfig config;
@@ -110,23 +111,18 @@ struct WinDos::Impl {
     return Status::Critical(kCritGeneralFailure);
   }
 
-  // The record of the last failure (win_cause.cpp). A call begins by
-  // saying what it does; a failure records it with the host's reason.
-  struct Doing {
-    std::string verb;
-    std::string dos_path;
-    std::string dos_to;
-    Handle handle = 0;
-  } doing;
-  Cause failure;
-  bool failure_kept = false;  // cleaning up after a failure: the record stays
+  // The record of the last failure, written once for every host
+  // (dos/failure_record.h); this machine says where paths lead
+  // (win_cause.cpp).
+  FailureRecord failure_record;
   Cause listing_failed;
   std::vector<std::string> told;  // lines for the host's error stream
   void Begin(const char* verb, const std::string& path, bool anew = true,
              const std::string& to = {});
   void Begin(const char* verb, Handle handle, bool anew = true);
   void Record(const std::string& reason);
-  std::string HostPathFor(const std::string& dos_path);
+  std::string HostPathFor(const std::string& dos_path) override;
+  bool PathsOf(Handle handle, std::string& dos_path, std::string& host_path) override;
   static std::string ReasonOfWin32(DWORD error);
   static std::string ReasonOfCode(uint16_t code, uint16_t extended);
 

@@ -27,13 +27,13 @@ TEST_F(WinFiles, RenameNeverReplacesWhateverTheCase) {
 // nothing is replaced, and the record names the file, not an empty cause.
 TEST_F(WinFiles, ACloseThatCannotPublishNamesItsFile) {
   dos::Handle h = 0;
-  ASSERT_TRUE(machine->create("D:\LATE.MSG", 0, h).ok());
+  ASSERT_TRUE(machine->create("D:\\LATE.MSG", 0, h).ok());
   size_t done = 0;
   ASSERT_TRUE(machine->write(h, "mine", 4, done).ok());
   drives.Write("d/LATE.MSG", "theirs");
   EXPECT_EQ(machine->close(h).code, dos::kAccessDenied);
   EXPECT_EQ(machine->last_failure().doing, "close");
-  EXPECT_EQ(machine->last_failure().dos_path, "D:\LATE.MSG");
+  EXPECT_EQ(machine->last_failure().dos_path, "D:\\LATE.MSG");
   EXPECT_EQ(drives.Read("d/LATE.MSG"), "theirs");
 }
 

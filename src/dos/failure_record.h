@@ -1,0 +1,58 @@
+// The record of why a machine's last call failed, for the one line of a stop
+// that names the file and the cause (Dos::last_failure). Each call begins by
+// saying what it does and on what; one that works on a file anew clears the
+// record; a failure records the current call's verb and paths with the
+// host's own reason. While the record is kept (the clean-up after a
+// failure), nothing replaces or clears it. Written once for every host; a
+// host says only where a path leads.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "dos/cause.h"
+#include "dos/dos.h"
+
+namespace dos {
+
+class FailureRecord {
+ public:
+  // Where the record finds the host paths of the current call.
+  class Paths {
+   public:
+    // The host path a DOS path stands for, as far as it resolves.
+    virtual std::string HostPathFor(const std::string& dos_path) = 0;
+    // The DOS path of an open handle's file and its host path; false when
+    // the handle is not open.
+    virtual bool PathsOf(Handle handle, std::string& dos_path, std::string& host_path) = 0;
+
+   protected:
+    ~Paths() = default;
+  };
+
+  void Begin(std::string_view verb, std::string_view path, bool anew, std::string_view to = {});
+  void Begin(std::string_view verb, Handle handle, bool anew);
+  // The current call's handle goes (a close): its file is named by its path
+  // from now on, so that a failure after the handle is gone still names it.
+  void NameByPath(std::string dos_path);
+  // The current call failed for this reason.
+  void Record(const std::string& reason, Paths& paths);
+  // A failure found apart from a call on a file (a drive, the current
+  // folder), unless the record is kept.
+  void Set(Cause cause);
+  void Keep(bool keep) { kept_ = keep; }
+  bool kept() const { return kept_; }
+  const Cause& last() const { return failure_; }
+
+ private:
+  struct Doing {
+    std::string verb;
+    std::string dos_path;
+    std::string dos_to;
+    Handle handle = 0;
+  } doing_;
+  Cause failure_;
+  bool kept_ = false;
+};
+
+}  // namespace dos
