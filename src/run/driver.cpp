@@ -195,8 +195,8 @@ void Driver::NameTheFilesLeftAlone() {
 
 // The refusals before the start screen: the text on lines of their own,
 // its one line for the host's error stream (cron mail and the journal read
-// that one), then the end of the program (at the entry) with exit status
-// 255.
+// that one), then the end of the program (at the entry) with the exit
+// status of a failure, 255.
 uint8_t Driver::Refuse(const std::vector<std::string>& lines, const std::string& note) {
   for (const std::string& line : lines) console_.SHOWLINE(line);
   dos_.tell_host(note);

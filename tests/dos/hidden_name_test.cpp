@@ -25,4 +25,23 @@ TEST(HiddenNameTest, OtherNamesAreNoHiddenNames) {
   }
 }
 
+// A copy's pending record and an empty file moved aside are names of their
+// own: no sweep of bodies takes them for one, and each kind knows only its
+// own.
+TEST(HiddenNameTest, RecordsAndAsideNamesAreNeitherBodiesNorEachOther) {
+  const std::string record = dos::PendingName("0123456789ab.42.7.0", 3);
+  const std::string aside = dos::AsideName("0123456789ab.42.7.0", 4);
+  std::string run;
+  ASSERT_TRUE(dos::PendingNameRun(record, run));
+  EXPECT_EQ(run, "0123456789ab.42.7.0");
+  for (const std::string& name : {record, aside}) {
+    std::string form;
+    EXPECT_FALSE(dos::HostNameForm(name, form)) << name;
+    EXPECT_FALSE(dos::HiddenNameRun(name, run)) << name;
+  }
+  EXPECT_FALSE(dos::PendingNameRun(aside, run));
+  EXPECT_FALSE(dos::PendingNameRun(dos::HiddenName("1.2", 1), run));
+  EXPECT_FALSE(dos::PendingNameRun(".tarnwick-hold", run));
+}
+
 }  // namespace

@@ -10,42 +10,12 @@
 #include <fstream>
 #include <string>
 
+#include "reliability/other_runs.h"
 #include "reliability/sweep_tree.h"
 #include "support/fuse_folder.h"
 
 namespace reliability {
 namespace {
-
-// Holds an open file description lock on a file, as a live run of another
-// host (or PID namespace) would.
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    locked_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-  }
-  ~LockHolder() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool locked() const { return locked_; }
-
- private:
-  int fd_ = -1;
-  bool locked_ = false;
-};
-
-std::string BootDigits() {
-  std::ifstream in("/proc/sys/kernel/random/boot_id");
-  std::string id, digits;
-  std::getline(in, id);
-  for (char c : id) {
-    if (std::isxdigit(static_cast<unsigned char>(c)) && digits.size() < 12) digits += c;
-  }
-  return digits;
-}
 
 Launch RunOf(const Tree& tree) {
   Launch l;

@@ -25,13 +25,13 @@ class BeforeCall final : public dos::DosWrapper {
   explicit BeforeCall(dos::Dos& inner) : DosWrapper(inner) {
     const char* text = std::getenv("TARNWICK_BEFORE");
     if (text == nullptr) return;
-    const std::string spec(text);
-    const size_t hash = spec.find('#');
-    const size_t colon = spec.find(':', hash == std::string::npos ? 0 : hash);
+    const std::string hook(text);
+    const size_t hash = hook.find('#');
+    const size_t colon = hook.find(':', hash == std::string::npos ? 0 : hash);
     if (hash == std::string::npos || colon == std::string::npos) return;
-    kind_ = spec.substr(0, hash);
-    nth_ = std::strtoul(spec.substr(hash + 1, colon - hash - 1).c_str(), nullptr, 10);
-    command_ = spec.substr(colon + 1);
+    kind_ = hook.substr(0, hash);
+    nth_ = std::strtoul(hook.substr(hash + 1, colon - hash - 1).c_str(), nullptr, 10);
+    command_ = hook.substr(colon + 1);
   }
 
   dos::Status create_new(const std::string& path, uint8_t attribute, dos::Handle& handle) override {

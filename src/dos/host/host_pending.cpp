@@ -69,6 +69,19 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// The machine's note of a record, open and locked as `fd`, for the source
+// whose stat is `source`.
+HostDos::Impl::Pending PendingOf(int fd, HeldFolder& folder, const std::string& name,
+                                 const struct stat& source) {
+  HostDos::Impl::Pending record;
+  record.fd = fd;
+  record.folder = &folder;
+  record.name = name;
+  record.dev = static_cast<uint64_t>(source.st_dev);
+  record.ino = static_cast<uint64_t>(source.st_ino);
+  return record;
+}
+
 }  // namespace
 
 Status HostDos::Impl::WritePending(NewFile& file, const HostFile& source) {
@@ -101,13 +114,7 @@ Status HostDos::Impl::WritePending(NewFile& file, const HostFile& source) {
     ::close(fd);
     return FailErrno(err);
   }
-  Pending record;
-  record.fd = fd;
-  record.folder = &folder;
-  record.name = name;
-  record.dev = static_cast<uint64_t>(st.st_dev);
-  record.ino = static_cast<uint64_t>(st.st_ino);
-  pending.push_back(record);
+  pending.push_back(PendingOf(fd, folder, name, st));
   return Status::Ok();
 }
 
@@ -211,12 +218,7 @@ void HostDos::Impl::SettlePending(HeldFolder& folder) {
           std::to_string(st.st_size) == fields["size"] &&
           std::to_string(Nanos(st.st_mtim)) == fields["modified"] &&
           std::to_string(Nanos(st.st_ctim)) == fields["changed"]) {
-        Pending taken;
-        taken.fd = record;
-        taken.folder = &folder;
-        taken.name = name;
-        taken.dev = static_cast<uint64_t>(st.st_dev);
-        taken.ino = static_cast<uint64_t>(st.st_ino);
+        Pending taken = PendingOf(record, folder, name, st);
         taken.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
                           static_cast<uint64_t>(st.st_size), Nanos(st.st_mtim), Nanos(st.st_ctim)};
         taken.delivered = true;
