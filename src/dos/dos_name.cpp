@@ -31,7 +31,8 @@ bool FormComponent(std::string_view in, std::string& out, bool* wildcard) {
   bool has_dot = false;
   size_t base = 0;  // characters before the dot
   size_t ext = 0;   // characters after it
-  for (unsigned char c : in) {
+  for (const char byte : in) {
+    auto c = static_cast<unsigned char>(byte);
     if (IsRefusedByte(c) || c == '\\' || c == '/') return false;
     if (c == '.') {
       // A leading dot (".", "..", ".profile") or a second dot: no DOS form.

@@ -45,10 +45,11 @@ void MemoryVideo::scroll_up(Band band, uint8_t lines, uint8_t attribute) {
   const int shift = (lines == 0 || lines >= height) ? height : lines;
   const Cell blank{0x20, attribute};
   for (int row = band.top; row <= bottom; ++row) {
-    Cell* target = &cells_[row * columns_];
+    Cell* target = &cells_[static_cast<size_t>(row * columns_)];
     const int from = row + shift;
     for (int column = band.left; column <= right; ++column) {
-      target[column] = from <= bottom ? cells_[from * columns_ + column] : blank;
+      target[column] =
+          from <= bottom ? cells_[static_cast<size_t>(from * columns_ + column)] : blank;
     }
   }
 }

@@ -45,7 +45,9 @@ class MemoryVideo : public Video {
   uint8_t row_count() const { return rows_; }
   uint8_t column_count() const { return columns_; }
   const std::vector<Cell>& cells() const { return cells_; }
-  const Cell& at(uint8_t row, uint8_t column) const { return cells_[row * columns_ + column]; }
+  const Cell& at(uint8_t row, uint8_t column) const {
+    return cells_[static_cast<size_t>(row * columns_ + column)];
+  }
   Position display_cursor() const { return display_cursor_; }
   uint16_t cursor_shape() const { return shape_; }
   uint8_t visible_page() const { return page_; }

@@ -16,8 +16,8 @@ CodeAddress PlaceAddress(std::string_view file, uint32_t line, uint32_t column) 
   // FNV-1a of the file's name picks a paragraph for its code; the offset
   // gives every line 128 columns.
   uint32_t hash = 2166136261u;
-  for (unsigned char c : BaseName(file)) {
-    hash ^= c;
+  for (const char c : BaseName(file)) {
+    hash ^= static_cast<unsigned char>(c);
     hash *= 16777619u;
   }
   CodeAddress a;
@@ -30,7 +30,7 @@ std::string Hex4(uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out(4, '0');
   for (int i = 3; i >= 0; --i) {
-    out[i] = kDigits[value & 0xF];
+    out[static_cast<size_t>(i)] = kDigits[value & 0xF];
     value >>= 4;
   }
   return out;
