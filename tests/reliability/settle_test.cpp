@@ -41,10 +41,13 @@ TEST(Settle, AQuietFileOfAnotherUserMovesAndOneStillWrittenWaits) {
 
   // The producer goes on writing the second mail in place, a line every
   // tenth of a second, for longer than the settle time.
+  std::atomic<bool> run_over{false};
+  std::string last_line;
   std::thread producer([&] {
     std::ofstream out(tree.Path("c/in/0000000B.MSG"), std::ios::app);
-    for (int line = 0; line < 25; ++line) {
-      out << "line " << line << "\n" << std::flush;
+    for (int line = 0; !run_over; ++line) {
+      last_line = "line " + std::to_string(line) + "\n";
+      out << last_line << std::flush;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
@@ -55,12 +58,13 @@ TEST(Settle, AQuietFileOfAnotherUserMovesAndOneStillWrittenWaits) {
   l.extra_env = {"TARNWICK_SETTLE=1"};
   l.uid = kNobody;
   const Outcome o = tree.Run(l);
+  run_over = true;
   producer.join();
 
   EXPECT_EQ(o.exit_status, 0) << o.out;
   EXPECT_EQ(tree.Read("c/out/0000000A.MSG"), "a quiet mail\n");
   EXPECT_FALSE(tree.Exists("c/out/0000000B.MSG"));
-  EXPECT_TRUE(tree.Read("c/in/0000000B.MSG").ends_with("line 24\n"));
+  EXPECT_TRUE(tree.Read("c/in/0000000B.MSG").ends_with(last_line));
   EXPECT_NE(o.out.find("tarnwick: writers to C:\\IN cannot be seen (files of another user"),
             std::string::npos)
       << o.out;
@@ -72,7 +76,7 @@ TEST(Settle, AQuietFileOfAnotherUserMovesAndOneStillWrittenWaits) {
   // Once it is quiet, the next pass moves it whole.
   const Outcome next = tree.Run(l);
   EXPECT_EQ(next.exit_status, 0) << next.out;
-  EXPECT_TRUE(tree.Read("c/out/0000000B.MSG").ends_with("line 24\n"));
+  EXPECT_TRUE(tree.Read("c/out/0000000B.MSG").ends_with(last_line));
   EXPECT_EQ(next.out.find("left for a later pass"), std::string::npos) << next.out;
 }
 
@@ -133,12 +137,16 @@ TEST(Settle, AMailWrittenBehindAFuseMountWaitsUntilItIsQuiet) {
     tree.Write("u/in/0000000A.MSG", "a quiet mail\n", 1'600'000'000);
     tree.Write("u/in/0000000B.MSG", "the start of a mail\n", 1'600'000'100);
     std::string whole = "the start of a mail\n";
-    for (int line = 0; line < 20; ++line) whole += "line " + std::to_string(line) + "\n";
 
+    // The producer writes a line every tenth of a second for as long as the
+    // first run lasts, however late a loaded machine starts it.
+    std::atomic<bool> run_over{false};
     std::thread producer([&] {
       std::ofstream out(tree.Path("u/in/0000000B.MSG"), std::ios::app);
-      for (int line = 0; line < 20; ++line) {
-        out << "line " << line << "\n" << std::flush;
+      for (int line = 0; !run_over; ++line) {
+        const std::string text = "line " + std::to_string(line) + "\n";
+        out << text << std::flush;
+        whole += text;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
@@ -148,6 +156,7 @@ TEST(Settle, AMailWrittenBehindAFuseMountWaitsUntilItIsQuiet) {
     l.cwd = tree.Path("c/work");
     l.extra_env = {"TARNWICK_SETTLE=1"};
     const Outcome o = tree.Run(l);
+    run_over = true;
     producer.join();
 
     EXPECT_EQ(o.exit_status, 0) << c.name << "\n" << o.out;

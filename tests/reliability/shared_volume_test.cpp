@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -266,18 +267,23 @@ TEST_F(SharedVolume, AMailTheOtherClientStillWritesWaitsUntilItIsQuiet) {
     const std::string growing = On(2, "in/" + MailName(2));
     std::string whole = "the start of a mail\n";
     tw_test::WriteFile(growing, whole);
-    for (int line = 0; line < 20; ++line) whole += "line " + std::to_string(line) + "\n";
-    mails_.emplace(MailName(2), whole);
 
+    // A line every tenth of a second for as long as the first run lasts,
+    // however late a loaded machine starts it.
+    std::atomic<bool> run_over{false};
     std::thread producer([&] {
       std::ofstream out(growing, std::ios::app);
-      for (int line = 0; line < 20; ++line) {
-        out << "line " << line << "\n" << std::flush;
+      for (int line = 0; !run_over; ++line) {
+        const std::string text = "line " + std::to_string(line) + "\n";
+        out << text << std::flush;
+        whole += text;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
     const Outcome o = tree_.Run(Through(1, {"G:\\IN", c.destination}, "1"));
+    run_over = true;
     producer.join();
+    mails_.emplace(MailName(2), whole);
     EXPECT_EQ(o.exit_status, 0) << c.name << "\n" << o.out;
     EXPECT_NE(o.out.find("tarnwick: writers to G:\\IN cannot be seen (a FUSE or network file "
                          "system)"),
