@@ -226,7 +226,6 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
   };
   std::vector<Settling> settling;
   std::vector<std::string> writing;
-  bool lease_refused = false;
   const int64_t first_look = MonotonicNanos();
   for (const auto& [form, hosts] : *listing) {
     if (!MatchDosPattern(pattern, form) || own_names.count(form) != 0) continue;
@@ -266,7 +265,6 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
       continue;
     }
     if (!own && settle > 0 && (lease == Lease::kNoAnswer || out_of_sight)) {
-      lease_refused = lease_refused || lease == Lease::kNoAnswer;
       settling.push_back({form, host, LookOf(st)});
       continue;
     }
