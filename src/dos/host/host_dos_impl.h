@@ -44,8 +44,9 @@ bool LockedByOther(int fd);
 enum class Maker { kAlive, kGone, kHere, kElsewhere };
 Maker MakerOf(const std::string& run);
 // Whether a lock that can be had in the folder proves its holder gone on
-// every host that may write there.
-bool LocksReachEveryHost(const HeldFolder& folder);
+// every host that may write there; `name` is a hidden name of the run's own
+// for the test file (a sweep takes it should a kill leave it).
+bool LocksReachEveryHost(const HeldFolder& folder, const std::string& name);
 
 // The token of a held folder in the records of made files.
 inline uint64_t FolderToken(const HeldFolder* folder) {

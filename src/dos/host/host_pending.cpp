@@ -170,7 +170,7 @@ void HostDos::Impl::SettlePending(HeldFolder& folder) {
   bool reach = false;
   for (const auto& [name, of] : records) {
     if (of == Maker::kElsewhere) {
-      if (!asked) reach = LocksReachEveryHost(folder);
+      if (!asked) reach = LocksReachEveryHost(folder, HiddenName(run, ++hidden_count));
       asked = true;
       if (!reach) continue;
     }

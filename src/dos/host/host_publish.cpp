@@ -104,7 +104,7 @@ Maker MakerOf(const std::string& run) {
 // SMB, Ceph, Lustre, GPFS, GlusterFS through FUSE), where two descriptors
 // of one file shut each other out. Other FUSE folders (bindfs) keep locks
 // in this kernel: bodies of other hosts are left alone there.
-bool LocksReachEveryHost(const HeldFolder& folder) {
+bool LocksReachEveryHost(const HeldFolder& folder, const std::string& name) {
   if (!WritersOutOfSight(folder)) return true;
   struct statfs fs;
   if (::fstatfs(folder.fd, &fs) != 0) return false;
@@ -126,7 +126,6 @@ bool LocksReachEveryHost(const HeldFolder& folder) {
   }
   // Two descriptors of one hidden file: a lock through the one must shut
   // the other out.
-  const std::string name = ".tarnwick-locktest-" + std::to_string(::getpid());
   const int a =
       OpenAt(folder.fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (a < 0) return false;
@@ -207,7 +206,7 @@ void HostDos::Impl::SweepLeftovers(HeldFolder& folder) {
   bool reach = false;
   for (const auto& [name, of] : others) {
     if (of == Maker::kElsewhere) {
-      if (!asked) reach = LocksReachEveryHost(folder);
+      if (!asked) reach = LocksReachEveryHost(folder, HiddenName(run, ++hidden_count));
       asked = true;
       if (!reach) continue;
     }
