@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "dos/dos.h"
+
 namespace dos {
 
 struct NewFile {
@@ -88,5 +90,21 @@ class NewFiles {
   std::map<Key, std::unique_ptr<NewFile>> files_;  // unpublished, by folder and name
   std::vector<std::unique_ptr<NewFile>> open_;     // published or removed, handles still open
 };
+
+// Publishes every file not yet published by `publish` (a Status of a
+// NewFile&), before a call that could make the absence of one observable or
+// lose it; a file published with no handle open on it needs no record any
+// more and goes by `forget`. The first failure is returned; the files that
+// failed stay unpublished.
+template <class Publish, class Forget>
+Status PublishEach(NewFiles& made, Publish publish, Forget forget) {
+  Status first = Status::Ok();
+  for (NewFile* file : made.Unpublished()) {
+    const Status published = publish(*file);
+    if (!published.ok() && first.ok()) first = published;
+    if (file->published && file->handles == 0) forget(*file);
+  }
+  return first;
+}
 
 }  // namespace dos

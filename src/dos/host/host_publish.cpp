@@ -338,14 +338,9 @@ void HostDos::Impl::Discard(NewFile& file) {
 }
 
 Status HostDos::Impl::PublishAll() {
-  Status first = Status::Ok();
-  for (NewFile* file : made.Unpublished()) {
-    const Status published = Publish(*file);
-    if (!published.ok() && first.ok()) first = published;
-    // A file published with no handle open on it needs no record any more.
-    if (file->published && file->handles == 0) Discard(*file);
-  }
-  return first;
+  return PublishEach(
+      made, [this](NewFile& file) { return Publish(file); },
+      [this](NewFile& file) { Discard(file); });
 }
 
 bool HostDos::Impl::OwnWriter(uint64_t dev, uint64_t ino) const {

@@ -137,13 +137,9 @@ void WinDos::Impl::Discard(NewFile& file) {
 }
 
 Status WinDos::Impl::PublishAll() {
-  Status first = Status::Ok();
-  for (NewFile* file : made.Unpublished()) {
-    const Status published = Publish(*file);
-    if (!published.ok() && first.ok()) first = published;
-    if (file->published && file->handles == 0) Discard(*file);
-  }
-  return first;
+  return PublishEach(
+      made, [this](NewFile& file) { return Publish(file); },
+      [this](NewFile& file) { Discard(file); });
 }
 
 }  // namespace dos::win
