@@ -83,6 +83,8 @@ class Console {
   void NEXTROW();
   // SHOWTEXT, then ENDLINE.
   void SHOWLINE(const std::string& text, Where where = Where::current());
+  // SHOWTEXT, SHOWNUMBER, then ENDLINE (a progress line).
+  void SHOWLINE(const std::string& text, int32_t value, Where where = Where::current());
   // Turns printer echo on or off (Ctrl+PrtSc).
   void SWITCHECHO();
   // Before the command interpreter runs: shows the display cursor.
@@ -117,6 +119,9 @@ class Console {
   void UpdateCursorWord();
   void Echo(const char* bytes, size_t count, Where where);
   void StreamWrite(const char* bytes, size_t count);
+  // Gathers what one line puts into the redirected stream, so that the line
+  // goes out in one write.
+  class OneWrite;
   bool Monochrome() const;
   uint16_t UnderlineShape() const;
 
@@ -127,6 +132,7 @@ class Console {
   uint8_t page_ = 0;  // the page visible at start
   bool ega_ = false;  // programmable palette found
   bool start_on_last_row_ = false;
+  std::string* gathered_ = nullptr;  // the line being gathered; null: none
 };
 
 // Draws the start screen: banner on rows 2 to 9, viewport 11 to 23.

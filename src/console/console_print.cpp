@@ -17,8 +17,34 @@ void Console::SHOWNUMBER(int32_t value, Where where) { Item(NumberText(value), w
 
 void Console::ENDLINE(Where where) { LineEnd(where); }
 
+class Console::OneWrite {
+ public:
+  explicit OneWrite(Console& console) : console_(console) {
+    if (console_.state_.output_redirected && !console_.gathered_) console_.gathered_ = &bytes_;
+  }
+  ~OneWrite() {
+    if (console_.gathered_ != &bytes_) return;
+    console_.gathered_ = nullptr;
+    console_.StreamWrite(bytes_.data(), bytes_.size());
+  }
+  OneWrite(const OneWrite&) = delete;
+  OneWrite& operator=(const OneWrite&) = delete;
+
+ private:
+  Console& console_;
+  std::string bytes_;
+};
+
 void Console::SHOWLINE(const std::string& text, Where where) {
+  OneWrite line(*this);
   Item(text, where);
+  LineEnd(where);
+}
+
+void Console::SHOWLINE(const std::string& text, int32_t value, Where where) {
+  OneWrite line(*this);
+  Item(text, where);
+  Item(NumberText(value), where);
   LineEnd(where);
 }
 
@@ -106,6 +132,10 @@ void Console::Scroll() {
 
 void Console::StreamWrite(const char* bytes, size_t count) {
   if (count == 0) return;
+  if (gathered_) {
+    gathered_->append(bytes, count);
+    return;
+  }
   size_t done = 0;
   // A stream that fails or takes less (a full disk) costs the run nothing.
   (void)dos_.write(dos::kStdOut, bytes, count, done);

@@ -148,9 +148,7 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
       check.BeforeStep();
       console.SETCOLOURS(14, 6);
       console.PLACECURSOR(12, 15);
-      console.SHOWTEXT(progress);
-      console.SHOWNUMBER(I);
-      console.ENDLINE();
+      console.SHOWLINE(progress, I);
 
       check.BeforeStep();
       files.WRITEBLOCK(num(D), buffer);

@@ -2,12 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 
 #include "dos/dos_name.h"
 #include "dos/host/host_calls.h"
@@ -66,6 +70,42 @@ bool HasExact(const DirCache::Listing& listing, DirCache::Listing::const_iterato
 // itself going.
 constexpr uint32_t kWatchMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
+
+// The host signals its news on an inotify descriptor with this signal, sent
+// to the thread that made it; every signal moves the count on. A drain reads
+// the descriptor only when the count has moved since the last one, so a
+// lookup in a folder nobody else touched makes no system call for it. The
+// signal is made pending within the call that changed the folder, and a
+// pending signal is handled before the thread runs on after any system call
+// of its own, so nothing it could have heard of is missed.
+constexpr int kNewsSignal = SIGURG;
+std::atomic<uint64_t> news{1};
+
+void OnNews(int) { news.fetch_add(1, std::memory_order_release); }
+
+bool InstallNewsHandler() {
+  static bool installed = false;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_handler = &OnNews;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    installed = ::sigaction(kNewsSignal, &action, nullptr) == 0;
+  });
+  return installed;
+}
+
+// Asks the host to signal this thread whenever `fd` has news.
+bool SignalNews(int fd) {
+  if (!InstallNewsHandler()) return false;
+  f_owner_ex owner{};
+  owner.type = F_OWNER_TID;
+  owner.pid = static_cast<pid_t>(::gettid());
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETSIG, kNewsSignal) == 0 &&
+         ::fcntl(fd, F_SETOWN_EX, &owner) == 0 && ::fcntl(fd, F_SETFL, flags | O_ASYNC) == 0;
+}
 
 }  // namespace
 
@@ -155,7 +195,12 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-DirCache::DirCache(bool watch) : notify_(watch ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1) {}
+DirCache::DirCache(bool watch) : notify_(watch ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1) {
+  if (notify_ >= 0 && SignalNews(notify_)) {
+    signalled_ = true;
+    owner_ = ::pthread_self();
+  }
+}
 
 DirCache::~DirCache() {
   if (notify_ >= 0) ::close(notify_);
@@ -176,6 +221,12 @@ void DirCache::Forget(std::map<Key, Entry>::iterator it) {
 
 void DirCache::Drain() {
   if (notify_ < 0 || watches_.empty()) return;
+  // Another thread than the one the host signals reads every time.
+  if (signalled_ && ::pthread_equal(owner_, ::pthread_self())) {
+    const uint64_t now = news.load(std::memory_order_acquire);
+    if (now == drained_) return;
+    drained_ = now;
+  }
   alignas(inotify_event) char buffer[16384];
   for (;;) {
     const ssize_t n = ::read(notify_, buffer, sizeof buffer);

@@ -8,6 +8,7 @@
 // instead of n times.
 #pragma once
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -136,6 +137,11 @@ class DirCache {
   std::map<Key, Entry> folders_;
   std::map<int, Key> watches_;  // inotify watch to folder
   int notify_ = -1;             // the inotify descriptor; -1: the host cannot watch
+  // The host signals news on it to the thread owner_ (see Drain); drained_
+  // is the count of signals when it was last read to the end.
+  bool signalled_ = false;
+  pthread_t owner_{};
+  uint64_t drained_ = 0;
   uint64_t reads_ = 0;
 };
 

@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "dos/host/dir_cache.h"
 #include "dos/host/held_folder.h"
@@ -132,6 +135,60 @@ TEST_F(DirCacheTest, AWatchedFolderSeesEveryChangeWithoutAnotherRead) {
   EXPECT_EQ(listing->count("F0.MSG"), 0u);
   EXPECT_EQ(listing->count("NEW19.MSG"), 1u);
   EXPECT_EQ(listing->size(), 100u);  // 20 gone, 20 moved, 20 come
+}
+
+// The host's news reaches a watched listing whoever makes the change (a
+// process of its own, another thread) and whichever thread looks: a name
+// come and a name gone are both seen at the very next lookup.
+TEST_F(DirCacheTest, AWatchedFolderHearsOfEveryChangerAndLooker) {
+  using Run = std::function<void(const std::function<void()>&)>;
+  const Run here = [](const std::function<void()>& f) { f(); };
+  const Run in_thread = [](const std::function<void()>& f) { std::thread(f).join(); };
+  const Run in_process = [](const std::function<void()>& f) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      f();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+  };
+  struct Case {
+    const char* what;
+    Run change;
+    Run look;
+  };
+  const Case cases[] = {
+      {"another process changes, the owner looks", in_process, here},
+      {"another thread changes, the owner looks", in_thread, here},
+      {"the owner changes, another thread looks", here, in_thread},
+      {"another process changes, another thread looks", in_process, in_thread},
+  };
+  DirCache watched;
+  EXPECT_EQ(watched.Lookup(*folder_, "F1.MSG", nullptr), "f1.msg");
+  ASSERT_TRUE(watched.Watched(*folder_)) << "no inotify on this host";
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string come = N("/come", i, ".msg");
+    const std::string gone = N("/f", i, ".msg");
+    std::string found_come, found_gone;
+    c.look([&] { found_come = watched.Lookup(*folder_, N("COME", i, ".MSG"), nullptr); });
+    EXPECT_EQ(found_come, "");
+    c.change([&] {
+      tw_test::WriteFile(dir_ + come, "");
+      ::unlink((dir_ + gone).c_str());
+    });
+    c.look([&] {
+      found_come = watched.Lookup(*folder_, N("COME", i, ".MSG"), nullptr);
+      found_gone = watched.Lookup(*folder_, N("F", i, ".MSG"), nullptr);
+    });
+    EXPECT_EQ(found_come, come.substr(1));
+    EXPECT_EQ(found_gone, "");
+    ++i;
+  }
+  EXPECT_EQ(watched.reads(), 1u);
 }
 
 TEST_F(DirCacheTest, AFolderThatCannotBeReadReportsErrno) {
