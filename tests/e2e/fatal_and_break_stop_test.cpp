@@ -151,7 +151,13 @@ TEST_F(FatalAndBreakStop, InterruptDuringManyFilesStopsBetweenStepsWithNothingHa
   }
   EXPECT_GT(moved, 0);
   EXPECT_LT(moved, kFiles);
-  EXPECT_EQ(tree.List("d/OUT").size(), static_cast<size_t>(moved));
+  // Besides the mails, at most the record of a copy published just before
+  // the break, which the next run settles.
+  std::vector<std::string> visible = tree.List("d/OUT");
+  std::erase_if(visible,
+                [](const std::string& name) { return name.starts_with(".tarnwick-pending-"); });
+  EXPECT_EQ(visible.size(), static_cast<size_t>(moved))
+      << ::testing::PrintToString(tree.List("d/OUT"));
 
   const Result next = RunBinary(Base({"S:\\IN", "D:\\OUT"}));
   EXPECT_EQ(next.exit_status, 0);
