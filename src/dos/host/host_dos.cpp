@@ -955,7 +955,7 @@ Status HostDos::get_file_time(Handle handle, uint16_t& time, uint16_t& date) {
     return machine.FailErrno(errno);
   }
   PackHostTime(st.st_mtim, time, date);
-  machine.last_get = {true, handle, time, date, st.st_mtim};
+  machine.time_carry.Got(handle, time, date, st.st_mtim);
   return Status::Ok();
 }
 
@@ -967,11 +967,9 @@ Status HostDos::set_file_time(Handle handle, uint16_t time, uint16_t date) {
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
-  if (machine.last_get.valid && machine.last_get.handle != handle &&
-      machine.last_get.time == time && machine.last_get.date == date) {
-    // The words of another handle's file: give this one its exact stamp.
-    times[1] = machine.last_get.mtime;
-  } else if (!UnpackHostTime(time, date, times[1])) {
+  // The words of another handle's file give this one its exact stamp.
+  if (!machine.time_carry.ExactFor(handle, time, date, times[1]) &&
+      !UnpackHostTime(time, date, times[1])) {
     return machine.Fail(kInvalidFunction);
   }
   if (file->made && file->made->body < 0) {

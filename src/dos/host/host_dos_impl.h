@@ -21,6 +21,7 @@
 #include "dos/host/host_errors.h"
 #include "dos/host/host_paths.h"
 #include "dos/new_files.h"
+#include "dos/time_carry.h"
 
 namespace dos::host {
 
@@ -190,14 +191,8 @@ struct HostDos::Impl final : FailureRecord::Paths {
   // The free space of each drive, read once.
   std::map<char, FreeSpace> space;
 
-  // The words and exact stamp of the last get file time.
-  struct LastGet {
-    bool valid = false;
-    Handle handle = 0;
-    uint16_t time = 0;
-    uint16_t date = 0;
-    timespec mtime{};
-  } last_get;
+  // The date and time carry-over of a copy.
+  TimeCarry<timespec> time_carry;
 
   Status Fail(uint16_t code, uint16_t extended = 0) {
     // A name or folder the host could not look at: its own error, not

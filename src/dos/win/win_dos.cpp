@@ -772,7 +772,7 @@ Status WinDos::get_file_time(Handle handle, uint16_t& time, uint16_t& date) {
     ticks = TicksOf(written);
   }
   PackTicks(ticks, time, date);
-  machine.last_get = {true, handle, time, date, ticks};
+  machine.time_carry.Got(handle, time, date, ticks);
   return Status::Ok();
 }
 
@@ -782,11 +782,8 @@ Status WinDos::set_file_time(Handle handle, uint16_t time, uint16_t date) {
   WinFile* file = machine.File(handle);
   if (!file) return machine.Fail(kInvalidHandle);
   Ticks ticks = 0;
-  if (machine.last_get.valid && machine.last_get.handle != handle &&
-      machine.last_get.time == time && machine.last_get.date == date) {
-    // The words of another handle's file: give this one its exact time.
-    ticks = machine.last_get.ticks;
-  } else if (!UnpackTicks(time, date, ticks)) {
+  // The words of another handle's file give this one its exact time.
+  if (!machine.time_carry.ExactFor(handle, time, date, ticks) && !UnpackTicks(time, date, ticks)) {
     return machine.Fail(kInvalidFunction);
   }
   if (file->made && file->made->body == -1) {

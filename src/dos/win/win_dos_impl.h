@@ -14,6 +14,7 @@
 #include "dos/failure_record.h"
 
 #include "dos/new_files.h"
+#include "dos/time_carry.h"
 #include "dos/win/win_dos.h"
 #include "dos/win/win_errors.h"
 #include "dos/win/win_paths.h"
@@ -86,14 +87,8 @@ struct WinDos::Impl final : FailureRecord::Paths {
   uint64_t next_search = 1;
   std::map<char, FreeSpace> space;
 
-  // The words and exact time of the last get file time.
-  struct LastGet {
-    bool valid = false;
-    Handle handle = 0;
-    uint16_t time = 0;
-    uint16_t date = 0;
-    Ticks ticks = 0;
-  } last_get;
+  // The date and time carry-over of a copy.
+  TimeCarry<Ticks> time_carry;
 
   Status Fail(uint16_t code, uint16_t extended = 0) {
     last_error = extended ? extended : code;
