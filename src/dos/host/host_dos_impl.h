@@ -180,10 +180,14 @@ struct HostDos::Impl final : FailureRecord::Paths {
 
   // The holds go, their hold files first (host_hold.cpp).
   void LetHoldsGo();
-  // Whether a body's maker on another host is known to be gone, by the
-  // lock on its body (per folder: whether the folder's locks reach the
-  // other clients at all).
+  // Per folder: whether its locks reach every host, so that a lock had
+  // proves the maker of a file of another host gone.
   std::map<const HeldFolder*, bool> locks_reach;
+  // The names in the folder that `run_of` finds made by other runs which
+  // may be gone (a lock on each then tells): of this host, or of another
+  // where the folder's locks reach every host.
+  std::vector<std::string> LeftBehind(HeldFolder& folder,
+                                      bool (*run_of)(std::string_view, std::string&));
 
   std::map<uint64_t, Search> searches;
   uint64_t next_search = 1;

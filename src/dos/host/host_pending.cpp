@@ -152,28 +152,7 @@ void HostDos::Impl::SourceDeleted(uint64_t dev, uint64_t ino, HeldFolder& source
 }
 
 void HostDos::Impl::SettlePending(HeldFolder& folder) {
-  const int fd = OpenAt(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-  if (!dir) {
-    if (fd >= 0) ::close(fd);
-    return;
-  }
-  std::vector<std::pair<std::string, Maker>> records;
-  std::string maker;
-  while (dirent* entry = ::readdir(dir)) {
-    if (!PendingNameRun(entry->d_name, maker) || maker == run) continue;
-    const Maker of = MakerOf(maker);
-    if (of != Maker::kAlive) records.emplace_back(entry->d_name, of);
-  }
-  ::closedir(dir);
-  bool asked = false;
-  bool reach = false;
-  for (const auto& [name, of] : records) {
-    if (of == Maker::kElsewhere) {
-      if (!asked) reach = LocksReachEveryHost(folder, HiddenName(run, ++hidden_count));
-      asked = true;
-      if (!reach) continue;
-    }
+  for (const std::string& name : LeftBehind(folder, &PendingNameRun)) {
     const int record =
         OpenAt(folder.fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (record < 0) continue;

@@ -184,37 +184,46 @@ void HostDos::Impl::SweepLeftovers(HeldFolder& folder) {
   if (!swept.insert({folder.dev, folder.ino}).second) return;
   // The records of copies first: they tell which bodies were published.
   SettlePending(folder);
-  const int fd = OpenAt(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-  if (!dir) {
-    if (fd >= 0) ::close(fd);
-    return;
-  }
-  std::vector<std::pair<std::string, Maker>> others;
-  std::string maker;
-  while (dirent* entry = ::readdir(dir)) {
-    if (!HiddenNameRun(entry->d_name, maker) || maker == run) continue;
-    const Maker of = MakerOf(maker);
-    if (of != Maker::kAlive) others.emplace_back(entry->d_name, of);
-  }
-  ::closedir(dir);
   // Every body is locked by its maker for its life: one whose lock another
   // holds is live work, whatever its maker's pid says here (a run in another
-  // PID namespace). One of another host goes only where the folder's locks
-  // reach every host, so that a lock had proves its maker gone.
-  bool asked = false;
-  bool reach = false;
-  for (const auto& [name, of] : others) {
-    if (of == Maker::kElsewhere) {
-      if (!asked) reach = LocksReachEveryHost(folder, HiddenName(run, ++hidden_count));
-      asked = true;
-      if (!reach) continue;
-    }
+  // PID namespace).
+  for (const std::string& name : LeftBehind(folder, &HiddenNameRun)) {
     const int body = OpenAt(folder.fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (body < 0) continue;
     if (!LockedByOther(body)) Calls().unlinkat(folder.fd, name.c_str(), 0);
     ::close(body);
   }
+}
+
+std::vector<std::string> HostDos::Impl::LeftBehind(HeldFolder& folder,
+                                                   bool (*run_of)(std::string_view, std::string&)) {
+  std::vector<std::string> names;
+  const int fd = OpenAt(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!dir) {
+    if (fd >= 0) ::close(fd);
+    return names;
+  }
+  std::string maker;
+  while (dirent* entry = ::readdir(dir)) {
+    if (!run_of(entry->d_name, maker) || maker == run) continue;
+    const Maker of = MakerOf(maker);
+    if (of == Maker::kAlive) continue;
+    // One of another host only where the folder's locks reach every host,
+    // so that a lock had proves its maker gone.
+    if (of == Maker::kElsewhere) {
+      auto known = locks_reach.find(&folder);
+      if (known == locks_reach.end()) {
+        known = locks_reach
+                    .emplace(&folder, LocksReachEveryHost(folder, HiddenName(run, ++hidden_count)))
+                    .first;
+      }
+      if (!known->second) continue;
+    }
+    names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  return names;
 }
 
 Status HostDos::Impl::CheckMaking(HeldFolder& folder) {
