@@ -10,6 +10,9 @@
 // handle on a disk file (a DriveFile with the host's own descriptor);
 // `Folder`, a held folder; `Place`, a DOS path resolved to a folder and a
 // last component (members drive, folder, form, wildcard and host_name).
+// The host's members `paths` (which resolves DOS paths: ResolveFolderOf,
+// LookUp, Resolve, ResolveFolder, HasDrive, current_drive, CurrentDirectory)
+// and `config` (environment, command_tail) are used as they are.
 //
 // The definitions are in drive_dos_calls.h, which only the host's own file
 // that instantiates the machine includes.
@@ -93,11 +96,23 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   void keep_failure(bool keep) override { failure_record.Keep(keep); }
   void tell_host(const std::string& line) override { told.push_back(line); }
   Status exec(const std::string& program, const std::string& tail) override;
+  Date get_date() override { return host().Today(); }
+  Time get_time() override { return host().Now(); }
+  std::vector<std::string> environment() override { return host().config.environment; }
+  std::string command_tail() override { return host().config.command_tail; }
 
-  // The machine that the built-in DIR makes its calls through: a wrapper
-  // around this one (the fault-injecting machine), so that its list file's
-  // create, writes and close are the wrapper's calls too. Null: this one.
-  void RouteThrough(Dos* outer) { outer_ = outer; }
+  // The console device behind handles 0 and 1 when the machine has a
+  // display; without one, handle 1 is the host's standard output as it is.
+  void AttachConsole(CharDevice* console) { std_handles.console = console; }
+  // The printer behind handle 4 (null: none).
+  void AttachPrinter(CharDevice* printer) { std_handles.printer = printer; }
+  // The device that the host's standard output is written through when
+  // there is no display (the plain text).
+  void AttachPlainOutput(CharDevice* plain) { std_handles.plain_output = plain; }
+
+  // The built-in DIR makes its calls through the wrapper around this
+  // machine, if any (the fault-injecting machine).
+  void route_through(Dos* outer) override { outer_ = outer; }
 
   // The record's view of the paths of a call (FailureRecord::Paths).
   bool PathsOf(Handle handle, std::string& dos_path, std::string& host_path) override;

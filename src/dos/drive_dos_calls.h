@@ -123,13 +123,13 @@ Handle DriveDos<Host, Types>::OpenMade(NewFile& file, const Place& place, uint8_
 
 template <class Host, class Types>
 uint8_t DriveDos<Host, Types>::current_drive() {
-  return static_cast<uint8_t>(host().CurrentDrive() - 'A');
+  return static_cast<uint8_t>(host().paths.current_drive() - 'A');
 }
 
 template <class Host, class Types>
 FreeSpace DriveDos<Host, Types>::free_space(uint8_t drive) {
-  const char letter = drive::DriveLetter(drive, host().CurrentDrive());
-  if (drive > 26 || !host().HasDrive(letter)) {
+  const char letter = drive::DriveLetter(drive, host().paths.current_drive());
+  if (drive > 26 || !host().paths.HasDrive(letter)) {
     DriveFailed(letter, {}, host().NoDriveReason(letter));
     return FreeSpace{};
   }
@@ -153,10 +153,10 @@ FreeSpace DriveDos<Host, Types>::free_space(uint8_t drive) {
 template <class Host, class Types>
 Status DriveDos<Host, Types>::current_directory(uint8_t drive, std::string& dir) {
   dir.clear();
-  const char letter = drive::DriveLetter(drive, host().CurrentDrive());
-  if (drive > 26 || !host().HasDrive(letter)) return Fail(kInvalidDrive);
-  if (letter != host().CurrentDrive()) return Status::Ok();
-  if (!host().CurrentDirectory(dir)) {
+  const char letter = drive::DriveLetter(drive, host().paths.current_drive());
+  if (drive > 26 || !host().paths.HasDrive(letter)) return Fail(kInvalidDrive);
+  if (letter != host().paths.current_drive()) return Status::Ok();
+  if (!host().paths.CurrentDirectory(dir)) {
     dir.clear();
     return host().CurrentDirectoryUnknown();
   }
@@ -181,7 +181,7 @@ Status DriveDos<Host, Types>::Create(const std::string& path, uint8_t attribute,
                                      Handle& handle) {
   Begin("create", path);
   Place place;
-  if (const uint16_t code = host().ResolveFolderOf(path, place)) return Fail(code);
+  if (const uint16_t code = host().paths.ResolveFolderOf(path, place)) return Fail(code);
   if (place.form.empty() || place.wildcard) return Fail(kPathNotFound);
 
   // A file the machine made and holds back is cut to nothing and opened
@@ -195,7 +195,7 @@ Status DriveDos<Host, Types>::Create(const std::string& path, uint8_t attribute,
     handle = OpenMade(*file, place, kReadWrite, path);
     return Status::Ok();
   }
-  if (const uint16_t code = host().LookUp(place)) return Fail(code);
+  if (const uint16_t code = host().paths.LookUp(place)) return Fail(code);
 
   // A file that stands there is cut to nothing in place, never through a
   // link under its name.
@@ -234,14 +234,14 @@ Status DriveDos<Host, Types>::open(const std::string& path, uint8_t access, Hand
   if ((access & 0x07) > kReadWrite) return Fail(kInvalidAccessCode);
   access &= 0x07;
   Place place;
-  if (const uint16_t code = host().ResolveFolderOf(path, place)) return Fail(code);
+  if (const uint16_t code = host().paths.ResolveFolderOf(path, place)) return Fail(code);
   if (NewFile* file = MadeAt(place)) {
     if (access != kRead && (file->attribute & kAttrReadOnly)) return Fail(kAccessDenied);
     NewFiles::Opened(*file);
     handle = OpenMade(*file, place, access, path);
     return Status::Ok();
   }
-  if (const uint16_t code = host().LookUp(place)) return Fail(code);
+  if (const uint16_t code = host().paths.LookUp(place)) return Fail(code);
   if (place.form.empty() || place.wildcard || place.host_name.empty()) {
     return Fail(kFileNotFound);
   }
@@ -375,14 +375,14 @@ Status DriveDos<Host, Types>::remove(const std::string& path) {
   const bool checked = host().JustChecked(path);
   Begin("delete", path, false);
   Place place;
-  if (const uint16_t code = host().ResolveFolderOf(path, place)) return Fail(code);
+  if (const uint16_t code = host().paths.ResolveFolderOf(path, place)) return Fail(code);
   // A file the machine made and holds back goes without a word to the host.
   if (NewFile* file = MadeAt(place)) {
     if (file->attribute & kAttrReadOnly) return Fail(kAccessDenied);
     if (made.Removed(*file) == NewFiles::Then::kForget) Discard(*file);
     return Status::Ok();
   }
-  if (const uint16_t code = host().LookUp(place)) return Fail(code);
+  if (const uint16_t code = host().paths.LookUp(place)) return Fail(code);
   if (place.form.empty() || place.wildcard || place.host_name.empty()) {
     return Fail(kFileNotFound);
   }
@@ -492,7 +492,7 @@ Status DriveDos<Host, Types>::find_first(const std::string& filespec, uint8_t at
                                          FindArea& area) {
   Begin("look for", filespec);
   Place place;
-  if (const uint16_t code = host().ResolveFolderOf(filespec, place)) return Fail(code);
+  if (const uint16_t code = host().paths.ResolveFolderOf(filespec, place)) return Fail(code);
   if (place.form.empty()) return Fail(kFileNotFound);
   Search search{place.folder, place.form, {}, attribute};
   // The machine's own made file under the very name shadows whatever the
@@ -500,7 +500,7 @@ Status DriveDos<Host, Types>::find_first(const std::string& filespec, uint8_t at
   if (const NewFile* file = MadeAt(place)) {
     Fill(area, file->name, MadeEntry(*file));
     search.last = file->name;
-  } else if (const uint16_t code = host().LookUp(place)) {
+  } else if (const uint16_t code = host().paths.LookUp(place)) {
     return Fail(code);
   } else if (!NextMatch(search, area, &place)) {
     return Fail(host().FolderThere(place) ? kFileNotFound : kPathNotFound);
@@ -623,7 +623,7 @@ Status DriveDos<Host, Types>::same_file(const std::string& path, const FileIdent
                                         bool& same) {
   Begin("check", path);
   Place place;
-  if (const uint16_t code = host().Resolve(path, place)) return Fail(code);
+  if (const uint16_t code = host().paths.Resolve(path, place)) return Fail(code);
   same = false;
   if (place.host_name.empty() || place.wildcard || host().KindOf(place) != DriveEntry::kFile ||
       host().IsLink(place)) {
@@ -636,9 +636,9 @@ template <class Host, class Types>
 Status DriveDos<Host, Types>::deletable(const std::string& path) {
   Begin("delete", path);
   Place place;
-  if (const uint16_t code = host().ResolveFolderOf(path, place)) return Fail(code);
+  if (const uint16_t code = host().paths.ResolveFolderOf(path, place)) return Fail(code);
   if (MadeAt(place)) return Status::Ok();
-  if (const uint16_t code = host().LookUp(place)) return Fail(code);
+  if (const uint16_t code = host().paths.LookUp(place)) return Fail(code);
   if (place.form.empty() || place.wildcard || place.host_name.empty()) {
     return Fail(kFileNotFound);
   }
@@ -655,8 +655,8 @@ Status DriveDos<Host, Types>::same_folder(const std::string& a, const std::strin
   Folder first{};
   Folder second{};
   char drive = 0;
-  if (const uint16_t code = host().ResolveFolder(a, first, drive)) return Fail(code);
-  if (const uint16_t code = host().ResolveFolder(b, second, drive)) return Fail(code);
+  if (const uint16_t code = host().paths.ResolveFolder(a, first, drive)) return Fail(code);
+  if (const uint16_t code = host().paths.ResolveFolder(b, second, drive)) return Fail(code);
   return host().SameFolders(first, second, same);
 }
 
@@ -665,7 +665,7 @@ Status DriveDos<Host, Types>::hold_folder(const std::string& dir) {
   Begin("hold", dir);
   Folder folder{};
   char drive = 0;
-  if (const uint16_t code = host().ResolveFolder(dir, folder, drive)) return Fail(code);
+  if (const uint16_t code = host().paths.ResolveFolder(dir, folder, drive)) return Fail(code);
   return host().Hold(folder);
 }
 
@@ -678,7 +678,7 @@ Status DriveDos<Host, Types>::exec(const std::string& program, const std::string
     return RunDirCommand(outer_ ? *outer_ : *this, host().Folders(), tail);
   }
   Place place;
-  if (const uint16_t code = host().Resolve(program, place)) return Fail(code);
+  if (const uint16_t code = host().paths.Resolve(program, place)) return Fail(code);
   if (place.form.empty() || place.wildcard || place.host_name.empty()) {
     return Fail(kFileNotFound);
   }

@@ -254,8 +254,8 @@ bool HostDos::Unpack(uint16_t time, uint16_t date, int64_t& ns) const {
   ns = Nanos(t);
   return true;
 }
-Date HostDos::get_date() { return HostToday(); }
-Time HostDos::get_time() { return HostNow(); }
+Date HostDos::Today() { return HostToday(); }
+Time HostDos::Now() { return HostNow(); }
 
 // ---- Made files ----
 

@@ -70,15 +70,6 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   HostDos(const HostDos&) = delete;
   HostDos& operator=(const HostDos&) = delete;
 
-  // The console device behind handles 0 and 1 when the machine has a display;
-  // without one, handle 1 is the host's standard output as it is.
-  void AttachConsole(CharDevice* console) { std_handles.console = console; }
-  // The printer behind handle 4 (null: none).
-  void AttachPrinter(CharDevice* printer) { std_handles.printer = printer; }
-  // The device that the host's standard output is written through when
-  // there is no console (the plain text); handle 1 keeps the host's device
-  // information.
-  void AttachPlainOutput(CharDevice* plain) { std_handles.plain_output = plain; }
   // Called when a host program that the machine ran has ended, before the
   // program takes the keyboard back (the display asks the terminal then).
   void AfterHostProgram(std::function<void()> call) { after_host_program = std::move(call); }
@@ -86,10 +77,6 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // What this host adds to the DOS services.
   Status commit_copy(Handle copy, Handle source) override;
   Status delivered_before(const std::string& path, bool& delivered) override;
-  Date get_date() override;
-  Time get_time() override;
-  std::vector<std::string> environment() override { return config.environment; }
-  std::string command_tail() override { return config.command_tail; }
   std::string argument_refusal() override { return refusal; }
   std::vector<std::string> names_without_form(const std::string& dir) override;
   std::string HostPathFor(const std::string& dos_path) override;
@@ -104,26 +91,17 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   uint64_t FolderToken(const HeldFolder* folder) const {
     return reinterpret_cast<uintptr_t>(folder);
   }
-  char CurrentDrive() const { return paths.current_drive(); }
-  bool HasDrive(char letter) const { return paths.HasDrive(letter); }
   std::string NoDriveReason(char letter) const;
   bool DiskSpace(char letter, uint64_t& available, uint64_t& total);
-  bool CurrentDirectory(std::string& dir) { return paths.CurrentDirectory(dir); }
   Status CurrentDirectoryUnknown();
-  uint16_t ResolveFolderOf(const std::string& path, Place& place) {
-    return paths.ResolveFolderOf(path, place);
-  }
-  uint16_t LookUp(Place& place) { return paths.LookUp(place); }
-  uint16_t Resolve(const std::string& path, Place& place) { return paths.Resolve(path, place); }
   uint16_t ResolveBoth(const std::string& a, const std::string& b, Place& first, Place& second);
-  uint16_t ResolveFolder(const std::string& dir, HeldFolder*& folder, char& drive) {
-    return paths.ResolveFolder(dir, folder, drive);
-  }
   bool StillHeld(const Place& place) { return paths.StillHeld(*place.folder); }
   bool FolderThere(const Place& place);
   DriveEntry::Kind KindOf(const Place& place) const;
   bool IsLink(const Place& place) const;
   bool ReadOnly(const Place& place) const;
+  Date Today();
+  Time Now();
   int64_t NowNs() const;
   void Pack(int64_t ns, uint16_t& time, uint16_t& date) const;
   bool Unpack(uint16_t time, uint16_t date, int64_t& ns) const;

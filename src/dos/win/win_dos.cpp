@@ -212,8 +212,8 @@ bool WinDos::Unpack(uint16_t time, uint16_t date, int64_t& ns) const {
   return true;
 }
 
-Date WinDos::get_date() { return Today(); }
-Time WinDos::get_time() { return Now(); }
+Date WinDos::Today() { return ::dos::win::Today(); }
+Time WinDos::Now() { return ::dos::win::Now(); }
 
 // ---- Made files ----
 

@@ -71,19 +71,6 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   WinDos(const WinDos&) = delete;
   WinDos& operator=(const WinDos&) = delete;
 
-  // The console device behind handle 1 when the machine has a display;
-  // without one, handle 1 is the process's standard output as it is.
-  void AttachConsole(CharDevice* console) { std_handles.console = console; }
-  // The printer behind handle 4 (null: none).
-  void AttachPrinter(CharDevice* printer) { std_handles.printer = printer; }
-  // The device behind handle 1 when the machine has no display: the plain
-  // text of the host's standard output.
-  void AttachPlainOutput(CharDevice* plain) { std_handles.plain_output = plain; }
-
-  Date get_date() override;
-  Time get_time() override;
-  std::vector<std::string> environment() override { return config.environment; }
-  std::string command_tail() override { return config.command_tail; }
   std::vector<std::string> names_without_form(const std::string& dir) override;
   std::string HostPathFor(const std::string& dos_path) override;
 
@@ -99,29 +86,20 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   static std::string ReasonOfWin32(DWORD error);
   std::string HostPathOf(const WinFile& file) const;
   uint64_t FolderToken(const std::wstring& folder);
-  char CurrentDrive() const { return paths.current_drive(); }
-  bool HasDrive(char letter) const { return paths.HasDrive(letter); }
   std::string NoDriveReason(char letter) const;
   bool DiskSpace(char letter, uint64_t& available, uint64_t& total);
-  bool CurrentDirectory(std::string& dir) { return paths.CurrentDirectory(dir); }
   Status CurrentDirectoryUnknown() { return Fail(kInvalidDrive); }
-  uint16_t ResolveFolderOf(const std::string& path, Place& place) {
-    return paths.ResolveFolderOf(path, place);
-  }
-  uint16_t LookUp(Place& place) { return paths.LookUp(place); }
-  uint16_t Resolve(const std::string& path, Place& place) { return paths.Resolve(path, place); }
   uint16_t ResolveBoth(const std::string& a, const std::string& b, Place& first, Place& second) {
     if (const uint16_t code = paths.Resolve(a, first)) return code;
     return paths.Resolve(b, second);
-  }
-  uint16_t ResolveFolder(const std::string& dir, std::wstring& folder, char& drive) {
-    return paths.ResolveFolder(dir, folder, drive);
   }
   bool StillHeld(const Place&) { return true; }
   bool FolderThere(const Place&) { return true; }
   DriveEntry::Kind KindOf(const Place& place) const;
   bool IsLink(const Place& place) const { return place.is_link(); }
   bool ReadOnly(const Place& place) const { return place.read_only(); }
+  Date Today();
+  Time Now();
   int64_t NowNs() const { return NanosOf(NowTicks()); }
   void Pack(int64_t ns, uint16_t& time, uint16_t& date) const {
     PackTicks(TicksOf(ns), time, date);
