@@ -259,8 +259,14 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // where the folder's locks reach every host.
   std::vector<std::string> LeftBehind(HeldFolder& folder,
                                       bool (*run_of)(std::string_view, std::string&));
-  // The listing's record of why it could not list the folder.
+  // The built-in DIR's part on this host (host_exec.cpp): why the listing
+  // could not list the folder, for the rest of the run; why the current
+  // folder could not be read; the files of a folder that count as mail,
+  // and the names left for a later pass told.
   void ListingFailed(const std::string& folder);
+  void CurrentFolderUnread();
+  bool ListFiles(const std::string& directory, HeldFolder* folder, const std::string& pattern,
+                 const std::set<std::string>& own_names, std::vector<ListedFile>& listed);
 };
 
 }  // namespace dos::host

@@ -179,6 +179,13 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   }
   // Sweeps away what gone runs left in the folder (once per folder).
   void SweepLeftovers(const std::wstring& folder);
+  // The built-in DIR's part on this host (win_exec.cpp): why the listing
+  // could not list the folder, and the files of a folder that count as mail.
+  void ListingFailed(const std::string& directory);
+  void CurrentFolderUnread() {}
+  bool ListFiles(const std::string& directory, const std::wstring& folder,
+                 const std::string& pattern, const std::set<std::string>& own_names,
+                 std::vector<ListedFile>& listed);
 };
 
 }  // namespace dos::win
