@@ -1,10 +1,9 @@
 #include "dos/win/win_keyboard.h"
 
 #include <atomic>
-#include <string>
 
-#include "dos/cp437_text.h"
 #include "dos/keyboard_hook.h"
+#include "dos/virtual_keys.h"
 
 namespace dos::win {
 namespace {
@@ -17,27 +16,12 @@ BOOL WINAPI OnControl(DWORD event) {
   return keyboard && keyboard->Control(event) ? TRUE : FALSE;
 }
 
-bool IsModifier(WORD key) {
-  switch (key) {
-    case VK_SHIFT:
-    case VK_CONTROL:
-    case VK_MENU:
-    case VK_CAPITAL:
-    case VK_NUMLOCK:
-    case VK_SCROLL:
-    case VK_LWIN:
-    case VK_RWIN:
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-    case VK_LMENU:
-    case VK_RMENU:
-      return true;
-    default:
-      return false;
-  }
-}
+// The codes of dos/virtual_keys.h are the Windows headers' own.
+static_assert(vk::kCancel == VK_CANCEL && vk::kShift == VK_SHIFT && vk::kControl == VK_CONTROL &&
+              vk::kMenu == VK_MENU && vk::kPause == VK_PAUSE && vk::kCapital == VK_CAPITAL &&
+              vk::kLeftWin == VK_LWIN && vk::kRightWin == VK_RWIN && vk::kNumLock == VK_NUMLOCK &&
+              vk::kScroll == VK_SCROLL && vk::kLeftShift == VK_LSHIFT &&
+              vk::kRightMenu == VK_RMENU);
 
 }  // namespace
 
@@ -91,22 +75,9 @@ bool WinKeyboard::Control(DWORD event) {
 
 void WinKeyboard::Key(WORD virtual_key, wchar_t character, DWORD control_keys) {
   const bool ctrl = (control_keys & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
-  if (virtual_key == VK_PAUSE || (virtual_key == VK_NUMLOCK && ctrl)) {
-    Offer(kPauseKey);
-  } else if (virtual_key == VK_CANCEL) {
-    return;  // Ctrl+Break comes as a control event
-  } else if (character != 0) {
-    std::string code;
-    Cp437FromWide(std::wstring(1, character), code);
-    const auto key = static_cast<uint8_t>(code[0]);
-    // Ctrl+S is an ordinary key here: only Pause pauses. The hook sees it
-    // as a key that is neither pause nor echo.
-    Offer(key, key == kPauseKey ? 0x00 : key);
-  } else if (!IsModifier(virtual_key)) {
-    Offer(0);  // an extended key (arrows, F keys): DOS gives 0 first
-  } else {
-    return;
-  }
+  const VirtualKey key = DosKeyOf(virtual_key, character, ctrl);
+  if (!key.typed) return;
+  Offer(key.key, key.hooked);
   SetEvent(wake_);
 }
 

@@ -3,9 +3,9 @@
 // effect, and closing the console, logging off or shutting down request
 // the break, so that the run stops between two steps and ends on its own
 // (the handler holds Windows off meanwhile). When standard input is a
-// console, the reader thread reads its key events: Pause (or Ctrl+Num Lock,
-// which the PC keyboard sends as Pause) pauses, any other key resumes,
-// Ctrl+P toggles printer echo; the others go into the type-ahead buffer.
+// console, the reader thread reads its key events as DOS keys
+// (dos/virtual_keys.h): Pause pauses, any other key resumes, Ctrl+P toggles
+// printer echo; the others go into the type-ahead buffer.
 #pragma once
 
 #include <windows.h>
