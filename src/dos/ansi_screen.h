@@ -86,6 +86,8 @@ class AnsiScreen : public DrawnVideo {
   void Attribute(uint8_t attribute);
   void MoveTo(int row, int column);
   uint32_t Key(const Cell& cell) const;
+  // Nothing is known any more of the terminal's cursor, colours and
+  // cursor visibility.
   void Forget();
 
   Options options_;
