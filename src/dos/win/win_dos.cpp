@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
+#include "dos/cp437_text.h"
 #include "dos/drive_dos_calls.h"
 #include "dos/win/win_dos_impl.h"
 #include "dos/win/win_errors.h"
-#include "dos/win/win_text.h"
 
 namespace dos {
 template class DriveDos<win::WinDos, win::WinTypes>;

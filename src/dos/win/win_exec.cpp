@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "dos/ascii.h"
+#include "dos/cp437_text.h"
 #include "dos/dir_runner.h"
 #include "dos/dos_wildcard.h"
 #include "dos/drive_folders.h"
 #include "dos/win/win_dos.h"
 #include "dos/win/win_dos_impl.h"
-#include "dos/win/win_text.h"
 
 namespace dos::win {
 namespace {
