@@ -29,15 +29,9 @@
 
 namespace dos::host {
 
-struct HostConfig {
-  // Drive letter (capital) to host folder. C: is "/" unless mapped otherwise.
-  std::map<char, std::string> drives;
-  // Host working directory; the current drive and directory follow from it.
-  std::string working_directory;
-  // The environment block, strings NAME=value.
-  std::vector<std::string> environment;
-  // The command tail: the program's arguments joined by single blanks.
-  std::string command_tail;
+// C: is "/" unless mapped otherwise; the command tail is the program's
+// arguments joined by single blanks.
+struct HostConfig : DriveConfig<std::string> {
   // The arguments as the host gave them, when the machine makes the tail:
   // a host path (one that begins with "/") is given as its DOS path.
   std::vector<std::string> arguments;
