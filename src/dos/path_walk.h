@@ -110,6 +110,23 @@ uint16_t WalkDosPath(std::string_view path, char current_drive,
   return 0;
 }
 
+// A completed directory path ("D:\", "D:\OUT") as its folder: the folder of
+// a path with no last component, else the folder the last component names.
+// `resolve(path, place)` resolves the path and looks up its last component;
+// `into(place, folder)` gives the folder the component names, false when it
+// names none.
+template <class Place, class Folder, class Resolve, class Into>
+uint16_t ResolveFolderPath(std::string_view path, Folder& out, char& drive, Resolve&& resolve,
+                           Into&& into) {
+  Place place;
+  if (const uint16_t code = resolve(path, place)) return code;
+  drive = place.drive;
+  if (!place.form.empty()) return into(place, out) ? 0 : kPathNotFound;
+  if (!NamesItsFolder(path)) return kPathNotFound;
+  out = place.folder;
+  return 0;
+}
+
 // The DOS text of a host path below a drive's folder ("" at the root), the
 // components joined by backslashes. `step(name, form)` gives the DOS form of
 // one host component and steps into it; false when it has none, or its form

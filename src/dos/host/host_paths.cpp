@@ -203,24 +203,17 @@ bool HostPaths::StillHeld(const HeldFolder& folder) {
 }
 
 uint16_t HostPaths::ResolveFolder(std::string_view path, HeldFolder*& out, char& drive) {
-  Place place;
-  const uint16_t code = Resolve(path, place);
-  if (code != 0) return code;
-  drive = place.drive;
-  if (place.form.empty()) {
-    // "D:\" or a path ending in a separator: the folder itself.
-    if (!NamesItsFolder(path)) return kPathNotFound;
-    out = place.folder;
-    return 0;
-  }
-  struct stat st;
-  if (place.host_name.empty() ||
-      Calls().fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0 ||
-      !S_ISDIR(st.st_mode)) {
-    return kPathNotFound;
-  }
-  out = Hold(place.folder, place.host_name, st);
-  return out ? 0 : kPathNotFound;
+  const auto resolve = [&](std::string_view p, Place& place) { return Resolve(p, place); };
+  const auto into = [&](const Place& place, HeldFolder*& folder) {
+    struct stat st;
+    if (place.host_name.empty() ||
+        Calls().fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0 ||
+        !S_ISDIR(st.st_mode)) {
+      return false;
+    }
+    return (folder = Hold(place.folder, place.host_name, st)) != nullptr;
+  };
+  return ResolveFolderPath<Place>(path, out, drive, resolve, into);
 }
 
 }  // namespace dos::host

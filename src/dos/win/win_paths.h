@@ -63,7 +63,7 @@ class WinPaths {
   DirCache& cache() { return cache_; }
 
  private:
-  uint16_t Walk(std::string_view path, Place& out, bool again);
+  uint16_t Walk(std::string_view path, Place& out);
 
   std::map<char, std::wstring> drives_;
   char current_ = 'C';
