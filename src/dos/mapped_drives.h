@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,47 @@ template <class Drives>
 char FallbackDrive(const Drives& drives) {
   return drives.count('C') ? 'C' : drives.begin()->first;
 }
+
+// What the paths of a machine keep of its drives: the drive map, which
+// cannot change during the run, the current drive, the current directory
+// once read, and the folders found, by their DOS text ("D:\OUT").
+template <class HostText, class Folder>
+class DriveTable {
+ public:
+  // These make no system call.
+  bool HasDrive(char letter) const { return drives_.count(AsciiUpper(letter)) != 0; }
+  char current_drive() const { return current_; }
+
+ protected:
+  // The current directory's DOS text, read once by `read(text, keep)`,
+  // which returns whether it is known and sets `keep` false after a failure
+  // to look (a device error, no descriptor left): that is asked again next
+  // time, and only what the folders say is kept.
+  template <class Read>
+  bool KeptCurrentDirectory(std::string& text, Read&& read) {
+    if (!current_text_) {
+      std::string dos_text;
+      bool keep = true;
+      const bool known = read(dos_text, keep);
+      if (!keep) {
+        text.clear();
+        return false;
+      }
+      current_known_ = known;
+      current_text_ = known ? dos_text : std::string();
+    }
+    text = *current_text_;
+    return current_known_;
+  }
+
+  std::map<char, HostText> drives_;
+  char current_ = 'C';
+  std::map<std::string, Folder> resolved_;
+
+ private:
+  std::optional<std::string> current_text_;
+  bool current_known_ = false;
+};
 
 // The mapped folders put over a host's own drives: letters in any case,
 // empty folders left out, each folder as `host_form` gives it.

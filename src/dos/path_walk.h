@@ -32,6 +32,18 @@ char TakeDrive(std::string_view& path, char current);
 // separator ("D:\OUT\"). "D:\OUT\." and the like do not.
 bool NamesItsFolder(std::string_view path);
 
+// A DOS path taken apart against the drive map: what the walk gives, and the
+// host entry the look at the last component finds. A host's place adds what
+// it read of that entry.
+template <class Folder, class HostName>
+struct DosPlace {
+  char drive = 0;
+  Folder folder{};        // the folder of the last component
+  std::string form;       // DOS form of the last component; empty when it has none
+  bool wildcard = false;  // the last component holds * or ?
+  HostName host_name;     // the host entry that has the form, or empty
+};
+
 // A path below a drive's root ("A\\B\NAME", the current directory put in
 // front of a relative one) taken apart: the folder components without the
 // empty ones (a doubled backslash stands for nothing), the last component

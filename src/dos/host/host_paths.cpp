@@ -52,8 +52,6 @@ HostPaths::~HostPaths() {
   for (auto& folder : retired_) ::close(folder->fd);
 }
 
-bool HostPaths::HasDrive(char letter) const { return drives_.count(AsciiUpper(letter)) != 0; }
-
 const std::string* HostPaths::DriveFolder(char letter) const {
   auto it = drives_.find(AsciiUpper(letter));
   return it == drives_.end() ? nullptr : &it->second;
@@ -105,8 +103,7 @@ HeldFolder* HostPaths::DriveRoot(char letter) {
 
 bool HostPaths::CurrentDirectory(std::string& text) {
   // The process never changes its working directory: the text is read once.
-  if (!current_text_) {
-    std::string dos_text;
+  return KeptCurrentDirectory(text, [&](std::string& dos_text, bool& keep) {
     HeldFolder* folder = cwd_.empty() ? nullptr : DriveRoot(current_);
     const std::string root = folder ? RealPath(*DriveFolder(current_)) : std::string();
     const auto step = [&](const std::string& name, std::string& form) {
@@ -122,18 +119,9 @@ bool HostPaths::CurrentDirectory(std::string& text) {
     const bool known =
         folder != nullptr && !root.empty() &&
         DosTextBelow(cwd_.substr(root == "/" ? 1 : root.size()), IsPathSeparator, step, dos_text);
-    current_known_ = known;
-    // A failure to look (a device error, no descriptor left) is asked
-    // again next time; only what the folders say is kept.
-    if (known || PeekLookError() == 0) {
-      current_text_ = known ? dos_text : std::string();
-    } else {
-      text.clear();
-      return false;
-    }
-  }
-  text = *current_text_;
-  return current_known_;
+    keep = known || PeekLookError() == 0;
+    return known;
+  });
 }
 
 uint16_t HostPaths::Resolve(std::string_view path, Place& out) {

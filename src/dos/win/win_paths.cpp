@@ -77,8 +77,6 @@ WinPaths::WinPaths(const std::map<char, std::wstring>& mapped,
   }
 }
 
-bool WinPaths::HasDrive(char letter) const { return drives_.count(AsciiUpper(letter)) != 0; }
-
 std::optional<std::wstring> WinPaths::DriveFolder(char letter) const {
   auto it = drives_.find(AsciiUpper(letter));
   if (it == drives_.end()) return std::nullopt;
@@ -86,8 +84,7 @@ std::optional<std::wstring> WinPaths::DriveFolder(char letter) const {
 }
 
 bool WinPaths::CurrentDirectory(std::string& text) {
-  if (!current_text_) {
-    std::string dos_text;
+  return KeptCurrentDirectory(text, [&](std::string& dos_text, bool&) {
     std::wstring folder = cwd_.empty() ? std::wstring() : *DriveFolder(current_);
     const auto step = [&](const std::wstring& name, std::string& form) {
       std::string bytes;
@@ -101,14 +98,9 @@ bool WinPaths::CurrentDirectory(std::string& text) {
       folder = JoinHost(folder, name);
       return true;
     };
-    const bool known =
-        !cwd_.empty() && DosTextBelow(cwd_.substr(folder.size() == 3 ? 2 : folder.size()),
-                                      IsWideSeparator, step, dos_text);
-    current_known_ = known;
-    current_text_ = known ? dos_text : std::string();
-  }
-  text = *current_text_;
-  return current_known_;
+    return !cwd_.empty() && DosTextBelow(cwd_.substr(folder.size() == 3 ? 2 : folder.size()),
+                                         IsWideSeparator, step, dos_text);
+  });
 }
 
 uint16_t WinPaths::Resolve(std::string_view path, Place& out) {
