@@ -129,25 +129,6 @@ void HostDos::ListingFailed(const std::string& folder) {
   }
 }
 
-namespace {
-
-// The files left for a later pass, and why, for the host's error stream
-// after the run: twenty names, then a count.
-void TellLeftOut(std::vector<std::string>& told, const std::string& directory,
-                 const std::vector<std::string>& names, const std::string& why) {
-  constexpr size_t kNamed = 20;
-  for (size_t k = 0; k < names.size() && k < kNamed; ++k) {
-    told.push_back("tarnwick: left for a later pass, " + why + ": " +
-                   (directory.ends_with('\\') ? directory : directory + '\\') + names[k]);
-  }
-  if (names.size() > kNamed) {
-    told.push_back("tarnwick: and " + std::to_string(names.size() - kNamed) +
-                   " more left for a later pass");
-  }
-}
-
-}  // namespace
-
 void HostDos::CurrentFolderUnread() {
   // The host could not look at a folder on the way: its own words.
   if (const int err = TakeLookError(); err != 0) {
@@ -242,14 +223,7 @@ bool HostDos::ListFiles(const std::string& directory, HeldFolder* folder,
   }
   TellLeftOut(told, directory, writing, "another process was writing it");
   if (!unsettled.empty()) {
-    const int64_t tenths = settle / 100'000'000;
-    const std::string seconds =
-        std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
-    told.push_back("tarnwick: writers to " + directory + " cannot be seen (" +
-                   (out_of_sight ? std::string("a FUSE or network file system")
-                                 : std::string("files of another user, and no CAP_LEASE")) +
-                   "): a file is mail once it has been quiet for " + seconds +
-                   " s (TARNWICK_SETTLE)");
+    told.push_back(UnseenWriters(directory, out_of_sight, settle));
     TellLeftOut(told, directory, unsettled, "it was still changing");
   }
   return true;

@@ -28,8 +28,6 @@ constexpr long kOutOfSight[] = {
     static_cast<long>(0xAAD7AAEA),  // PanFS
 };
 
-constexpr int64_t kDefaultSettle = 2'000'000'000;
-
 int64_t Nanos(const statx_timestamp& t) {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
@@ -43,19 +41,6 @@ bool WritersOutOfSight(const HeldFolder& folder) {
     if (static_cast<long>(fs.f_type) == type) return true;
   }
   return false;
-}
-
-int64_t SettleNanos(const std::vector<std::string>& environment) {
-  static const std::string kName = "TARNWICK_SETTLE=";
-  for (const std::string& entry : environment) {
-    if (entry.compare(0, kName.size(), kName) != 0) continue;
-    const char* text = entry.c_str() + kName.size();
-    char* end = nullptr;
-    const double seconds = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(seconds >= 0) || seconds > 3600) return kDefaultSettle;
-    return static_cast<int64_t>(seconds * 1e9);
-  }
-  return kDefaultSettle;
 }
 
 int64_t MonotonicNanos() {
