@@ -23,6 +23,7 @@
 #include "dos/host/host_lease.h"
 #include "dos/host/host_settle.h"
 #include "dos/host/host_time.h"
+#include "dos/mail_listing.h"
 
 namespace dos::host {
 namespace {
@@ -150,17 +151,9 @@ bool HostDos::ListFiles(const std::string& directory, HeldFolder* folder,
   // once it has been quiet for the settle time.
   const bool out_of_sight = WritersOutOfSight(*folder);
   const int64_t settle = SettleNanos(config.environment);
-  struct Settling {
-    std::string form;
-    std::string host;
-    Look look;
-  };
-  std::vector<Settling> settling;
-  std::vector<std::string> writing;
-  const int64_t first_look = MonotonicNanos();
-  for (const auto& [form, hosts] : *listing) {
-    if (!MatchDosPattern(pattern, form) || own_names.count(form) != 0) continue;
-    const std::string& host = DirCache::Chosen(form, hosts);
+  const auto see = [&](const std::string& form, const std::vector<std::string>& names) {
+    SeenFile seen;
+    const std::string& host = DirCache::Chosen(form, names);
     // Regular files only, and none that another process holds open for
     // writing: such a file is not yet a mail. The descriptor opened to ask
     // also gives the file's time.
@@ -170,63 +163,44 @@ bool HostDos::ListFiles(const std::string& directory, HeldFolder* folder,
     // no mail of this run's; a file the host could not open or look at for
     // another reason stops the listing with the host's own error rather
     // than be left behind without a word.
-    if (fd < 0) {
+    struct stat st;
+    if (fd < 0 || Calls().fstat(fd, &st) != 0) {
       const int err = errno;
-      if (err == ELOOP || err == ENOENT || err == EACCES || err == EPERM || err == ENXIO) continue;
+      if (fd >= 0) ::close(fd);
+      if (fd < 0 &&
+          (err == ELOOP || err == ENOENT || err == EACCES || err == EPERM || err == ENXIO))
+        return seen;
       NoteLookError(err);
       ListingFailed(directory);
-      return false;
-    }
-    struct stat st;
-    if (Calls().fstat(fd, &st) != 0) {
-      NoteLookError(errno);
-      ::close(fd);
-      ListingFailed(directory);
-      return false;
+      seen.state = SeenFile::kFailed;
+      return seen;
     }
     if (!S_ISREG(st.st_mode)) {
       ::close(fd);
-      continue;
+      return seen;
     }
     const Lease lease = TakeReadLease(fd);
     ::close(fd);
     const bool own = OwnWriter(st.st_dev, st.st_ino);
-    if (lease == Lease::kWriter && !own) {
-      writing.push_back(form);
-      continue;
+    seen.look = LookOf(st);
+    seen.state = lease == Lease::kWriter && !own ? SeenFile::kWriting
+                 : !own && settle > 0 && (lease == Lease::kNoAnswer || out_of_sight)
+                     ? SeenFile::kUnseen
+                     : SeenFile::kMail;
+    return seen;
+  };
+  const auto look_again = [&](const std::string& form, const std::vector<std::string>& names,
+                              Look& look) {
+    return LookAgain(*folder, DirCache::Chosen(form, names), look);
+  };
+  const auto pause = [](int64_t wait) {
+    timespec rest{static_cast<time_t>(wait / 1'000'000'000),
+                  static_cast<long>(wait % 1'000'000'000)};
+    while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
     }
-    if (!own && settle > 0 && (lease == Lease::kNoAnswer || out_of_sight)) {
-      settling.push_back({form, host, LookOf(st)});
-      continue;
-    }
-    listed.push_back({Nanos(st.st_mtim), form});
-  }
-
-  // The second look, the settle time after the first.
-  std::vector<std::string> unsettled;
-  if (!settling.empty()) {
-    const int64_t wait = first_look + settle - MonotonicNanos();
-    if (wait > 0) {
-      timespec pause{static_cast<time_t>(wait / 1'000'000'000),
-                     static_cast<long>(wait % 1'000'000'000)};
-      while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-      }
-    }
-    for (const Settling& file : settling) {
-      Look again;
-      if (LookAgain(*folder, file.host, again) && again == file.look) {
-        listed.push_back({file.look.modified_ns, file.form});
-      } else {
-        unsettled.push_back(file.form);
-      }
-    }
-  }
-  TellLeftOut(told, directory, writing, "another process was writing it");
-  if (!unsettled.empty()) {
-    told.push_back(UnseenWriters(directory, out_of_sight, settle));
-    TellLeftOut(told, directory, unsettled, "it was still changing");
-  }
-  return true;
+  };
+  return ListMail(directory, *listing, pattern, own_names, settle, out_of_sight, listed, told, see,
+                  look_again, &MonotonicNanos, pause);
 }
 
 DirFolders& HostDos::Folders() {
