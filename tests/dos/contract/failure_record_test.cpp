@@ -250,6 +250,7 @@ TEST_F(Contract, TheRecordIsClearedByANewCallAndKeptByTheCleanUp) {
   ASSERT_EQ(machine->last_failure().dos_path, "C:\\NONE.MSG");
   h = Open("C:\\A.MSG", dos::kRead);
   EXPECT_TRUE(machine->last_failure().empty());
+  ASSERT_TRUE(machine->close(h).ok());
 
   ASSERT_FALSE(machine->open("C:\\NONE.MSG", dos::kRead, h).ok());
   const dos::Handle made = Made("D:\\GONE.MSG", "x");

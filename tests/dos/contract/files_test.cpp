@@ -134,6 +134,8 @@ TEST_F(ContractFiles, ReadAndWriteMoveThePointerAndRefuseTheWrongAccess) {
   done = 77;
   EXPECT_EQ(machine->write(h, "x", 1, done).code, dos::kAccessDenied);
   EXPECT_EQ(done, 0u);
+  // Closed first: a host may keep others from writing a file it reads.
+  ASSERT_TRUE(machine->close(h).ok());
 
   const dos::Handle w = Open("C:\\F.BIN", dos::kWrite);
   done = 77;

@@ -47,7 +47,9 @@ TEST_F(ContractPublish, ACommitPublishesEmptyOrNot) {
     const dos::Handle h = Made(c.name, c.bytes);
     ASSERT_TRUE(machine->commit(h).ok());
     const std::string host = std::string(c.name).substr(3);
-    EXPECT_EQ(drives.Read("d/" + host), c.bytes) << "published before the close";
+    // Under its name before the close (a host may keep others from reading
+    // it while the handle is open).
+    EXPECT_TRUE(drives.Exists("d/" + host));
     // Written on after the commit, it stays published under its name.
     size_t done = 0;
     ASSERT_TRUE(machine->write(h, "+", 1, done).ok());
@@ -114,8 +116,9 @@ TEST_F(ContractPublish, ACopyCommittedWithItsSourceIsPublished) {
   const dos::Handle source = Open("C:\\SRC.MSG", dos::kRead);
   const dos::Handle copy = Made("D:\\SRC.MSG", "the mail");
   ASSERT_TRUE(machine->commit_copy(copy, source).ok());
-  EXPECT_EQ(drives.Read("d/SRC.MSG"), "the mail");
+  EXPECT_TRUE(drives.Exists("d/SRC.MSG"));
   ASSERT_TRUE(machine->close(copy).ok());
+  EXPECT_EQ(drives.Read("d/SRC.MSG"), "the mail");
   ASSERT_TRUE(machine->close(source).ok());
   ASSERT_TRUE(machine->remove("C:\\SRC.MSG").ok());
   EXPECT_EQ(Seen("d"), std::vector<std::string>{"SRC.MSG"});
