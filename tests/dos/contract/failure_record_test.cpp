@@ -15,9 +15,9 @@ struct Case {
   std::function<dos::Status(Contract&)> fail;
   uint16_t code;
   const char* doing;
-  const char* dos_path;   // "" where there is no file to name (a bad handle)
-  const char* host_tail;  // how the host path ends, letters in any case
-  const char* dos_to = "";
+  const char* dos_path;     // "" where there is no file to name (a bad handle)
+  const char* host_tail;    // how the host path ends, letters in any case
+  const char* dos_to = "";  // the second path of a call that takes two
   bool critical = false;
 };
 
@@ -204,13 +204,13 @@ const Case kCases[] = {
        bool same = false;
        return t.machine->same_folder("C:\\", "C:\\NODIR", same);
      },
-     dos::kPathNotFound, "compare", "C:\\NODIR", "NODIR"},
+     dos::kPathNotFound, "compare", "C:\\", "", "C:\\NODIR"},
     {"SameFolderOfAFile",
      [](Contract& t) {
        bool same = false;
        return t.machine->same_folder("C:\\FILE.MSG", "C:\\", same);
      },
-     dos::kPathNotFound, "compare", "C:\\FILE.MSG", "file.msg"},
+     dos::kPathNotFound, "compare", "C:\\FILE.MSG", "file.msg", "C:\\"},
     {"HoldAFile", [](Contract& t) { return t.machine->hold_folder("C:\\FILE.MSG"); },
      dos::kPathNotFound, "hold", "C:\\FILE.MSG", "file.msg"},
     {"HoldAFolderAnotherHolds",
