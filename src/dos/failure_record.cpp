@@ -31,7 +31,9 @@ void FailureRecord::Record(const std::string& reason, Paths& paths) {
   cause.doing = doing_.verb;
   cause.reason = reason;
   if (doing_.handle != 0) {
-    if (!paths.PathsOf(doing_.handle, cause.dos_path, cause.host_path)) return;
+    // A handle that is not open names no file: the call and its reason
+    // stand alone.
+    paths.PathsOf(doing_.handle, cause.dos_path, cause.host_path);
     failure_ = std::move(cause);
     unresolved_ = nullptr;
     return;
