@@ -3,7 +3,6 @@
 #include "dos/ascii.h"
 
 #include <string_view>
-#include <vector>
 
 #include "dos/dos_name.h"
 #include "fail/errors.h"
@@ -14,11 +13,24 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The completed path as it grows: where each stored component begins, so
-// that ".." can take the one before it away again.
+// The completed path as it grows. Every stored component is its text and
+// the separator after it, and neither the texts of the name (formed) nor
+// those of the current directory hold a separator: so the component that
+// ".." takes away begins after the separator before the last one, and
+// nothing is stored past the root but components. No store per component
+// is kept, and the path is built in one allocation.
 struct Builder {
   std::string out;
-  std::vector<size_t> starts;
+  std::string formed;  // one formed component; fits the string's own room
+
+  // Where the last stored component begins; 0 when none is stored.
+  size_t LastStart() const {
+    if (out.size() <= kRootLength) return 0;
+    size_t end = out.size();
+    if (IsSeparator(out[end - 1])) --end;
+    while (!IsSeparator(out[end - 1])) --end;
+    return end;
+  }
 
   // One component and the separator after it (0 at the end of the name).
   // False when the name is refused.
@@ -26,14 +38,12 @@ struct Builder {
     wildcard = false;
     if (text == ".") return true;
     if (text == "..") {
-      if (starts.empty()) return false;
-      out.resize(starts.back());
-      starts.pop_back();
+      const size_t start = LastStart();
+      if (start == 0) return false;
+      out.resize(start);
       return true;
     }
-    starts.push_back(out.size());
     if (!text.empty()) {
-      std::string formed;
       if (!dos::FormComponent(text, formed, &wildcard)) return false;
       out += formed;
     }
@@ -42,6 +52,9 @@ struct Builder {
     // after every stored character.
     return out.size() <= kMaxPath;
   }
+
+  // "X:" and the root's separator.
+  static constexpr size_t kRootLength = 3;
 };
 
 }  // namespace
@@ -70,6 +83,7 @@ Completed Complete(dos::Dos& dos, const std::string& name) {
   }
 
   Builder b;
+  b.out.reserve(kMaxPath + 1);
   b.out = {letter, ':'};
   bool wildcard = false;
   if (next < name.size() && IsSeparator(name[next])) {
@@ -86,7 +100,6 @@ Completed Complete(dos::Dos& dos, const std::string& name) {
     while (from < dir.size()) {
       size_t to = from;
       while (to < dir.size() && !IsSeparator(dir[to])) ++to;
-      b.starts.push_back(b.out.size());
       b.out.append(dir, from, to - from);
       b.out.push_back(to < dir.size() ? dir[to] : '\\');
       from = to + 1;
