@@ -49,19 +49,13 @@ void Stage(files::FileLayer& files, fail::StepCheck& check, const std::string& P
 
 }  // namespace
 
-// Up to five stages: after the first taken candidate every later stage
-// tests the current name again, so the result is the first free name of
-// listed name, digit 1, 2, 3, 4 (or the untested digit-5 name). A stage that
-// finds its candidate free leaves the name as it found it (missing) and D as
-// it is, so each later stage would make the same calls on the same name in
-// the same state, with the same answers: they are left out.
+// Five stages, no early exit: after the first taken candidate every later
+// stage tests the current name again, so the result is the first free name
+// of listed name, digit 1, 2, 3, 4 (or the untested digit-5 name).
 void FINDOUT(files::FileLayer& files, fail::StepCheck& check, const std::string& PROCESSTODIR,
              const std::string& A1, std::string& D, int16_t& TEMP,
              std::vector<std::string>* taken) {
-  for (int16_t k = 1; k <= 5; ++k) {
-    Stage(files, check, PROCESSTODIR, A1, D, TEMP, k, taken);
-    if (TEMP != k) return;
-  }
+  for (int16_t k = 1; k <= 5; ++k) Stage(files, check, PROCESSTODIR, A1, D, TEMP, k, taken);
 }
 
 }  // namespace transfer

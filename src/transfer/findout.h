@@ -22,8 +22,7 @@ std::string AlternativeName(const std::string& PROCESSTODIR, const std::string& 
 
 // Works on the run driver's variables: reads PROCESSTODIR and A1, reads and
 // changes D and TEMP (TEMP is 0 on entry and ends as the last stage that
-// found its candidate taken). Stops after the first stage that finds its
-// candidate free, as every later one would test that name again. `taken`, when
+// found its candidate taken). Always runs all five stages. `taken`, when
 // given, gets the names the stages found taken, in the order found: where an
 // earlier run may have delivered the file already.
 void FINDOUT(files::FileLayer& files, fail::StepCheck& check, const std::string& PROCESSTODIR,
