@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -48,7 +49,7 @@ class FormIndex {
     auto at = it != index_.end() ? it->second : sorted_.end();
     if (at == sorted_.end()) {
       at = sorted_.emplace(form, std::vector<Name>{}).first;
-      index_.emplace(form, at);
+      index_.emplace(at->first, at);
     }
     std::vector<Name>& names = at->second;
     const std::string& bytes = NameBytes(name);
@@ -65,8 +66,9 @@ class FormIndex {
     std::vector<Name>& names = it->second->second;
     std::erase_if(names, [&](const Name& n) { return NameBytes(n) == bytes; });
     if (names.empty()) {
-      sorted_.erase(it->second);
+      const auto at = it->second;
       index_.erase(it);
+      sorted_.erase(at);
     }
   }
 
@@ -93,7 +95,9 @@ class FormIndex {
 
  private:
   Listing sorted_;
-  std::unordered_map<std::string, typename Listing::iterator> index_;
+  // Keyed by the listing's own keys, which stay where they are as long as
+  // their entries do (a moved map keeps its nodes).
+  std::unordered_map<std::string_view, typename Listing::iterator> index_;
 };
 
 }  // namespace dos
