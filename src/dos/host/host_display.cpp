@@ -222,8 +222,8 @@ void HostDisplay::resync() {
     // What the program printed went from where the cursor was handed over
     // to where it stands now; those rows are the program's.
     const Position from = memory_.display_cursor();
-    const int first = std::min<int>(from.row, foreign_cursor_.row);
-    const int last = std::max<int>(from.row, foreign_cursor_.row);
+    const size_t first = std::min(from.row, foreign_cursor_.row);
+    const size_t last = std::max(from.row, foreign_cursor_.row);
     const size_t columns = memory_.column_count();
     for (size_t i = first * columns; i < (last + 1) * columns && i < shown_.size(); ++i) {
       shown_[i] = kForeign;
@@ -307,7 +307,8 @@ void HostDisplay::Draw() {
     term_row_ = term_column_ = -1;
     term_attribute_ = -1;
   }
-  const size_t first_shown = static_cast<size_t>(options_.hidden_rows) * columns;
+  const size_t first_shown =
+      static_cast<size_t>(options_.hidden_rows) * static_cast<size_t>(columns);
   for (size_t i = std::max(first, first_shown); i < end; ++i) {
     const uint32_t key = Key(cells[i]);
     if (shown_[i] == key) continue;
@@ -318,12 +319,12 @@ void HostDisplay::Draw() {
     const int gap = column - term_column_;
     if (row == term_row_ && gap > 0 && gap <= kShortGap) {
       bool same_colours = true;
-      for (size_t j = i - gap; j < i; ++j) {
+      for (size_t j = i - static_cast<size_t>(gap); j < i; ++j) {
         same_colours = same_colours && shown_[j] == Key(cells[j]) &&
                        (!options_.colour || cells[j].attribute == term_attribute_);
       }
       if (same_colours) {
-        for (size_t j = i - gap; j < i; ++j) Glyph(cells[j].character);
+        for (size_t j = i - static_cast<size_t>(gap); j < i; ++j) Glyph(cells[j].character);
         term_column_ = column;
       }
     }

@@ -16,7 +16,7 @@ struct HighCode {
 const std::array<HighCode, 128>& HighCodes() {
   static const std::array<HighCode, 128> table = [] {
     std::array<HighCode, 128> t{};
-    for (int i = 0; i < 128; ++i) {
+    for (size_t i = 0; i < 128; ++i) {
       t[i] = {static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(0x80 + i))),
               static_cast<char>(0x80 + i)};
     }
