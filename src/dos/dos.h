@@ -380,6 +380,11 @@ class Dos {
   // machine ends, after the screen has been given back, so that it never
   // lands inside the drawing. A machine without such a stream drops it.
   virtual void tell_host(const std::string& line) { (void)line; }
+  // Not a DOS call: the machine that a wrapper around this one is (see
+  // dos_wrapper.h), so that the calls this machine makes on its own behalf
+  // (the built-in DIR's list file) are the wrapper's calls too, and the
+  // faults it injects reach them. Null: no wrapper any more.
+  virtual void route_through(Dos* outer) { (void)outer; }
   // 4B00h: loads and runs the program with the command tail and waits for
   // its end; its exit status is not returned. Codes: 2 (no such program), 5
   // (it cannot be run), 8 (too little memory to start it).

@@ -13,7 +13,11 @@ namespace dos {
 
 class DosWrapper : public Dos {
  public:
-  explicit DosWrapper(Dos& inner) : inner_(inner) {}
+  explicit DosWrapper(Dos& inner) : inner_(inner) { inner_.route_through(this); }
+  ~DosWrapper() override { inner_.route_through(nullptr); }
+  DosWrapper(const DosWrapper&) = delete;
+  DosWrapper& operator=(const DosWrapper&) = delete;
+  void route_through(Dos* outer) override { inner_.route_through(outer); }
 
   Version version() override { return inner_.version(); }
   uint8_t current_drive() override { return inner_.current_drive(); }

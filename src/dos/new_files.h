@@ -45,6 +45,10 @@ struct NewFile {
   // made: the packed words, and the exact time they stand for.
   bool time_set = false;
   int64_t time_ns = 0;
+
+  bool has_body() const { return body != -1; }
+  // Its time while it has no body: the one set, or its creation.
+  int64_t bodiless_ns() const { return time_set ? time_ns : created_ns; }
 };
 
 class NewFiles {

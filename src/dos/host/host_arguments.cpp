@@ -6,6 +6,7 @@
 
 #include "dos/dos_name.h"
 #include "dos/host/host_calls.h"
+#include "dos/host/host_dos.h"
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_paths.h"
 
@@ -109,13 +110,13 @@ bool HostPaths::DosPathOf(const std::string& host, std::string& dos_path, std::s
   return true;
 }
 
-void HostDos::Impl::TakeArguments() {
+void HostDos::TakeArguments() {
   if (config.arguments.empty()) return;
   std::string tail;
   for (const std::string& argument : config.arguments) {
     std::string text = argument;
-    if (!argument.empty() && argument[0] == '/' && argument_refusal.empty()) {
-      if (paths.DosPathOf(argument, text, argument_refusal)) {
+    if (!argument.empty() && argument[0] == '/' && refusal.empty()) {
+      if (paths.DosPathOf(argument, text, refusal)) {
         typed.emplace_back(text, argument);
       } else {
         text = argument;

@@ -1,16 +1,31 @@
-// The DOS services on a POSIX host: drive letters mapped to host folders,
-// host names seen in their DOS form, DOS error codes from errno, the built-in
-// command interpreter for the listing.
+// The DOS services on a POSIX host: the machine written once (DriveDos) over
+// this host's file primitives. Drive letters are mapped to host folders,
+// host names seen in their DOS form, DOS error codes given from errno, every
+// call made relative to the held folder it concerns; files another process
+// writes are told by read leases, made files are born nameless or hidden
+// and published without ever replacing, a copy is tied to its source by a
+// record until the source is gone, and held folders are locked where every
+// host sees the locks.
 #pragma once
+
+#include <sys/types.h>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dos/char_device.h"
+#include "dos/dir_runner.h"
 #include "dos/dos.h"
+#include "dos/drive_dos.h"
+#include "dos/host/dir_cache.h"
+#include "dos/host/host_paths.h"
 
 namespace dos::host {
 
@@ -31,74 +46,225 @@ struct HostConfig {
   static HostConfig FromProcess(int argc, char** argv, char** envp);
 };
 
-class HostDos final : public Dos {
+// An open handle on a disk file. A handle on a file the machine made works
+// on that file's body, which all its handles share; any other handle has a
+// descriptor of its own.
+struct HostFile : DriveFile {
+  int fd = -1;  // own descriptor; -1 for a handle on a made file
+  HeldFolder* folder = nullptr;
+  std::string name;       // the host name in the folder
+  bool writable = false;  // the descriptor is open for writing
+  bool leased = false;    // a read lease is held on the descriptor
+};
+
+struct PosixTypes {
+  using File = HostFile;
+  using Folder = HeldFolder*;
+  using Place = host::Place;
+};
+
+class HostDos final : public DriveDos<HostDos, PosixTypes> {
  public:
   explicit HostDos(HostConfig config);
-  ~HostDos() override;
+  ~HostDos();
+  HostDos(const HostDos&) = delete;
+  HostDos& operator=(const HostDos&) = delete;
 
-  // The console device behind handles 0 and 1 when the machine has a display;
-  // without one, handle 1 is the host's standard output as it is.
-  void AttachConsole(CharDevice* console);
-  // The printer behind handle 4 (null: none).
-  void AttachPrinter(CharDevice* printer);
-  // The device that the host's standard output is written through when
-  // there is no console (the plain text); handle 1 keeps the host's device
-  // information.
-  void AttachPlainOutput(CharDevice* plain);
   // Called when a host program that the machine ran has ended, before the
   // program takes the keyboard back (the display asks the terminal then).
-  void AfterHostProgram(std::function<void()> call);
+  void AfterHostProgram(std::function<void()> call) { after_host_program = std::move(call); }
 
-  Version version() override;
-  uint8_t current_drive() override;
-  FreeSpace free_space(uint8_t drive) override;
-  Status current_directory(uint8_t drive, std::string& dir) override;
-  Status create(const std::string& path, uint8_t attribute, Handle& handle) override;
-  Status create_new(const std::string& path, uint8_t attribute, Handle& handle) override;
-  Status open(const std::string& path, uint8_t access, Handle& handle) override;
-  Status close(Handle handle) override;
-  Status discard(Handle handle) override;
-  Status read(Handle handle, void* buffer, size_t count, size_t& done) override;
-  Status write(Handle handle, const void* buffer, size_t count, size_t& done) override;
-  Status seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& position) override;
-  Status remove(const std::string& path) override;
-  Status rename(const std::string& old_path, const std::string& new_path) override;
-  Status find_first(const std::string& filespec, uint8_t attribute, FindArea& area) override;
-  Status find_next(FindArea& area) override;
-  Status device_info(Handle handle, uint16_t& info) override;
-  uint16_t extended_error() override;
-  Status get_file_time(Handle handle, uint16_t& time, uint16_t& date) override;
-  Status set_file_time(Handle handle, uint16_t time, uint16_t date) override;
-  void reset_disk() override;
-  Status commit(Handle handle) override;
+  // What this host adds to the DOS services.
   Status commit_copy(Handle copy, Handle source) override;
   Status delivered_before(const std::string& path, bool& delivered) override;
-  Status file_identity(Handle handle, FileIdentity& identity) override;
-  Status same_file(const std::string& path, const FileIdentity& identity, bool& same) override;
-  Status deletable(const std::string& path) override;
-  Status same_folder(const std::string& a, const std::string& b, bool& same) override;
-  Status hold_folder(const std::string& dir) override;
-  Date get_date() override;
-  Time get_time() override;
-  std::vector<std::string> environment() override;
-  std::string command_tail() override;
-  std::string argument_refusal() override;
-  Cause last_failure() override;
-  Cause listing_failure() override;
-  void keep_failure(bool keep) override;
+  std::string argument_refusal() override { return refusal; }
   std::vector<std::string> names_without_form(const std::string& dir) override;
-  void tell_host(const std::string& line) override;
-  Status exec(const std::string& program, const std::string& tail) override;
+  std::string HostPathFor(const std::string& dos_path) override;
 
-  // The machine's state, shared by the files that implement it
-  // (host_dos_impl.h).
-  struct Impl;
+  // ---- The primitives the machine is written over (host_dos.cpp) ----
+  static const CodeTexts kCodeTexts;
+  static constexpr const char* kSharingReason = "another process has the file open for writing";
+  void BeginCall();
+  std::optional<Status> LookFailed(uint16_t code);
+  Status FailErrno(int err);
+  std::string HostPathOf(const HostFile& file) const;
+  uint64_t FolderToken(const HeldFolder* folder) const {
+    return reinterpret_cast<uintptr_t>(folder);
+  }
+  std::string NoDriveReason(char letter) const;
+  bool DiskSpace(char letter, uint64_t& available, uint64_t& total);
+  Status CurrentDirectoryUnknown();
+  uint16_t ResolveBoth(const std::string& a, const std::string& b, Place& first, Place& second);
+  bool StillHeld(const Place& place) { return paths.StillHeld(*place.folder); }
+  bool FolderThere(const Place& place);
+  DriveEntry::Kind KindOf(const Place& place) const;
+  bool IsLink(const Place& place) const;
+  bool ReadOnly(const Place& place) const;
+  Date Today();
+  Time Now();
+  int64_t NowNs() const;
+  void Pack(int64_t ns, uint16_t& time, uint16_t& date) const;
+  bool Unpack(uint16_t time, uint16_t date, int64_t& ns) const;
 
- private:
-  // create and create_new: only_new refuses a name that is taken.
-  Status Create(const std::string& path, uint8_t attribute, bool only_new, Handle& handle);
+  HostFile HandleOnMade(const Place& place) const;
+  Status PrepareFolder(Place& place) { return CheckMaking(*place.folder); }
+  Status CutBody(NewFile& file);
+  uint64_t BodySize(const NewFile& file) const;
+  bool BodyEntry(const NewFile& file, DriveEntry& entry) const;
+  Status MakeBody(NewFile& file);
+  Status PublishBody(NewFile& file);
+  void DropBody(NewFile& file);
 
-  std::unique_ptr<Impl> impl_;
+  Status CutExisting(Place& place, HostFile& file, bool& gone);
+  Status OpenExisting(Place& place, uint8_t access, HostFile& file);
+  Status CloseFile(HostFile& file);
+  void CloseQuietly(HostFile& file);
+  Status StdRead(Handle handle, char* bytes, size_t count, size_t& done);
+  Status StdWrite(Handle handle, const char* bytes, size_t count, size_t& done);
+  Status StdInfo(Handle handle, uint16_t& info);
+  Status ReadAt(HostFile& file, char* bytes, size_t count, size_t& done);
+  Status ReadyToWrite(HostFile& file);
+  Status WriteAt(HostFile& file, const char* bytes, size_t count, size_t& done);
+  Status CutAt(HostFile& file);
+  Status SizeOf(HostFile& file, uint64_t& size);
+  Status TimeOf(HostFile& file, int64_t& ns);
+  Status SetTime(HostFile& file, int64_t ns);
+  Status Flush(HostFile& file);
+  Status FlushFolder(HostFile& file);
+  Status IdentityOf(HostFile& file, FileIdentity& identity);
+
+  bool JustChecked(const std::string& path);
+  Status BeforeRemove(Place& place);
+  Status RemoveFile(Place& place, bool checked);
+  Status MoveFile(Place& from, Place& to);
+  const DirCache::Listing* ListingOf(HeldFolder* folder, const Place* first);
+  bool EntryOf(HeldFolder* folder, const std::string& form,
+               const DirCache::Listing::mapped_type& names, const Place* first, DriveEntry& entry);
+  Status SameFile(const std::string& path, Place& place, const FileIdentity& identity, bool& same);
+  std::string WhyUndeletable(const Place& place);
+  Status SameFolders(HeldFolder* a, HeldFolder* b, bool& same);
+  Status Hold(HeldFolder* folder);
+  bool IsInterpreter(const std::string& program) const;
+  Status Runnable(Place& place);
+  Status RunProgram(Place& place, const std::string& tail);
+  DirFolders& Folders();
+
+  // ---- This host's own state, for the files that implement it ----
+
+  // The host side of a made file: where its bytes are.
+  struct Body {
+    int fd = -1;
+    HeldFolder* folder = nullptr;  // the folder it was made in
+    std::string hidden;            // its hidden name there; empty: nameless
+  };
+  // A folder the machine makes files in, as far as the making is concerned.
+  struct MakingFolder {
+    bool checked = false;  // a body was made there once: files can be made
+    bool nameless = true;  // the folder takes nameless bodies (O_TMPFILE)
+  };
+  // The descriptor of a file read under a lease, kept with its lease from
+  // the close of its handle to the delete of the file (the source of a
+  // copy), so that a writer coming meanwhile is seen, and so is another
+  // file put in its place under its name.
+  struct Lingering {
+    int fd = -1;
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    const HeldFolder* folder = nullptr;  // where it was read, under `name`
+    std::string name;
+  };
+  // A folder held for the run (hold_folder): a descriptor of the folder
+  // with its flock, and the locked hold file in it (-1: none).
+  struct HoldOn {
+    int fd = -1;
+    int file = -1;
+    HeldFolder* folder = nullptr;
+  };
+  // The record that ties a published copy to its source, until the source
+  // is deleted (host_pending.cpp).
+  struct Pending {
+    int fd = -1;  // open and locked for the run's life
+    HeldFolder* folder = nullptr;
+    std::string name;
+    uint64_t dev = 0;  // the source's identity
+    uint64_t ino = 0;
+    // Taken over from a gone run whose copy was published: the source, if
+    // it is still this file, was delivered already.
+    bool delivered = false;
+    FileIdentity identity;
+    uint64_t copy_dev = 0;  // the published copy, while it stands
+    uint64_t copy_ino = 0;
+  };
+
+  HostConfig config;
+  HostPaths paths;
+  std::string refusal;  // why the arguments gave no command tail
+  // The host paths given as arguments by the DOS paths they became, to
+  // name a path that does not resolve as the user wrote it.
+  std::vector<std::pair<std::string, std::string>> typed;
+  std::function<void()> after_host_program;
+  std::map<int, Body> bodies;  // of made files, by descriptor
+  std::map<const HeldFolder*, MakingFolder> making;
+  std::string run;  // this run, in the hidden names of its bodies
+  // The path that same_file found to be the file checked, until the next
+  // delete: that delete removes the very file the caller meant.
+  std::string just_checked;
+  uint64_t hidden_count = 0;
+  std::set<std::pair<uint64_t, uint64_t>> swept;  // folders whose leftovers are gone
+  Lingering lingering;
+  std::map<std::pair<dev_t, ino_t>, HoldOn> locked;
+  std::vector<Pending> pending;
+  // Per folder: whether its locks reach every host, so that a lock had
+  // proves the maker of a file of another host gone.
+  std::map<const HeldFolder*, bool> locks_reach;
+  std::unique_ptr<DirFolders> folders;
+
+  // The command tail from the host's arguments, host paths given as DOS paths.
+  void TakeArguments();
+  // The descriptor a handle reads and writes through; -1 for a made file
+  // that has no body yet.
+  int Descriptor(const HostFile& file) const {
+    return file.made ? static_cast<int>(file.made->body) : file.fd;
+  }
+  // Whether one of the machine's own handles has that file open for writing:
+  // then a refused lease is no sign of another writer.
+  bool OwnWriter(uint64_t dev, uint64_t ino) const;
+  // Makes sure files can be made in the folder (once per folder) and sweeps
+  // away what gone runs left there.
+  Status CheckMaking(HeldFolder& folder);
+  // Removes the hidden bodies that runs which are gone left in the folder.
+  void SweepLeftovers(HeldFolder& folder);
+  // The lingering descriptor goes (its lease with it).
+  void DropLingering();
+  // Writes and flushes the record of the copy `made` of `source`; the
+  // folder is flushed by the caller.
+  Status WritePending(NewFile& file, const HostFile& source);
+  // The record of a source goes once the source is deleted; its folder is
+  // flushed first, so that the delete is durable before the word goes.
+  void SourceDeleted(uint64_t dev, uint64_t ino, HeldFolder& source_folder);
+  // A file this machine deleted: a source (its record goes) or the copy of
+  // an earlier delivery (its source is no longer delivered).
+  void FileDeleted(uint64_t dev, uint64_t ino, HeldFolder& folder);
+  // A record whose copy was given up goes with it.
+  void DropPending(uint64_t dev, uint64_t ino);
+  // Settles the records that runs which are gone left in the folder: a
+  // body still there was never published (it goes, and the record); a
+  // body gone was published, so its source goes if it is still the file
+  // copied, then the record.
+  void SettlePending(HeldFolder& folder);
+  // The holds go, their hold files first (host_hold.cpp).
+  void LetHoldsGo();
+  // The names in the folder that `run_of` finds made by other runs which
+  // may be gone (a lock on each then tells): of this host, or of another
+  // where the folder's locks reach every host.
+  std::vector<std::string> LeftBehind(HeldFolder& folder,
+                                      bool (*run_of)(std::string_view, std::string&));
+  // The listing's record of why it could not list the folder.
+  void ListingFailed(const std::string& folder);
 };
 
 }  // namespace dos::host
+
+namespace dos {
+extern template class DriveDos<host::HostDos, host::PosixTypes>;
+}  // namespace dos

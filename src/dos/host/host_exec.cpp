@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -17,7 +19,6 @@
 #include "dos/dos_wildcard.h"
 #include "dos/host/host_calls.h"
 #include "dos/host/host_dos.h"
-#include "dos/host/host_dos_impl.h"
 #include "dos/host/host_lease.h"
 #include "dos/host/host_settle.h"
 #include "dos/host/host_time.h"
@@ -32,33 +33,21 @@ bool IsCommandCom(const std::string& program) {
 
 }  // namespace
 
-void HostDos::AfterHostProgram(std::function<void()> call) {
-  impl_->after_host_program = std::move(call);
-}
+bool HostDos::IsInterpreter(const std::string& program) const { return IsCommandCom(program); }
 
-Status HostDos::exec(const std::string& program, const std::string& tail) {
-  Impl& machine = *impl_;
-  if (IsCommandCom(program)) return machine.BuiltinDir(*this, tail);
-  machine.Begin("run", program);
-  Place place;
-  if (const uint16_t code = machine.paths.Resolve(program, place)) return machine.Fail(code);
-  if (place.form.empty() || place.wildcard || place.host_name.empty()) {
-    return machine.Fail(kFileNotFound);
-  }
+Status HostDos::Runnable(Place& place) {
   struct stat st;
   if (Calls().fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
-    return machine.FailErrno(errno);
+    return FailErrno(errno);
   }
   if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
-    return machine.Fail(kAccessDenied);
+    return Fail(kAccessDenied);
   }
-  // The program may look at anything: whatever the machine holds back is
-  // published first.
-  if (const Status published = machine.PublishAll(); !published.ok()) return published;
-  return machine.RunHostProgram(place.host_path(), tail);
+  return Status::Ok();
 }
 
-Status HostDos::Impl::RunHostProgram(const std::string& host_path, const std::string& tail) {
+Status HostDos::RunProgram(Place& place, const std::string& tail) {
+  const std::string host_path = place.host_path();
   // "/C text": the program gets "/C" and the text as two arguments.
   std::string rest = tail;
   if (!rest.empty() && rest.back() == '\r') rest.pop_back();
@@ -118,7 +107,7 @@ Status HostDos::Impl::RunHostProgram(const std::string& host_path, const std::st
   return Status::Ok();
 }
 
-void HostDos::Impl::ListingFailed(const std::string& folder) {
+void HostDos::ListingFailed(const std::string& folder) {
   const int look = TakeLookError();
   const int err = look ? look : errno;
   listing_failed = Cause{};
@@ -127,15 +116,15 @@ void HostDos::Impl::ListingFailed(const std::string& folder) {
   listing_failed.host_path = HostPathFor(folder);
   struct stat st;
   if (look) {
-    listing_failed.reason = ReasonOfErrno(look);
+    listing_failed.reason = std::strerror(look);
   } else if (listing_failed.host_path.empty()) {
     listing_failed.reason = "no such drive";
   } else if (::stat(listing_failed.host_path.c_str(), &st) != 0) {
-    listing_failed.reason = ReasonOfErrno(errno);
+    listing_failed.reason = std::strerror(errno);
   } else if (!S_ISDIR(st.st_mode)) {
-    listing_failed.reason = ReasonOfErrno(ENOTDIR);
+    listing_failed.reason = std::strerror(ENOTDIR);
   } else {
-    listing_failed.reason = ReasonOfErrno(err ? err : ENOENT);
+    listing_failed.reason = std::strerror(err ? err : ENOENT);
   }
 }
 
@@ -145,7 +134,7 @@ namespace {
 // files read from its listings and its record of new files.
 class HostFolders final : public DirFolders {
  public:
-  explicit HostFolders(HostDos::Impl& machine) : machine_(machine) {}
+  explicit HostFolders(HostDos& machine) : machine_(machine) {}
 
   char current_drive() override { return machine_.paths.current_drive(); }
   bool current_directory(std::string& dir) override {
@@ -157,7 +146,7 @@ class HostFolders final : public DirFolders {
                                         machine_.config.working_directory,
                                         {},
                                         {},
-                                        HostDos::Impl::ReasonOfErrno(err)});
+                                        std::strerror(err)});
     }
     return false;
   }
@@ -188,7 +177,7 @@ class HostFolders final : public DirFolders {
     }
   }
 
-  HostDos::Impl& machine_;
+  HostDos& machine_;
 };
 
 bool HostFolders::list(const std::string& directory, const std::string& pattern,
@@ -205,7 +194,7 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
   // The files the machine made there are listed as if they stood there (the
   // list file lists itself); a host file of the same name gives way to one.
   std::set<std::string> own_names;
-  for (const NewFile* file : machine_.made.InFolder(FolderToken(folder))) {
+  for (const NewFile* file : machine_.made.InFolder(machine_.FolderToken(folder))) {
     if (!MatchDosPattern(pattern, file->name)) continue;
     own_names.insert(file->name);
     struct stat st {};
@@ -307,9 +296,9 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
 
 }  // namespace
 
-Status HostDos::Impl::BuiltinDir(HostDos& dos, const std::string& tail) {
-  HostFolders folders(*this);
-  return RunDirCommand(dos, folders, tail);
+DirFolders& HostDos::Folders() {
+  if (!folders) folders = std::make_unique<HostFolders>(*this);
+  return *folders;
 }
 
 }  // namespace dos::host

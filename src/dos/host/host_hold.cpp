@@ -73,13 +73,8 @@ bool LockedByOther(int fd) {
 
 int LockBody(int fd) { return LockWhole(fd); }
 
-Status HostDos::hold_folder(const std::string& dir) {
-  Impl& machine = *impl_;
-  HeldFolder* folder = nullptr;
-  char drive = 0;
-  if (const uint16_t code = machine.paths.ResolveFolder(dir, folder, drive)) {
-    return machine.Fail(code);
-  }
+Status HostDos::Hold(HeldFolder* folder) {
+  HostDos& machine = *this;
   // Held already by this machine: one hold is enough.
   const auto identity =
       std::make_pair(static_cast<dev_t>(folder->dev), static_cast<ino_t>(folder->ino));
@@ -99,13 +94,13 @@ Status HostDos::hold_folder(const std::string& dir) {
     ::close(fd);
     return machine.Fail(kAccessDenied, kExtLockViolation);
   }
-  machine.locked.emplace(identity, Impl::Hold{fd, hold, folder});
+  machine.locked.emplace(identity, HoldOn{fd, hold, folder});
   // What runs that are gone left in the folder goes now, while it is held.
   machine.SweepLeftovers(*folder);
   return Status::Ok();
 }
 
-void HostDos::Impl::LetHoldsGo() {
+void HostDos::LetHoldsGo() {
   for (auto& [identity, hold] : locked) {
     if (hold.file >= 0) {
       Calls().unlinkat(hold.folder->fd, kHoldFile, 0);

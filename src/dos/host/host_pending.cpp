@@ -31,7 +31,7 @@ namespace {
 
 // Flushes a folder's entries; a folder that cannot be flushed on its own
 // (EINVAL) keeps them with its files.
-int FlushFolder(int fd) {
+int FlushEntries(int fd) {
   if (Calls().fsync(fd) == 0 || errno == EINVAL) return 0;
   return errno;
 }
@@ -71,9 +71,9 @@ bool WriteAll(int fd, const std::string& text) {
 
 // The machine's note of a record, open and locked as `fd`, for the source
 // whose stat is `source`.
-HostDos::Impl::Pending PendingOf(int fd, HeldFolder& folder, const std::string& name,
-                                 const struct stat& source) {
-  HostDos::Impl::Pending record;
+HostDos::Pending PendingOf(int fd, HeldFolder& folder, const std::string& name,
+                           const struct stat& source) {
+  HostDos::Pending record;
   record.fd = fd;
   record.folder = &folder;
   record.name = name;
@@ -84,7 +84,7 @@ HostDos::Impl::Pending PendingOf(int fd, HeldFolder& folder, const std::string& 
 
 }  // namespace
 
-Status HostDos::Impl::WritePending(NewFile& file, const HostFile& source) {
+Status HostDos::WritePending(NewFile& file, const HostFile& source) {
   const Body& body = bodies[static_cast<int>(file.body)];
   struct stat st;
   if (Calls().fstat(source.fd, &st) != 0) return FailErrno(errno);
@@ -118,7 +118,7 @@ Status HostDos::Impl::WritePending(NewFile& file, const HostFile& source) {
   return Status::Ok();
 }
 
-void HostDos::Impl::DropPending(uint64_t dev, uint64_t ino) {
+void HostDos::DropPending(uint64_t dev, uint64_t ino) {
   std::erase_if(pending, [&](const Pending& p) {
     if (p.dev != dev || p.ino != ino) return false;
     Calls().unlinkat(p.folder->fd, p.name.c_str(), 0);
@@ -127,7 +127,7 @@ void HostDos::Impl::DropPending(uint64_t dev, uint64_t ino) {
   });
 }
 
-void HostDos::Impl::FileDeleted(uint64_t dev, uint64_t ino, HeldFolder& folder) {
+void HostDos::FileDeleted(uint64_t dev, uint64_t ino, HeldFolder& folder) {
   // The copy of an earlier delivery deleted by this run (the name probe
   // takes an empty file for a free name) is a delivery undone: its record
   // goes, and its source is copied afresh.
@@ -140,18 +140,18 @@ void HostDos::Impl::FileDeleted(uint64_t dev, uint64_t ino, HeldFolder& folder) 
   SourceDeleted(dev, ino, folder);
 }
 
-void HostDos::Impl::SourceDeleted(uint64_t dev, uint64_t ino, HeldFolder& source_folder) {
+void HostDos::SourceDeleted(uint64_t dev, uint64_t ino, HeldFolder& source_folder) {
   for (const Pending& p : pending) {
     if (p.dev != dev || p.ino != ino) continue;
     // The delete is durable before the word that it is due goes; a record
     // left by a failed flush is settled by the next run.
-    if (FlushFolder(source_folder.fd) != 0) return;
+    if (FlushEntries(source_folder.fd) != 0) return;
     DropPending(dev, ino);
     return;
   }
 }
 
-void HostDos::Impl::SettlePending(HeldFolder& folder) {
+void HostDos::SettlePending(HeldFolder& folder) {
   for (const std::string& name : LeftBehind(folder, &PendingNameRun)) {
     const int record =
         OpenAt(folder.fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -213,7 +213,7 @@ void HostDos::Impl::SettlePending(HeldFolder& folder) {
 }
 
 Status HostDos::delivered_before(const std::string& path, bool& delivered) {
-  Impl& machine = *impl_;
+  HostDos& machine = *this;
   machine.Begin("check", path);
   delivered = false;
   Place place;
@@ -224,43 +224,44 @@ Status HostDos::delivered_before(const std::string& path, bool& delivered) {
   const struct stat& st = place.entry;
   const FileIdentity now{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
                          static_cast<uint64_t>(st.st_size), Nanos(st.st_mtim), Nanos(st.st_ctim)};
-  for (const Impl::Pending& record : machine.pending) {
+  for (const Pending& record : machine.pending) {
     if (record.delivered && record.identity == now) delivered = true;
   }
   return Status::Ok();
 }
 
 Status HostDos::commit_copy(Handle copy, Handle source) {
-  Impl& machine = *impl_;
+  HostDos& machine = *this;
   machine.Begin("write out", copy);
-  HostFile* file = machine.File(copy);
-  const HostFile* from = machine.File(source);
+  HostFile* file = machine.files.Find(copy);
+  const HostFile* from = machine.files.Find(source);
   if (!file || !from) return machine.Fail(kInvalidHandle);
   if (!file->made || file->made->published || !file->made->named_body || from->made) {
     return commit(copy);
   }
-  NewFile& made = *file->made;
-  if (const Status body = machine.MakeBody(made); !body.ok()) return body;
-  if (Calls().fsync(static_cast<int>(made.body)) != 0) return machine.FailErrno(errno);
-  if (const Status recorded = machine.WritePending(made, *from); !recorded.ok()) return recorded;
+  NewFile& copy_file = *file->made;
+  if (const Status body = machine.MakeBody(copy_file); !body.ok()) return body;
+  if (Calls().fsync(static_cast<int>(copy_file.body)) != 0) return machine.FailErrno(errno);
+  if (const Status recorded = machine.WritePending(copy_file, *from); !recorded.ok())
+    return recorded;
   struct stat st;
   const bool known = Calls().fstat(from->fd, &st) == 0;
   const auto give_up = [&] {
     if (known)
       machine.DropPending(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
   };
-  HeldFolder* folder = machine.bodies[static_cast<int>(made.body)].folder;
+  HeldFolder* folder = machine.bodies[static_cast<int>(copy_file.body)].folder;
   // The body and the record reach the disk in one commit of the folder.
-  if (const int err = FlushFolder(folder->fd)) {
+  if (const int err = FlushEntries(folder->fd)) {
     give_up();
     return machine.FailErrno(err);
   }
-  if (const Status published = machine.Publish(made); !published.ok()) {
+  if (const Status published = machine.Publish(copy_file); !published.ok()) {
     give_up();
     return published;
   }
-  folder = machine.bodies[static_cast<int>(made.body)].folder;
-  if (const int err = FlushFolder(folder->fd)) return machine.FailErrno(err);
+  folder = machine.bodies[static_cast<int>(copy_file.body)].folder;
+  if (const int err = FlushEntries(folder->fd)) return machine.FailErrno(err);
   return Status::Ok();
 }
 

@@ -26,6 +26,7 @@
 #include "dos/hidden_name.h"
 #include "dos/host/dir_cache.h"
 #include "dos/host/host_calls.h"
+#include "dos/host/host_dos.h"
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_settle.h"
 #include "dos/host/host_time.h"
@@ -68,6 +69,8 @@ std::string ThisBoot() {
 // namespace, or before a reboot) is never judged by this host's processes,
 // and two machines of one process never take each other's files for their
 // own.
+}  // namespace
+
 std::string ThisRun() {
   static int machines = 0;
   const std::string pid = std::to_string(::getpid());
@@ -76,8 +79,6 @@ std::string ThisRun() {
   return (boot.empty() ? "0" : boot) + "." + pid + "." + (start.empty() ? "0" : start) + "." +
          std::to_string(machines++);
 }
-
-}  // namespace
 
 Maker MakerOf(const std::string& run) {
   std::vector<std::string> parts;
@@ -167,15 +168,7 @@ int LinkNameless(int fd, const HeldFolder& folder, const std::string& name) {
 
 }  // namespace
 
-HostDos::Impl::Impl(HostConfig c)
-    : config(std::move(c)), paths(config.drives, config.working_directory), run(ThisRun()) {}
-
-NewFile* HostDos::Impl::MadeAt(const Place& place) {
-  if (place.form.empty() || place.wildcard) return nullptr;
-  return made.Find(FolderToken(place.folder), place.form);
-}
-
-void HostDos::Impl::SweepLeftovers(HeldFolder& folder) {
+void HostDos::SweepLeftovers(HeldFolder& folder) {
   // Only a folder this run holds: another run's bodies in a folder it does
   // not hold may be that run's live work.
   const auto identity =
@@ -195,8 +188,8 @@ void HostDos::Impl::SweepLeftovers(HeldFolder& folder) {
   }
 }
 
-std::vector<std::string> HostDos::Impl::LeftBehind(HeldFolder& folder,
-                                                   bool (*run_of)(std::string_view, std::string&)) {
+std::vector<std::string> HostDos::LeftBehind(HeldFolder& folder,
+                                             bool (*run_of)(std::string_view, std::string&)) {
   std::vector<std::string> names;
   const int fd = OpenAt(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
@@ -226,7 +219,7 @@ std::vector<std::string> HostDos::Impl::LeftBehind(HeldFolder& folder,
   return names;
 }
 
-Status HostDos::Impl::CheckMaking(HeldFolder& folder) {
+Status HostDos::CheckMaking(HeldFolder& folder) {
   MakingFolder& state = making[&folder];
   if (state.checked) return Status::Ok();
   SweepLeftovers(folder);
@@ -263,7 +256,7 @@ Status HostDos::Impl::CheckMaking(HeldFolder& folder) {
   return Status::Ok();
 }
 
-Status HostDos::Impl::MakeBody(NewFile& file) {
+Status HostDos::MakeBody(NewFile& file) {
   if (file.body >= 0) return Status::Ok();
   HeldFolder& folder = *FolderOf(file);
   MakingFolder& state = making[&folder];
@@ -302,9 +295,7 @@ Status HostDos::Impl::MakeBody(NewFile& file) {
   return Status::Ok();
 }
 
-Status HostDos::Impl::Publish(NewFile& file) {
-  if (file.published) return Status::Ok();
-  if (const Status made_body = MakeBody(file); !made_body.ok()) return made_body;
+Status HostDos::PublishBody(NewFile& file) {
   const int fd = static_cast<int>(file.body);
   Body& body = bodies[fd];
   // The folder the file is meant for is the one its path names now: a folder
@@ -328,31 +319,20 @@ Status HostDos::Impl::Publish(NewFile& file) {
   }
   paths.cache().Added(*folder, file.name);
   body.folder = folder;
-  made.Published(file);
   return Status::Ok();
 }
 
-void HostDos::Impl::Discard(NewFile& file) {
-  if (file.body >= 0) {
-    auto it = bodies.find(static_cast<int>(file.body));
-    if (it != bodies.end()) {
-      if (!file.published && !it->second.hidden.empty()) {
-        Calls().unlinkat(it->second.folder->fd, it->second.hidden.c_str(), 0);
-      }
-      ::close(it->first);
-      bodies.erase(it);
-    }
+void HostDos::DropBody(NewFile& file) {
+  auto it = bodies.find(static_cast<int>(file.body));
+  if (it == bodies.end()) return;
+  if (!file.published && !it->second.hidden.empty()) {
+    Calls().unlinkat(it->second.folder->fd, it->second.hidden.c_str(), 0);
   }
-  made.Forget(file);
+  ::close(it->first);
+  bodies.erase(it);
 }
 
-Status HostDos::Impl::PublishAll() {
-  return PublishEach(
-      made, [this](NewFile& file) { return Publish(file); },
-      [this](NewFile& file) { Discard(file); });
-}
-
-bool HostDos::Impl::OwnWriter(uint64_t dev, uint64_t ino) const {
+bool HostDos::OwnWriter(uint64_t dev, uint64_t ino) const {
   // A made file's body is open for writing from its making, published or
   // not.
   for (const auto& [handle, file] : files) {
@@ -364,7 +344,7 @@ bool HostDos::Impl::OwnWriter(uint64_t dev, uint64_t ino) const {
   return false;
 }
 
-void HostDos::Impl::DropLingering() {
+void HostDos::DropLingering() {
   if (lingering.fd >= 0) ::close(lingering.fd);
   lingering = Lingering{};
 }

@@ -1,6 +1,8 @@
-// The DOS services on Windows: the real drive letters (or folders mapped to
-// them), host names seen in their DOS form, DOS error codes from Win32 ones,
-// the built-in command interpreter for the listing.
+// The DOS services on Windows: the machine written once (DriveDos) over this
+// host's file primitives. The real drive letters (or folders mapped to
+// them), host names seen in their DOS form, DOS error codes from Win32 ones;
+// files another process writes are told by sharing, made files are born
+// under hidden names and published by moves that never replace.
 #pragma once
 
 #include <map>
@@ -8,8 +10,19 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include <optional>
+#include <set>
+#include <utility>
+
 #include "dos/char_device.h"
+#include "dos/dir_runner.h"
 #include "dos/dos.h"
+#include "dos/drive_dos.h"
+#include "dos/win/win_dir_cache.h"
+#include "dos/win/win_paths.h"
+#include "dos/win/win_time.h"
 
 namespace dos::win {
 
@@ -35,69 +48,141 @@ struct WinConfig {
 // (quoted or not), unchanged.
 std::wstring TailOfCommandLine(const std::wstring& command_line);
 
-class WinDos final : public Dos {
+// An open handle on a disk file. A handle on a file the machine made works
+// on that file's body, which all its handles share; any other handle has a
+// Windows handle of its own.
+struct WinFile : DriveFile {
+  HANDLE h = INVALID_HANDLE_VALUE;  // own handle; none for a handle on a made file
+  std::wstring folder;
+  std::wstring name;      // the host name in the folder
+  bool writable = false;  // the handle is open for writing
+};
+
+struct WinTypes {
+  using File = WinFile;
+  using Folder = std::wstring;
+  using Place = win::Place;
+};
+
+class WinDos final : public DriveDos<WinDos, WinTypes> {
  public:
   explicit WinDos(WinConfig config);
-  ~WinDos() override;
+  ~WinDos();
   WinDos(const WinDos&) = delete;
   WinDos& operator=(const WinDos&) = delete;
 
-  // The console device behind handle 1 when the machine has a display;
-  // without one, handle 1 is the process's standard output as it is.
-  void AttachConsole(CharDevice* console);
-  // The printer behind handle 4 (null: none).
-  void AttachPrinter(CharDevice* printer);
-  // The device behind handle 1 when the machine has no display: the plain
-  // text of the host's standard output.
-  void AttachPlainOutput(CharDevice* plain);
-
-  Version version() override;
-  uint8_t current_drive() override;
-  FreeSpace free_space(uint8_t drive) override;
-  Status current_directory(uint8_t drive, std::string& dir) override;
-  Status create(const std::string& path, uint8_t attribute, Handle& handle) override;
-  Status create_new(const std::string& path, uint8_t attribute, Handle& handle) override;
-  Status open(const std::string& path, uint8_t access, Handle& handle) override;
-  Status close(Handle handle) override;
-  Status discard(Handle handle) override;
-  Status read(Handle handle, void* buffer, size_t count, size_t& done) override;
-  Status write(Handle handle, const void* buffer, size_t count, size_t& done) override;
-  Status seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& position) override;
-  Status remove(const std::string& path) override;
-  Status rename(const std::string& old_path, const std::string& new_path) override;
-  Status find_first(const std::string& filespec, uint8_t attribute, FindArea& area) override;
-  Status find_next(FindArea& area) override;
-  Status device_info(Handle handle, uint16_t& info) override;
-  uint16_t extended_error() override;
-  Status get_file_time(Handle handle, uint16_t& time, uint16_t& date) override;
-  Status set_file_time(Handle handle, uint16_t time, uint16_t date) override;
-  void reset_disk() override;
-  Status commit(Handle handle) override;
-  Status file_identity(Handle handle, FileIdentity& identity) override;
-  Status same_file(const std::string& path, const FileIdentity& identity, bool& same) override;
-  Status deletable(const std::string& path) override;
-  Status same_folder(const std::string& a, const std::string& b, bool& same) override;
-  Status hold_folder(const std::string& dir) override;
-  Date get_date() override;
-  Time get_time() override;
-  std::vector<std::string> environment() override;
-  std::string command_tail() override;
-  Cause last_failure() override;
-  Cause listing_failure() override;
-  void keep_failure(bool keep) override;
   std::vector<std::string> names_without_form(const std::string& dir) override;
-  void tell_host(const std::string& line) override;
-  Status exec(const std::string& program, const std::string& tail) override;
+  std::string HostPathFor(const std::string& dos_path) override;
 
-  // The machine's state, shared by the files that implement it
-  // (win_dos_impl.h).
-  struct Impl;
+  // ---- The primitives the machine is written over (win_dos.cpp) ----
+  static const CodeTexts kCodeTexts;
+  static constexpr const char* kSharingReason =
+      "another process has the file open (a sharing violation)";
+  void BeginCall() {}
+  std::optional<Status> LookFailed(uint16_t) { return std::nullopt; }
+  // The status of a failed Win32 call (GetLastError() unless given).
+  Status FailWin32(DWORD error);
+  Status FailLast() { return FailWin32(GetLastError()); }
+  static std::string ReasonOfWin32(DWORD error);
+  std::string HostPathOf(const WinFile& file) const;
+  uint64_t FolderToken(const std::wstring& folder);
+  std::string NoDriveReason(char letter) const;
+  bool DiskSpace(char letter, uint64_t& available, uint64_t& total);
+  Status CurrentDirectoryUnknown() { return Fail(kInvalidDrive); }
+  uint16_t ResolveBoth(const std::string& a, const std::string& b, Place& first, Place& second) {
+    if (const uint16_t code = paths.Resolve(a, first)) return code;
+    return paths.Resolve(b, second);
+  }
+  bool StillHeld(const Place&) { return true; }
+  bool FolderThere(const Place&) { return true; }
+  DriveEntry::Kind KindOf(const Place& place) const;
+  bool IsLink(const Place& place) const { return place.is_link(); }
+  bool ReadOnly(const Place& place) const { return place.read_only(); }
+  Date Today();
+  Time Now();
+  int64_t NowNs() const { return NanosOf(NowTicks()); }
+  void Pack(int64_t ns, uint16_t& time, uint16_t& date) const {
+    PackTicks(TicksOf(ns), time, date);
+  }
+  bool Unpack(uint16_t time, uint16_t date, int64_t& ns) const;
 
- private:
-  // create and create_new: only_new refuses a name that is taken.
-  Status Create(const std::string& path, uint8_t attribute, bool only_new, Handle& handle);
+  WinFile HandleOnMade(const Place& place) const;
+  Status PrepareFolder(Place& place);
+  Status CutBody(NewFile& file);
+  uint64_t BodySize(const NewFile& file) const;
+  bool BodyEntry(const NewFile& file, DriveEntry& entry) const;
+  Status MakeBody(NewFile& file);
+  Status PublishBody(NewFile& file);
+  void DropBody(NewFile& file);
 
-  std::unique_ptr<Impl> impl_;
+  Status CutExisting(Place& place, WinFile& file, bool& gone);
+  Status OpenExisting(Place& place, uint8_t access, WinFile& file);
+  Status CloseFile(WinFile& file);
+  void CloseQuietly(WinFile& file);
+  Status StdRead(Handle handle, char* bytes, size_t count, size_t& done);
+  Status StdWrite(Handle handle, const char* bytes, size_t count, size_t& done);
+  Status StdInfo(Handle handle, uint16_t& info);
+  Status ReadAt(WinFile& file, char* bytes, size_t count, size_t& done);
+  Status ReadyToWrite(WinFile& file);
+  Status WriteAt(WinFile& file, const char* bytes, size_t count, size_t& done);
+  Status CutAt(WinFile& file);
+  Status SizeOf(WinFile& file, uint64_t& size);
+  Status TimeOf(WinFile& file, int64_t& ns);
+  Status SetTime(WinFile& file, int64_t ns);
+  Status Flush(WinFile& file);
+  Status FlushFolder(WinFile&) { return Status::Ok(); }
+  Status IdentityOf(WinFile& file, FileIdentity& identity);
+
+  bool JustChecked(const std::string&) { return false; }
+  Status BeforeRemove(Place&) { return Status::Ok(); }
+  Status RemoveFile(Place& place, bool checked);
+  Status MoveFile(Place& from, Place& to);
+  const DirCache::Listing* ListingOf(const std::wstring& folder, const Place* first);
+  bool EntryOf(const std::wstring& folder, const std::string& form,
+               const DirCache::Listing::mapped_type& names, const Place* first, DriveEntry& entry);
+  Status SameFile(const std::string& path, Place& place, const FileIdentity& identity, bool& same);
+  std::string WhyUndeletable(const Place& place);
+  Status SameFolders(const std::wstring& a, const std::wstring& b, bool& same);
+  Status Hold(const std::wstring& folder);
+  bool IsInterpreter(const std::string& program) const;
+  Status Runnable(Place& place);
+  Status RunProgram(Place& place, const std::string& tail);
+  DirFolders& Folders();
+
+  // ---- This host's own state, for the files that implement it ----
+
+  // The host side of a made file: its hidden name and the handle on it.
+  struct Body {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    std::wstring folder;
+    std::wstring hidden;  // empty once published
+  };
+
+  WinConfig config;
+  WinPaths paths;
+  std::map<HANDLE, Body> bodies;  // of made files
+  std::map<std::wstring, uint64_t> folder_tokens;
+  std::set<std::wstring> swept;  // folders whose leftovers are gone
+  std::string run;               // this run, in the hidden names of its bodies
+  uint64_t hidden_count = 0;
+  // Folders held for the run: their handles, by volume and file index.
+  std::map<std::pair<uint64_t, uint64_t>, HANDLE> held;
+  std::unique_ptr<DirFolders> folders;
+
+  // Whether one of the machine's own handles has the file (volume, index)
+  // open for writing: then a sharing violation is no sign of another writer.
+  bool OwnWriter(uint64_t volume, uint64_t index);
+  // The handle a DOS handle reads and writes through; none for a made file
+  // with no body yet.
+  HANDLE Os(const WinFile& file) const {
+    return file.made ? reinterpret_cast<HANDLE>(file.made->body) : file.h;
+  }
+  // Sweeps away what gone runs left in the folder (once per folder).
+  void SweepLeftovers(const std::wstring& folder);
 };
 
 }  // namespace dos::win
+
+namespace dos {
+extern template class DriveDos<win::WinDos, win::WinTypes>;
+}  // namespace dos

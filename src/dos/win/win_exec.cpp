@@ -4,12 +4,14 @@
 // other program is a Windows process, given "/C" and the command text.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "dos/ascii.h"
 #include "dos/dir_runner.h"
 #include "dos/dos_wildcard.h"
+#include "dos/win/win_dos.h"
 #include "dos/win/win_dos_impl.h"
 #include "dos/win/win_text.h"
 
@@ -24,23 +26,15 @@ bool IsBuiltIn(const std::string& program) {
 
 }  // namespace
 
-Status WinDos::exec(const std::string& program, const std::string& tail) {
-  Impl& machine = *impl_;
-  machine.Begin("run", program);
-  if (IsBuiltIn(program)) return machine.BuiltinDir(*this, tail);
-  Place place;
-  if (const uint16_t code = machine.paths.Resolve(program, place)) return machine.Fail(code);
-  if (place.form.empty() || place.wildcard || place.host_name.empty()) {
-    return machine.Fail(kFileNotFound);
-  }
-  if (place.is_directory()) return machine.Fail(kAccessDenied);
-  // The program may look at anything: whatever the machine holds back is
-  // published first.
-  if (const Status published = machine.PublishAll(); !published.ok()) return published;
-  return machine.RunHostProgram(place.host_path(), tail);
+bool WinDos::IsInterpreter(const std::string& program) const { return IsBuiltIn(program); }
+
+Status WinDos::Runnable(Place& place) {
+  if (place.is_directory()) return Fail(kAccessDenied);
+  return Status::Ok();
 }
 
-Status WinDos::Impl::RunHostProgram(const std::wstring& host_path, const std::string& tail) {
+Status WinDos::RunProgram(Place& place, const std::string& tail) {
+  const std::wstring host_path = place.host_path();
   std::string rest = tail;
   if (!rest.empty() && rest.back() == '\r') rest.pop_back();
   // The program's own name quoted, then the tail ("/C" and the command
@@ -71,7 +65,7 @@ namespace {
 // times, and its record of new files.
 class WinFolders final : public DirFolders {
  public:
-  explicit WinFolders(WinDos::Impl& machine) : machine_(machine) {}
+  explicit WinFolders(WinDos& machine) : machine_(machine) {}
 
   char current_drive() override { return machine_.paths.current_drive(); }
   bool current_directory(std::string& dir) override { return machine_.paths.CurrentDirectory(dir); }
@@ -89,7 +83,7 @@ class WinFolders final : public DirFolders {
   }
 
  private:
-  WinDos::Impl& machine_;
+  WinDos& machine_;
 };
 
 bool WinFolders::list(const std::string& directory, const std::string& pattern,
@@ -104,7 +98,7 @@ bool WinFolders::list(const std::string& directory, const std::string& pattern,
   const DirCache::Listing* listing = machine_.paths.cache().Get(folder, &error);
   if (!listing) {
     machine_.listing_failed =
-        Cause{"list", directory, Cp437Lossy(folder), {}, {}, WinDos::Impl::ReasonOfWin32(error)};
+        Cause{"list", directory, Cp437Lossy(folder), {}, {}, WinDos::ReasonOfWin32(error)};
     return false;
   }
   // The files the machine made there are listed as if they stood there (the
@@ -163,9 +157,9 @@ bool WinFolders::list(const std::string& directory, const std::string& pattern,
 
 }  // namespace
 
-Status WinDos::Impl::BuiltinDir(WinDos& dos, const std::string& tail) {
-  WinFolders folders(*this);
-  return RunDirCommand(dos, folders, tail);
+DirFolders& WinDos::Folders() {
+  if (!folders) folders = std::make_unique<WinFolders>(*this);
+  return *folders;
 }
 
 }  // namespace dos::win

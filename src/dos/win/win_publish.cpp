@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dos/hidden_name.h"
+#include "dos/win/win_dos.h"
 #include "dos/win/win_dos_impl.h"
 #include "dos/win/win_text.h"
 
@@ -34,12 +35,7 @@ bool RunGone(const std::string& run) {
 
 }  // namespace
 
-NewFile* WinDos::Impl::MadeAt(const Place& place) {
-  if (place.form.empty() || place.wildcard) return nullptr;
-  return made.Find(FolderToken(place.folder), place.form);
-}
-
-void WinDos::Impl::SweepLeftovers(const std::wstring& folder) {
+void WinDos::SweepLeftovers(const std::wstring& folder) {
   if (!swept.insert(folder).second) return;
   WIN32_FIND_DATAW found;
   const std::wstring pattern = JoinHost(folder, L".tarnwick-*.tmp");
@@ -58,7 +54,7 @@ void WinDos::Impl::SweepLeftovers(const std::wstring& folder) {
   FindClose(find);
 }
 
-Status WinDos::Impl::MakeBody(NewFile& file) {
+Status WinDos::MakeBody(NewFile& file) {
   if (file.body != -1) return Status::Ok();
   Body body;
   for (const auto& [folder, token] : folder_tokens) {
@@ -86,9 +82,7 @@ Status WinDos::Impl::MakeBody(NewFile& file) {
   return Status::Ok();
 }
 
-Status WinDos::Impl::Publish(NewFile& file) {
-  if (file.published) return Status::Ok();
-  if (const Status made_body = MakeBody(file); !made_body.ok()) return made_body;
+Status WinDos::PublishBody(NewFile& file) {
   HANDLE h = BodyHandle(file);
   Body& body = bodies[h];
   const std::wstring name = WideFrom437(file.name);
@@ -117,29 +111,18 @@ Status WinDos::Impl::Publish(NewFile& file) {
     SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
   }
   paths.cache().Added(body.folder, name);
-  made.Published(file);
   return Status::Ok();
 }
 
-void WinDos::Impl::Discard(NewFile& file) {
-  if (file.body != -1) {
-    auto it = bodies.find(BodyHandle(file));
-    if (it != bodies.end()) {
-      if (!file.published && !it->second.hidden.empty()) {
-        FILE_DISPOSITION_INFO gone{TRUE};
-        SetFileInformationByHandle(it->first, FileDispositionInfo, &gone, sizeof gone);
-      }
-      CloseHandle(it->first);
-      bodies.erase(it);
-    }
+void WinDos::DropBody(NewFile& file) {
+  auto it = bodies.find(BodyHandle(file));
+  if (it == bodies.end()) return;
+  if (!file.published && !it->second.hidden.empty()) {
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(it->first, FileDispositionInfo, &gone, sizeof gone);
   }
-  made.Forget(file);
-}
-
-Status WinDos::Impl::PublishAll() {
-  return PublishEach(
-      made, [this](NewFile& file) { return Publish(file); },
-      [this](NewFile& file) { Discard(file); });
+  CloseHandle(it->first);
+  bodies.erase(it);
 }
 
 }  // namespace dos::win

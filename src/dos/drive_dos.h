@@ -1,0 +1,178 @@
+// The DOS services written once over a host's file primitives, as a DOS
+// emulator's local drive is: the handles and the standard handles, file
+// pointers and seeks, find first / find next over a folder's listing and the
+// machine's own made files, the life of a made file (unpublished, published,
+// discarded) and when it is published, the date and time carry-over, the
+// checks of every call before the host is asked, and the record of a failure.
+//
+// `Host` derives from DriveDos<Host, Types> and gives the primitives that
+// drive_dos_calls.h calls on it. `Types` names the host's types: `File`, its
+// handle on a disk file (a DriveFile with the host's own descriptor);
+// `Folder`, a held folder; `Place`, a DOS path resolved to a folder and a
+// last component (members drive, folder, form, wildcard and host_name).
+// The host's members `paths` (which resolves DOS paths: ResolveFolderOf,
+// LookUp, Resolve, ResolveFolder, HasDrive, current_drive, CurrentDirectory)
+// and `config` (environment, command_tail) are used as they are.
+//
+// The definitions are in drive_dos_calls.h, which only the host's own file
+// that instantiates the machine includes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos/cause.h"
+#include "dos/dos.h"
+#include "dos/drive_parts.h"
+#include "dos/failure_record.h"
+#include "dos/new_files.h"
+#include "dos/time_carry.h"
+
+namespace dos {
+
+// What a search sees of one entry of a folder.
+struct DriveEntry {
+  enum Kind : uint8_t { kFile, kDirectory, kOther };
+  Kind kind = kFile;
+  bool read_only = false;
+  uint64_t size = 0;
+  int64_t modified_ns = 0;
+};
+
+// The host's own words for the DOS codes the record of a failure names.
+struct CodeTexts {
+  const char* file_not_found;
+  const char* path_not_found;
+  const char* too_many_open_files;
+  const char* access_denied;
+  const char* invalid_handle;
+};
+
+// The reason a DOS code stands for, in the host's words.
+std::string ReasonOfCode(uint16_t code, uint16_t extended, const CodeTexts& texts);
+
+template <class Host, class Types>
+class DriveDos : public Dos, public FailureRecord::Paths {
+ public:
+  using File = typename Types::File;
+  using Folder = typename Types::Folder;
+  using Place = typename Types::Place;
+  using Search = typename Searches<Folder>::Search;
+
+  Version version() override { return {}; }
+  uint8_t current_drive() override;
+  FreeSpace free_space(uint8_t drive) override;
+  Status current_directory(uint8_t drive, std::string& dir) override;
+  Status create(const std::string& path, uint8_t attribute, Handle& handle) override;
+  Status create_new(const std::string& path, uint8_t attribute, Handle& handle) override;
+  Status open(const std::string& path, uint8_t access, Handle& handle) override;
+  Status close(Handle handle) override;
+  Status discard(Handle handle) override;
+  Status read(Handle handle, void* buffer, size_t count, size_t& done) override;
+  Status write(Handle handle, const void* buffer, size_t count, size_t& done) override;
+  Status seek(Handle handle, int32_t offset, uint8_t origin, uint32_t& position) override;
+  Status remove(const std::string& path) override;
+  Status rename(const std::string& old_path, const std::string& new_path) override;
+  Status find_first(const std::string& filespec, uint8_t attribute, FindArea& area) override;
+  Status find_next(FindArea& area) override;
+  Status device_info(Handle handle, uint16_t& info) override;
+  uint16_t extended_error() override { return last_error; }
+  Status get_file_time(Handle handle, uint16_t& time, uint16_t& date) override;
+  Status set_file_time(Handle handle, uint16_t time, uint16_t date) override;
+  // The machine keeps no buffers of its own; commit flushes the host's
+  // where it matters.
+  void reset_disk() override {}
+  Status commit(Handle handle) override;
+  Status file_identity(Handle handle, FileIdentity& identity) override;
+  Status same_file(const std::string& path, const FileIdentity& identity, bool& same) override;
+  Status deletable(const std::string& path) override;
+  Status same_folder(const std::string& a, const std::string& b, bool& same) override;
+  Status hold_folder(const std::string& dir) override;
+  Cause last_failure() override { return failure_record.last(); }
+  Cause listing_failure() override { return listing_failed; }
+  void keep_failure(bool keep) override { failure_record.Keep(keep); }
+  void tell_host(const std::string& line) override { told.push_back(line); }
+  Status exec(const std::string& program, const std::string& tail) override;
+  Date get_date() override { return host().Today(); }
+  Time get_time() override { return host().Now(); }
+  std::vector<std::string> environment() override { return host().config.environment; }
+  std::string command_tail() override { return host().config.command_tail; }
+
+  // The console device behind handles 0 and 1 when the machine has a
+  // display; without one, handle 1 is the host's standard output as it is.
+  void AttachConsole(CharDevice* console) { std_handles.console = console; }
+  // The printer behind handle 4 (null: none).
+  void AttachPrinter(CharDevice* printer) { std_handles.printer = printer; }
+  // The device that the host's standard output is written through when
+  // there is no display (the plain text).
+  void AttachPlainOutput(CharDevice* plain) { std_handles.plain_output = plain; }
+
+  // The built-in DIR makes its calls through the wrapper around this
+  // machine, if any (the fault-injecting machine).
+  void route_through(Dos* outer) override { outer_ = outer; }
+
+  // The record's view of the paths of a call (FailureRecord::Paths).
+  bool PathsOf(Handle handle, std::string& dos_path, std::string& host_path) override;
+
+  // The state that every host keeps alike, for the host's own files.
+  HandleTable<File> files;
+  StdHandles std_handles;
+  NewFiles made;
+  Searches<Folder> searches;
+  std::map<char, FreeSpace> space;  // of each drive, read once
+  TimeCarry<int64_t> time_carry;    // exact times in nanoseconds
+  FailureRecord failure_record;
+  uint16_t last_error = 0;
+  Cause listing_failed;
+  std::vector<std::string> told;  // lines for the host's error stream
+
+  // Each call says what it does on what before it begins (see
+  // FailureRecord); a failure records the current call's verb and paths.
+  void Begin(const char* verb, const std::string& path, bool anew = true,
+             const std::string& to = {});
+  void Begin(const char* verb, Handle handle, bool anew = true);
+  Status Fail(uint16_t code, uint16_t extended = 0);
+  void Record(const std::string& reason) { failure_record.Record(reason, *this); }
+  // Another process holds the file open for writing, or has opened it since
+  // the machine began to read it: a sharing violation, which the program
+  // meets as a hardware error whatever the call.
+  Status SharingViolation();
+  // A drive that is not there, or whose folder cannot be read.
+  void DriveFailed(char letter, std::string host_path, std::string reason);
+
+  // The made file under a place, when it is one.
+  NewFile* MadeAt(const Place& place);
+  // Gives a made file its name on the host, never replacing what stands
+  // there (code 5 with extended error 80 when the name is taken).
+  Status Publish(NewFile& file);
+  // The record and, unless published, the body go.
+  void Discard(NewFile& file);
+  // Publishes every made file not yet published, before a call that could
+  // make the absence of one observable or lose it. The first failure is
+  // returned; the others stay unpublished.
+  Status PublishAll();
+
+ protected:
+  DriveDos() = default;
+  ~DriveDos() = default;
+  // The end of the machine: the handles close, and what it made and still
+  // holds back is published (an empty list file stands after a stop, as any
+  // other would). The host calls it first in its destructor.
+  void End();
+
+ private:
+  Host& host() { return static_cast<Host&>(*this); }
+  Status Create(const std::string& path, uint8_t attribute, bool only_new, Handle& handle);
+  // A new handle on a made file (which counts it).
+  Handle OpenMade(NewFile& made, const Place& place, uint8_t access, const std::string& path);
+  bool NextMatch(Search& search, FindArea& area, const Place* first = nullptr);
+  DriveEntry MadeEntry(const NewFile& file);
+  void Fill(FindArea& area, const std::string& form, const DriveEntry& entry);
+
+  Dos* outer_ = nullptr;
+};
+
+}  // namespace dos

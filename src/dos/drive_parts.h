@@ -1,0 +1,121 @@
+// The owned parts of a DOS machine's state that every host keeps alike: the
+// table of open handles, the standard handles and the devices behind them,
+// and the searches of find first / find next.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "dos/char_device.h"
+#include "dos/dos.h"
+#include "dos/new_files.h"
+
+namespace dos {
+
+// What every open handle on a disk file holds, whatever the host: the file
+// the machine made (for a handle on one), the access it was opened with,
+// its drive, its own file pointer, and the path it was opened by (for the
+// record of a failure). A host derives its handle from it.
+struct DriveFile {
+  NewFile* made = nullptr;
+  uint8_t access = kReadWrite;
+  char drive = 'C';
+  uint64_t position = 0;
+  std::string dos_path;
+
+  // A made file that has no body yet: it has no byte, and its time is the
+  // machine's own record.
+  bool bodiless() const { return made && !made->has_body(); }
+  const std::string& path() const { return made ? made->path : dos_path; }
+};
+
+// The handles open on disk files, from 5 up: a new one is the lowest free.
+template <class File>
+class HandleTable {
+ public:
+  File* Find(Handle handle) {
+    auto it = open_.find(handle);
+    return it == open_.end() ? nullptr : &it->second;
+  }
+  Handle Add(File file) {
+    Handle next = kFirst;
+    for (const auto& [handle, open] : open_) {
+      if (handle != next) break;
+      ++next;
+    }
+    open_.emplace(next, std::move(file));
+    return next;
+  }
+  void Erase(Handle handle) { open_.erase(handle); }
+  void Clear() { open_.clear(); }
+  auto begin() { return open_.begin(); }
+  auto end() { return open_.end(); }
+  auto begin() const { return open_.begin(); }
+  auto end() const { return open_.end(); }
+
+  static constexpr Handle kFirst = 5;
+
+ private:
+  std::map<Handle, File> open_;
+};
+
+// Handles 0 to 4 as a DOS program starts with them (3, the auxiliary
+// device, is never open here), and the devices the machine puts behind
+// them: the console behind 0 and 1 where there is a display, the plain text
+// of standard output where there is none, the printer behind 4.
+class StdHandles {
+ public:
+  bool Open(Handle handle) const { return handle <= kStdPrn && handle != 3 && !closed_[handle]; }
+  // False when it was not open.
+  bool Close(Handle handle) {
+    if (!Open(handle)) return false;
+    closed_[handle] = true;
+    return true;
+  }
+  // The device that writes handle 1 or 4 (null: the host's own handle, or
+  // none for 4).
+  CharDevice* Writer(Handle handle) const {
+    if (handle == kStdOut) return console ? console : plain_output;
+    return handle == kStdPrn ? printer : nullptr;
+  }
+
+  CharDevice* console = nullptr;
+  CharDevice* printer = nullptr;
+  CharDevice* plain_output = nullptr;
+
+ private:
+  bool closed_[5] = {};
+};
+
+// Where each find first / find next stands, by the id in the caller's
+// transfer area; the oldest is forgotten beyond 64.
+template <class Folder>
+class Searches {
+ public:
+  struct Search {
+    Folder folder{};
+    std::string pattern;
+    std::string last;  // DOS form of the last entry returned
+    uint8_t attribute = 0;
+  };
+
+  uint64_t Add(Search search) {
+    if (open_.size() >= kMost) open_.erase(open_.begin());
+    const uint64_t id = next_++;
+    open_.emplace(id, std::move(search));
+    return id;
+  }
+  Search* Find(uint64_t id) {
+    auto it = open_.find(id);
+    return it == open_.end() ? nullptr : &it->second;
+  }
+  void Erase(uint64_t id) { open_.erase(id); }
+
+ private:
+  static constexpr size_t kMost = 64;
+  std::map<uint64_t, Search> open_;
+  uint64_t next_ = 1;
+};
+
+}  // namespace dos
