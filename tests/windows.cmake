@@ -39,7 +39,7 @@ endfunction()
 
 tw_win_tests(dos SOURCES
   dos/dir_command_test.cpp dos/dos_name_test.cpp dos/dos_time_test.cpp dos/dos_wildcard_test.cpp
-  dos/hidden_name_test.cpp dos/new_files_test.cpp dos/pending_record_test.cpp
+  dos/hidden_name_test.cpp dos/new_files_test.cpp dos/pending_record_test.cpp dos/settle_time_test.cpp
   dos/video_teletype_test.cpp)
 tw_win_tests(dos_win SOURCES
   dos/win/win_errors_test.cpp dos/win/win_files_test.cpp dos/win/win_keys_test.cpp

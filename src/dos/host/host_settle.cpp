@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
-#include <cstdlib>
 #include <ctime>
 
 #include "dos/host/host_calls.h"
@@ -28,8 +27,6 @@ constexpr long kOutOfSight[] = {
     static_cast<long>(0xAAD7AAEA),  // PanFS
 };
 
-constexpr int64_t kDefaultSettle = 2'000'000'000;
-
 int64_t Nanos(const statx_timestamp& t) {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
@@ -45,19 +42,6 @@ bool WritersOutOfSight(const HeldFolder& folder) {
   return false;
 }
 
-int64_t SettleNanos(const std::vector<std::string>& environment) {
-  static const std::string kName = "TARNWICK_SETTLE=";
-  for (const std::string& entry : environment) {
-    if (entry.compare(0, kName.size(), kName) != 0) continue;
-    const char* text = entry.c_str() + kName.size();
-    char* end = nullptr;
-    const double seconds = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(seconds >= 0) || seconds > 3600) return kDefaultSettle;
-    return static_cast<int64_t>(seconds * 1e9);
-  }
-  return kDefaultSettle;
-}
-
 int64_t MonotonicNanos() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -66,9 +50,9 @@ int64_t MonotonicNanos() {
 
 Look LookOf(const struct stat& st) {
   Look look;
-  look.dev = st.st_dev;
-  look.ino = st.st_ino;
-  look.size = st.st_size;
+  look.device = st.st_dev;
+  look.inode = st.st_ino;
+  look.size = static_cast<uint64_t>(st.st_size);
   look.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   look.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
   return look;
@@ -78,15 +62,15 @@ bool LookAgain(const HeldFolder& folder, const std::string& name, Look& look) {
   struct statx sx;
   if (::statx(folder.fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS,
               &sx) == 0) {
-    look.dev = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-    look.ino = sx.stx_ino;
-    look.size = static_cast<int64_t>(sx.stx_size);
+    look.device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    look.inode = sx.stx_ino;
+    look.size = sx.stx_size;
     look.modified_ns = Nanos(sx.stx_mtime);
     look.changed_ns = Nanos(sx.stx_ctime);
     // The device as stat gives it, so that looks of both kinds compare.
     struct stat st;
     if (Calls().fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      look.dev = st.st_dev;
+      look.device = st.st_dev;
     }
     return true;
   }

@@ -12,9 +12,10 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "dos/file_identity.h"
 #include "dos/host/held_folder.h"
+#include "dos/settle_time.h"
 
 namespace dos::host {
 
@@ -22,22 +23,11 @@ namespace dos::host {
 // sight: a FUSE or network file system by the folder's statfs type.
 bool WritersOutOfSight(const HeldFolder& folder);
 
-// The settle time from TARNWICK_SETTLE=SECONDS in the environment block (0
-// turns it off); a few seconds when unset or unreadable.
-int64_t SettleNanos(const std::vector<std::string>& environment);
-
 // This host's monotonic clock.
 int64_t MonotonicNanos();
 
 // One look at a file: its identity, length and times.
-struct Look {
-  uint64_t dev = 0;
-  uint64_t ino = 0;
-  int64_t size = 0;
-  int64_t modified_ns = 0;
-  int64_t changed_ns = 0;
-  bool operator==(const Look&) const = default;
-};
+using Look = FileIdentity;
 
 Look LookOf(const struct stat& st);
 
