@@ -38,6 +38,8 @@ function(tw_win_tests name)
 endfunction()
 
 tw_win_tests(dos SOURCES
+  dos/ansi_screen_test.cpp dos/cp437_text_test.cpp dos/drawn_video_test.cpp dos/threaded_keyboard_test.cpp
+  dos/virtual_keys_test.cpp
   dos/dir_command_test.cpp dos/dos_name_test.cpp dos/dos_time_test.cpp dos/dos_wildcard_test.cpp
   dos/hidden_name_test.cpp dos/new_files_test.cpp dos/pending_record_test.cpp dos/settle_time_test.cpp
   dos/video_teletype_test.cpp)

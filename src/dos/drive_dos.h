@@ -7,7 +7,8 @@
 //
 // `Host` derives from DriveDos<Host, Types> and gives the primitives that
 // drive_dos_calls.h calls on it. `Types` names the host's types: `File`, its
-// handle on a disk file (a DriveFile with the host's own descriptor);
+// handle on a disk file (a DriveFile with the host's own descriptor, and its
+// folder and host name as the Place has them);
 // `Folder`, a held folder; `Place`, a DOS path resolved to a folder and a
 // last component (members drive, folder, form, wildcard and host_name).
 // The host's members `paths` (which resolves DOS paths: ResolveFolderOf,
@@ -32,6 +33,17 @@
 #include "dos/time_carry.h"
 
 namespace dos {
+
+// What a machine is given by its host: drive letters (capitals) to host
+// folders, the working directory the current drive and directory follow
+// from, the environment block (NAME=value) and the command tail.
+template <class HostPath>
+struct DriveConfig {
+  std::map<char, HostPath> drives;
+  HostPath working_directory;
+  std::vector<std::string> environment;
+  std::string command_tail;
+};
 
 // What a search sees of one entry of a folder.
 struct DriveEntry {

@@ -210,6 +210,8 @@ Status DriveDos<Host, Types>::Create(const std::string& path, uint8_t attribute,
     // A name gone meanwhile is made anew.
     if (!gone) {
       if (!cut.ok()) return cut;
+      open.folder = place.folder;
+      open.name = place.host_name;
       open.access = kReadWrite;
       open.drive = place.drive;
       open.dos_path = path;
@@ -247,6 +249,8 @@ Status DriveDos<Host, Types>::open(const std::string& path, uint8_t access, Hand
   }
   File open;
   if (const Status opened = host().OpenExisting(place, access, open); !opened.ok()) return opened;
+  open.folder = place.folder;
+  open.name = place.host_name;
   open.access = access;
   open.drive = place.drive;
   open.dos_path = path;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "dos/ansi_screen.h"
+
 namespace dos::host {
 
 namespace {
@@ -39,32 +41,6 @@ bool WriteAll(int fd, const char* bytes, size_t count) {
 
 }  // namespace
 
-bool ParseCursorReport(const char* bytes, int count, int& row, int& column) {
-  for (int start = 0; start + 1 < count; ++start) {
-    if (bytes[start] != '\x1b' || bytes[start + 1] != '[') continue;
-    int values[2] = {0, 0};
-    int which = 0;
-    int digits = 0;
-    for (int i = start + 2; i < count; ++i) {
-      const char c = bytes[i];
-      if (c >= '0' && c <= '9' && values[which] < 10000) {
-        values[which] = values[which] * 10 + (c - '0');
-        ++digits;
-      } else if (c == ';' && which == 0 && digits > 0) {
-        which = 1;
-        digits = 0;
-      } else if (c == 'R' && which == 1 && digits > 0) {
-        row = values[0];
-        column = values[1];
-        return row > 0 && column > 0;
-      } else {
-        break;
-      }
-    }
-  }
-  return false;
-}
-
 bool AskTerminalCursor(int in, int out, int timeout_ms, int& row, int& column) {
   if (!OneTerminal(in, out)) return false;
   termios saved;
@@ -76,7 +52,7 @@ bool AskTerminalCursor(int in, int out, int timeout_ms, int& row, int& column) {
   quiet.c_cc[VTIME] = 0;
   if (tcsetattr(in, TCSANOW, &quiet) != 0) return false;
   bool found = false;
-  if (WriteAll(out, "\x1b[6n", 4)) {
+  if (WriteAll(out, kCursorQuestion.data(), kCursorQuestion.size())) {
     char reply[64];
     int have = 0;
     const int64_t deadline = NowMs() + timeout_ms;
@@ -91,7 +67,7 @@ bool AskTerminalCursor(int in, int out, int timeout_ms, int& row, int& column) {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       have += static_cast<int>(n);
-      found = ParseCursorReport(reply, have, row, column);
+      found = ParseCursorReport({reply, static_cast<size_t>(have)}, row, column);
     }
   }
   tcsetattr(in, TCSANOW, &saved);

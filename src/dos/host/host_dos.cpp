@@ -295,8 +295,6 @@ Status HostDos::CutExisting(Place& place, HostFile& file, bool& gone) {
     return gone ? Status::Ok() : FailErrno(errno == ELOOP ? EACCES : errno);
   }
   file.fd = fd;
-  file.folder = place.folder;
-  file.name = place.host_name;
   file.writable = true;
   return Status::Ok();
 }
@@ -324,8 +322,6 @@ Status HostDos::OpenExisting(Place& place, uint8_t access, HostFile& file) {
   const int fd = OpenRegular(*place.folder, place.host_name, flags);
   if (fd < 0) return FailErrno(errno == ELOOP ? EACCES : errno);
   file.fd = fd;
-  file.folder = place.folder;
-  file.name = place.host_name;
   file.writable = access == kWrite;
   if (access != kWrite) {
     const Lease lease = TakeReadLease(fd);

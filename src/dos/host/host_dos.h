@@ -29,15 +29,9 @@
 
 namespace dos::host {
 
-struct HostConfig {
-  // Drive letter (capital) to host folder. C: is "/" unless mapped otherwise.
-  std::map<char, std::string> drives;
-  // Host working directory; the current drive and directory follow from it.
-  std::string working_directory;
-  // The environment block, strings NAME=value.
-  std::vector<std::string> environment;
-  // The command tail: the program's arguments joined by single blanks.
-  std::string command_tail;
+// C: is "/" unless mapped otherwise; the command tail is the program's
+// arguments joined by single blanks.
+struct HostConfig : DriveConfig<std::string> {
   // The arguments as the host gave them, when the machine makes the tail:
   // a host path (one that begins with "/") is given as its DOS path.
   std::vector<std::string> arguments;
@@ -259,8 +253,14 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // where the folder's locks reach every host.
   std::vector<std::string> LeftBehind(HeldFolder& folder,
                                       bool (*run_of)(std::string_view, std::string&));
-  // The listing's record of why it could not list the folder.
+  // The built-in DIR's part on this host (host_exec.cpp): why the listing
+  // could not list the folder, for the rest of the run; why the current
+  // folder could not be read; the files of a folder that count as mail,
+  // and the names left for a later pass told.
   void ListingFailed(const std::string& folder);
+  void CurrentFolderUnread();
+  bool ListFiles(const std::string& directory, HeldFolder* folder, const std::string& pattern,
+                 const std::set<std::string>& own_names, std::vector<ListedFile>& listed);
 };
 
 }  // namespace dos::host

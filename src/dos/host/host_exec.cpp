@@ -17,6 +17,7 @@
 #include "dos/ascii.h"
 #include "dos/dir_runner.h"
 #include "dos/dos_wildcard.h"
+#include "dos/drive_folders.h"
 #include "dos/host/host_calls.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_lease.h"
@@ -130,84 +131,44 @@ void HostDos::ListingFailed(const std::string& folder) {
 
 namespace {
 
-// The built-in DIR on this machine: folders held by the machine's paths,
-// files read from its listings and its record of new files.
-class HostFolders final : public DirFolders {
- public:
-  explicit HostFolders(HostDos& machine) : machine_(machine) {}
-
-  char current_drive() override { return machine_.paths.current_drive(); }
-  bool current_directory(std::string& dir) override {
-    if (machine_.paths.CurrentDirectory(dir)) return true;
-    // The host could not look at a folder on the way: its own words.
-    if (const int err = TakeLookError(); err != 0) {
-      machine_.failure_record.Set(Cause{"read the current folder",
-                                        {},
-                                        machine_.config.working_directory,
-                                        {},
-                                        {},
-                                        std::strerror(err)});
-    }
-    return false;
+// The files left for a later pass, and why, for the host's error stream
+// after the run: twenty names, then a count.
+void TellLeftOut(std::vector<std::string>& told, const std::string& directory,
+                 const std::vector<std::string>& names, const std::string& why) {
+  constexpr size_t kNamed = 20;
+  for (size_t k = 0; k < names.size() && k < kNamed; ++k) {
+    told.push_back("tarnwick: left for a later pass, " + why + ": " +
+                   (directory.ends_with('\\') ? directory : directory + '\\') + names[k]);
   }
-  bool is_folder(const std::string& directory) override {
-    HeldFolder* folder = nullptr;
-    char drive = 0;
-    return machine_.paths.ResolveFolder(directory, folder, drive) == 0;
+  if (names.size() > kNamed) {
+    told.push_back("tarnwick: and " + std::to_string(names.size() - kNamed) +
+                   " more left for a later pass");
   }
-  bool list(const std::string& directory, const std::string& pattern,
-            std::vector<ListedFile>& files) override;
-  void keep_listing_failure(const Cause& cause) override { machine_.listing_failed = cause; }
-  void folder_missing(const std::string& directory) override { machine_.ListingFailed(directory); }
+}
 
- private:
-  // The files left for a later pass, and why, for the host's error stream
-  // after the run: twenty names, then a count.
-  void TellLeftOut(const std::string& directory, const std::vector<std::string>& names,
-                   const std::string& why) {
-    constexpr size_t kNamed = 20;
-    for (size_t k = 0; k < names.size() && k < kNamed; ++k) {
-      machine_.told.push_back("tarnwick: left for a later pass, " + why + ": " +
-                              (directory.ends_with('\\') ? directory : directory + '\\') +
-                              names[k]);
-    }
-    if (names.size() > kNamed) {
-      machine_.told.push_back("tarnwick: and " + std::to_string(names.size() - kNamed) +
-                              " more left for a later pass");
-    }
+}  // namespace
+
+void HostDos::CurrentFolderUnread() {
+  // The host could not look at a folder on the way: its own words.
+  if (const int err = TakeLookError(); err != 0) {
+    failure_record.Set(
+        Cause{"read the current folder", {}, config.working_directory, {}, {}, std::strerror(err)});
   }
+}
 
-  HostDos& machine_;
-};
-
-bool HostFolders::list(const std::string& directory, const std::string& pattern,
-                       std::vector<ListedFile>& files) {
-  HeldFolder* folder = nullptr;
-  char drive = 0;
-  const DirCache::Listing* listing = machine_.paths.ResolveFolder(directory, folder, drive) == 0
-                                         ? machine_.paths.cache().Get(*folder)
-                                         : nullptr;
+bool HostDos::ListFiles(const std::string& directory, HeldFolder* folder,
+                        const std::string& pattern, const std::set<std::string>& own_names,
+                        std::vector<ListedFile>& listed) {
+  const DirCache::Listing* listing = paths.cache().Get(*folder);
   if (!listing) {
-    machine_.ListingFailed(directory);
+    ListingFailed(directory);
     return false;
-  }
-  // The files the machine made there are listed as if they stood there (the
-  // list file lists itself); a host file of the same name gives way to one.
-  std::set<std::string> own_names;
-  for (const NewFile* file : machine_.made.InFolder(machine_.FolderToken(folder))) {
-    if (!MatchDosPattern(pattern, file->name)) continue;
-    own_names.insert(file->name);
-    struct stat st {};
-    int64_t mtime = file->time_set ? file->time_ns : file->created_ns;
-    if (file->body >= 0 && Calls().fstat(static_cast<int>(file->body), &st) == 0)
-      mtime = Nanos(st.st_mtim);
-    files.push_back({mtime, file->name});
   }
   // Where the host cannot tell whether someone writes a file (a lease
   // refused, or a folder written behind the mount), a file is listed only
   // once it has been quiet for the settle time.
   const bool out_of_sight = WritersOutOfSight(*folder);
-  const int64_t settle = SettleNanos(machine_.config.environment);
+  const int64_t settle = SettleNanos(config.environment);
   struct Settling {
     std::string form;
     std::string host;
@@ -232,14 +193,14 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
       const int err = errno;
       if (err == ELOOP || err == ENOENT || err == EACCES || err == EPERM || err == ENXIO) continue;
       NoteLookError(err);
-      machine_.ListingFailed(directory);
+      ListingFailed(directory);
       return false;
     }
     struct stat st;
     if (Calls().fstat(fd, &st) != 0) {
       NoteLookError(errno);
       ::close(fd);
-      machine_.ListingFailed(directory);
+      ListingFailed(directory);
       return false;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -248,7 +209,7 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
     }
     const Lease lease = TakeReadLease(fd);
     ::close(fd);
-    const bool own = machine_.OwnWriter(st.st_dev, st.st_ino);
+    const bool own = OwnWriter(st.st_dev, st.st_ino);
     if (lease == Lease::kWriter && !own) {
       writing.push_back(form);
       continue;
@@ -257,7 +218,7 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
       settling.push_back({form, host, LookOf(st)});
       continue;
     }
-    files.push_back({Nanos(st.st_mtim), form});
+    listed.push_back({Nanos(st.st_mtim), form});
   }
 
   // The second look, the settle time after the first.
@@ -273,31 +234,29 @@ bool HostFolders::list(const std::string& directory, const std::string& pattern,
     for (const Settling& file : settling) {
       Look again;
       if (LookAgain(*folder, file.host, again) && again == file.look) {
-        files.push_back({file.look.modified_ns, file.form});
+        listed.push_back({file.look.modified_ns, file.form});
       } else {
         unsettled.push_back(file.form);
       }
     }
   }
-  TellLeftOut(directory, writing, "another process was writing it");
+  TellLeftOut(told, directory, writing, "another process was writing it");
   if (!unsettled.empty()) {
     const int64_t tenths = settle / 100'000'000;
     const std::string seconds =
         std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
-    machine_.told.push_back(
-        "tarnwick: writers to " + directory + " cannot be seen (" +
-        (out_of_sight ? std::string("a FUSE or network file system")
-                      : std::string("files of another user, and no CAP_LEASE")) +
-        "): a file is mail once it has been quiet for " + seconds + " s (TARNWICK_SETTLE)");
-    TellLeftOut(directory, unsettled, "it was still changing");
+    told.push_back("tarnwick: writers to " + directory + " cannot be seen (" +
+                   (out_of_sight ? std::string("a FUSE or network file system")
+                                 : std::string("files of another user, and no CAP_LEASE")) +
+                   "): a file is mail once it has been quiet for " + seconds +
+                   " s (TARNWICK_SETTLE)");
+    TellLeftOut(told, directory, unsettled, "it was still changing");
   }
   return true;
 }
 
-}  // namespace
-
 DirFolders& HostDos::Folders() {
-  if (!folders) folders = std::make_unique<HostFolders>(*this);
+  if (!folders) folders = std::make_unique<DriveFolders<HostDos>>(*this);
   return *folders;
 }
 

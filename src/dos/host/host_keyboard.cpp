@@ -19,12 +19,9 @@ namespace {
 std::atomic<int> g_terminal_fd{-1};
 struct termios g_start_modes;
 
-// The BIOS keeps 15 keys; later ones are dropped, as it drops them.
-constexpr size_t kTypeAheadKeys = 15;
-
 }  // namespace
 
-HostKeyboard::HostKeyboard(int fd, bool echo_offered) : fd_(fd), echo_offered_(echo_offered) {
+HostKeyboard::HostKeyboard(int fd, bool echo_offered) : ThreadedKeyboard(echo_offered), fd_(fd) {
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
   if (pipe2(stop_, O_CLOEXEC | O_NONBLOCK) != 0) stop_[0] = stop_[1] = -1;
 }
@@ -41,21 +38,21 @@ void HostKeyboard::RestoreTerminal() {
   if (fd >= 0) tcsetattr(fd, TCSANOW, &g_start_modes);
 }
 
-void HostKeyboard::Start() {
-  if (started_) return;
-  started_ = true;
+bool HostKeyboard::Open() {
   InstallBreakSignals(&requests_, wake_[1]);
   // Only a terminal whose foreground the process has: a run in the
   // background must neither read it nor change its modes.
-  if (isatty(fd_) && tcgetpgrp(fd_) == getpgrp() && tcgetattr(fd_, &g_start_modes) == 0) {
-    terminal_ = true;
-    g_terminal_fd.store(fd_);
-    AddCrashRestore(&HostKeyboard::RestoreTerminal);
+  if (!isatty(fd_) || tcgetpgrp(fd_) != getpgrp() || tcgetattr(fd_, &g_start_modes) != 0) {
+    return false;
   }
+  g_terminal_fd.store(fd_);
+  AddCrashRestore(&HostKeyboard::RestoreTerminal);
+  return true;
 }
 
-void HostKeyboard::TakeTerminal() {
-  if (!terminal_) return;
+void HostKeyboard::Close() { RemoveBreakSignals(); }
+
+void HostKeyboard::TakeInput() {
   struct termios modes = g_start_modes;
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   modes.c_lflag |= ISIG;
@@ -65,87 +62,57 @@ void HostKeyboard::TakeTerminal() {
   tcsetattr(fd_, TCSANOW, &modes);
 }
 
-void HostKeyboard::install_hook() {
-  Start();
-  if (installed_) return;
-  installed_ = true;
-  TakeTerminal();
-  StartReader();
-  requests_.armed.store(1);
-}
-
-void HostKeyboard::remove_hook() {
-  requests_.armed.store(0);
-  StopReader();
-  if (installed_) {
-    RestoreTerminal();
-    GiveBackTypeAhead();
-  }
-  installed_ = false;
-  if (started_) RemoveBreakSignals();
-  started_ = false;
-}
-
 void HostKeyboard::release() {
   SetListingMode(true);
-  StopReader();
-  if (installed_) RestoreTerminal();
+  ThreadedKeyboard::release();
 }
 
 void HostKeyboard::reclaim() {
-  if (installed_) {
-    TakeTerminal();
-    StartReader();
-  }
+  ThreadedKeyboard::reclaim();
   SetListingMode(false);
 }
 
-void HostKeyboard::GiveBackTypeAhead() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!terminal_ || tcgetpgrp(fd_) != getpgrp()) return;
-  for (const uint8_t key : type_ahead_) {
-    if (echo_offered_ && key == kEchoKey) continue;  // the run's own
+void HostKeyboard::GiveBack(std::deque<uint8_t>& keys) {
+  if (tcgetpgrp(fd_) != getpgrp()) return;
+  for (const uint8_t key : keys) {
+    if (echo_offered() && key == kEchoKey) continue;  // the run's own
     char byte = static_cast<char>(key);
     // A host that forbids pushing input into a terminal keeps the rest.
     if (ioctl(fd_, TIOCSTI, &byte) != 0) break;
   }
-  type_ahead_.clear();
+  keys.clear();
 }
 
 void HostKeyboard::suspend() {
   if (before_suspend) before_suspend();
-  const bool reading = reader_.joinable();
+  const bool was_reading = reading();
   StopReader();
-  if (installed_) RestoreTerminal();
+  if (installed()) RestoreTerminal();
   StopForHost();
   // Gone on, perhaps in the background (bg): the terminal is taken again
   // only where the process has its foreground, so that it is not stopped
   // again at once for touching it.
-  if (installed_ && terminal_ && tcgetpgrp(fd_) == getpgrp()) {
-    TakeTerminal();
-    if (reading) StartReader();
+  if (installed() && has_input() && tcgetpgrp(fd_) == getpgrp()) {
+    TakeInput();
+    if (was_reading) StartReader();
   }
   if (after_resume) after_resume();
 }
 
-void HostKeyboard::StartReader() {
-  if (!terminal_ || reader_.joinable()) return;
+void HostKeyboard::ResetReader() {
   DrainWake();
   char byte;
   while (read(stop_[0], &byte, 1) == 1) {
   }
-  reader_ = std::thread([this] { ReaderLoop(); });
 }
 
-void HostKeyboard::StopReader() {
-  if (!reader_.joinable()) return;
+void HostKeyboard::StopReading() {
   const char byte = 1;
   ssize_t n = write(stop_[1], &byte, 1);
   (void)n;
-  reader_.join();
 }
 
-void HostKeyboard::ReaderLoop() {
+void HostKeyboard::ReadKeys() {
   for (;;) {
     struct pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
@@ -159,21 +126,11 @@ void HostKeyboard::ReaderLoop() {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
       // The terminal is gone: no key will come any more.
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        input_ended_ = true;
-      }
+      InputEnded();
       Wake();
       return;
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (ssize_t i = 0; i < n; ++i) {
-        if (HookKey(requests_, keys[i], echo_offered_) && type_ahead_.size() < kTypeAheadKeys) {
-          type_ahead_.push_back(keys[i]);
-        }
-      }
-    }
+    for (ssize_t i = 0; i < n; ++i) Offer(keys[i]);
     Wake();
   }
 }
@@ -190,43 +147,15 @@ void HostKeyboard::DrainWake() {
   }
 }
 
-void HostKeyboard::wait_for_request() {
-  notify_before_wait();
-  while (requests_.pending.load(std::memory_order_acquire) == 0) {
-    struct pollfd fds[1] = {{wake_[0], POLLIN, 0}};
-    if (poll(fds, 1, -1) < 0 && errno != EINTR) return;
-    DrainWake();
-  }
+bool HostKeyboard::WaitForWake() {
+  struct pollfd fds[1] = {{wake_[0], POLLIN, 0}};
+  if (poll(fds, 1, -1) < 0 && errno != EINTR) return false;
+  DrainWake();
+  return true;
 }
 
-void HostKeyboard::discard_type_ahead() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  type_ahead_.clear();
-  if (terminal_) tcflush(fd_, TCIFLUSH);
-}
+bool HostKeyboard::Ending() { return TerminationRequested(); }
 
-int HostKeyboard::read_key() {
-  notify_before_wait();
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!type_ahead_.empty()) {
-        const int key = type_ahead_.front();
-        type_ahead_.pop_front();
-        return key;
-      }
-      if (input_ended_ || !reader_.joinable()) return -1;
-    }
-    if (TerminationRequested()) return -1;
-    // The key wait may be stopped for a while too.
-    if (requests_.suspend_requested.exchange(0)) {
-      suspend();
-      continue;
-    }
-    struct pollfd fds[1] = {{wake_[0], POLLIN, 0}};
-    if (poll(fds, 1, -1) < 0 && errno != EINTR) return -1;
-    DrainWake();
-  }
-}
+void HostKeyboard::FlushInput() { tcflush(fd_, TCIFLUSH); }
 
 }  // namespace dos::host

@@ -52,7 +52,7 @@ HostMachine::HostMachine(int argc, char** argv, char** envp)
       keyboard_(0, printer_ != nullptr) {
   plain_ = std::make_unique<PlainText>(CharsetFromEnvironment(), &WriteStdout);
   if (display_) {
-    console_ = std::make_unique<HostConsoleDevice>(*display_, *plain_, teletype_);
+    console_ = std::make_unique<AnsiConsoleDevice>(*display_, *plain_, teletype_);
     dos_.AttachConsole(console_.get());
     // What a host program printed stays; the terminal is asked where it
     // left the cursor before the keyboard takes the terminal back.

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "dos/host/host_console_device.h"
+#include "dos/ansi_console_device.h"
 #include "dos/host/host_display.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_keyboard.h"
@@ -59,7 +59,7 @@ class HostMachine {
   // DOS bytes): behind handle 1 without a display; with one, until the
   // display first draws.
   std::unique_ptr<PlainText> plain_;
-  std::unique_ptr<HostConsoleDevice> console_;
+  std::unique_ptr<AnsiConsoleDevice> console_;
   // The printer for Ctrl+P, where TARNWICK_PRINTER names one.
   std::unique_ptr<HostPrinter> printer_;
   HostKeyboard keyboard_;

@@ -4,14 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "dos/ansi_screen.h"
+
 namespace dos::host {
 
 namespace {
 
 volatile sig_atomic_t drawn_fd = -1;
-
-// CAN ends a sequence in progress; then default colours and a shown cursor.
-constexpr char kRestore[] = "\x18\x1b[0m\x1b[?25h";
 
 }  // namespace
 
@@ -24,8 +23,8 @@ void RestoreTerminalDisplay() {
   if (fd < 0) return;
   const int saved_errno = errno;
   size_t done = 0;
-  while (done < sizeof kRestore - 1) {
-    const ssize_t n = ::write(fd, kRestore + done, sizeof kRestore - 1 - done);
+  while (done < kTerminalRestore.size()) {
+    const ssize_t n = ::write(fd, kTerminalRestore.data() + done, kTerminalRestore.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {

@@ -2,9 +2,9 @@
 // a folder that the program never sees.
 #include <algorithm>
 
+#include "dos/cp437_text.h"
 #include "dos/dos_name.h"
 #include "dos/win/win_dos.h"
-#include "dos/win/win_text.h"
 
 namespace dos::win {
 

@@ -1,8 +1,8 @@
 // The machine's settings taken from the running process.
 #include <windows.h>
 
+#include "dos/cp437_text.h"
 #include "dos/win/win_dos.h"
-#include "dos/win/win_text.h"
 
 namespace dos::win {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "dos/cp437_text.h"
 #include "dos/dos_name.h"
-#include "dos/win/win_text.h"
 
 namespace dos::win {
 namespace {

@@ -74,44 +74,9 @@ void WinDisplay::ShowCursor() {
                                       static_cast<SHORT>(origin_.Y + at.row)});
   const uint16_t shape = memory_.cursor_shape();
   CONSOLE_CURSOR_INFO cursor;
-  const int start = (shape >> 8) & 0x1F;
-  const int end = shape & 0x1F;
-  // Scan lines of an 8-line cell as the share of the cell the console fills.
-  const int lines = end >= start ? end - start + 1 : 8;
-  cursor.dwSize = static_cast<DWORD>(std::clamp(lines * 100 / 8, 1, 100));
+  cursor.dwSize = static_cast<DWORD>(CursorFillPercent(shape));
   cursor.bVisible = CursorShown(shape) ? TRUE : FALSE;
   SetConsoleCursorInfo(console_, &cursor);
-}
-
-void WinDisplay::place_cursor(uint8_t page, Position position) {
-  memory_.place_cursor(page, position);
-  Changed();
-}
-
-void WinDisplay::set_cursor_shape(uint16_t shape) {
-  memory_.set_cursor_shape(shape);
-  Changed();
-}
-
-void WinDisplay::scroll_up(Band band, uint8_t lines, uint8_t attribute) {
-  memory_.scroll_up(band, lines, attribute);
-  Changed();
-}
-
-void WinDisplay::write_repeated(uint8_t page, uint8_t character, uint8_t attribute,
-                                uint16_t count) {
-  memory_.write_repeated(page, character, attribute, count);
-  Changed();
-}
-
-void WinDisplay::set_mode(uint8_t mode) {
-  memory_.set_mode(mode);
-  Changed();
-}
-
-void WinDisplay::store(uint16_t index, const char* characters, size_t count, uint8_t attribute) {
-  memory_.store(index, characters, count, attribute);
-  Changed();
 }
 
 void WinDisplay::flush() { Draw(); }

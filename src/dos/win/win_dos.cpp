@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
+#include "dos/cp437_text.h"
 #include "dos/drive_dos_calls.h"
 #include "dos/win/win_dos_impl.h"
 #include "dos/win/win_errors.h"
-#include "dos/win/win_text.h"
 
 namespace dos {
 template class DriveDos<win::WinDos, win::WinTypes>;
@@ -266,8 +266,6 @@ Status WinDos::CutExisting(Place& place, WinFile& file, bool& gone) {
     return Fail(kAccessDenied);
   }
   file.h = h;
-  file.folder = place.folder;
-  file.name = place.host_name;
   file.writable = true;
   return Status::Ok();
 }
@@ -292,8 +290,6 @@ Status WinDos::OpenExisting(Place& place, uint8_t access, WinFile& file) {
     return Fail(kAccessDenied);
   }
   file.h = h;
-  file.folder = place.folder;
-  file.name = place.host_name;
   file.writable = access == kWrite;
   return Status::Ok();
 }

@@ -5,16 +5,15 @@
 // under hidden names and published by moves that never replace.
 #pragma once
 
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <windows.h>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "dos/char_device.h"
 #include "dos/dir_runner.h"
@@ -26,19 +25,10 @@
 
 namespace dos::win {
 
-struct WinConfig {
-  // Drive letter (capital) to host folder; every other letter is the real
-  // drive.
-  std::map<char, std::wstring> drives;
-  // The process's working directory; the current drive and directory follow
-  // from it.
-  std::wstring working_directory;
-  // The environment block, NAME=value, in code page 437.
-  std::vector<std::string> environment;
-  // The command tail: what follows the program's name on its command line,
-  // as it stands there.
-  std::string command_tail;
-
+// Every letter not mapped is the real drive; the environment is in code
+// page 437; the command tail is what follows the program's name on its
+// command line, as it stands there.
+struct WinConfig : DriveConfig<std::wstring> {
   // From the running process: TARNWICK_DRIVE_<L> variables, the current
   // directory, the environment, GetCommandLineW.
   static WinConfig FromProcess();
@@ -179,6 +169,13 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   }
   // Sweeps away what gone runs left in the folder (once per folder).
   void SweepLeftovers(const std::wstring& folder);
+  // The built-in DIR's part on this host (win_exec.cpp): why the listing
+  // could not list the folder, and the files of a folder that count as mail.
+  void ListingFailed(const std::string& directory);
+  void CurrentFolderUnread() {}
+  bool ListFiles(const std::string& directory, const std::wstring& folder,
+                 const std::string& pattern, const std::set<std::string>& own_names,
+                 std::vector<ListedFile>& listed);
 };
 
 }  // namespace dos::win

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "dos/ascii.h"
+#include "dos/cp437_text.h"
 #include "dos/dir_runner.h"
 #include "dos/dos_wildcard.h"
+#include "dos/drive_folders.h"
 #include "dos/win/win_dos.h"
 #include "dos/win/win_dos_impl.h"
-#include "dos/win/win_text.h"
 
 namespace dos::win {
 namespace {
@@ -58,61 +59,19 @@ Status WinDos::RunProgram(Place& place, const std::string& tail) {
   return Status::Ok();
 }
 
-namespace {
+void WinDos::ListingFailed(const std::string& directory) {
+  listing_failed = Cause{"list", directory, HostPathFor(directory),
+                         {},     {},        "The system cannot find the path specified"};
+}
 
-// The built-in DIR on this machine: folders by the machine's paths, files
-// read from its listings, one reading of the folder for their kinds and
-// times, and its record of new files.
-class WinFolders final : public DirFolders {
- public:
-  explicit WinFolders(WinDos& machine) : machine_(machine) {}
-
-  char current_drive() override { return machine_.paths.current_drive(); }
-  bool current_directory(std::string& dir) override { return machine_.paths.CurrentDirectory(dir); }
-  bool is_folder(const std::string& directory) override {
-    std::wstring folder;
-    char drive = 0;
-    return machine_.paths.ResolveFolder(directory, folder, drive) == 0;
-  }
-  bool list(const std::string& directory, const std::string& pattern,
-            std::vector<ListedFile>& files) override;
-  void keep_listing_failure(const Cause& cause) override { machine_.listing_failed = cause; }
-  void folder_missing(const std::string& directory) override {
-    machine_.listing_failed = Cause{"list", directory, machine_.HostPathFor(directory),
-                                    {},     {},        "The system cannot find the path specified"};
-  }
-
- private:
-  WinDos& machine_;
-};
-
-bool WinFolders::list(const std::string& directory, const std::string& pattern,
-                      std::vector<ListedFile>& files) {
-  std::wstring folder;
-  char drive = 0;
-  if (machine_.paths.ResolveFolder(directory, folder, drive) != 0) {
-    folder_missing(directory);
-    return false;
-  }
+bool WinDos::ListFiles(const std::string& directory, const std::wstring& folder,
+                       const std::string& pattern, const std::set<std::string>& own_names,
+                       std::vector<ListedFile>& listed) {
   DWORD error = 0;
-  const DirCache::Listing* listing = machine_.paths.cache().Get(folder, &error);
+  const DirCache::Listing* listing = paths.cache().Get(folder, &error);
   if (!listing) {
-    machine_.listing_failed =
-        Cause{"list", directory, Cp437Lossy(folder), {}, {}, WinDos::ReasonOfWin32(error)};
+    listing_failed = Cause{"list", directory, Cp437Lossy(folder), {}, {}, ReasonOfWin32(error)};
     return false;
-  }
-  // The files the machine made there are listed as if they stood there (the
-  // list file lists itself); a host file of the same name gives way to one.
-  std::set<std::string> own_names;
-  for (const NewFile* file : machine_.made.InFolder(machine_.FolderToken(folder))) {
-    if (!MatchDosPattern(pattern, file->name)) continue;
-    own_names.insert(file->name);
-    Ticks written = win::TicksOf(file->time_set ? file->time_ns : file->created_ns);
-    FILETIME ft;
-    if (file->body != -1 && GetFileTime(BodyHandle(*file), nullptr, nullptr, &ft)) {
-      written = static_cast<Ticks>((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
-    }
-    files.push_back({written, file->name});
   }
   // The kind and time of every entry, fresh, from one reading of the
   // folder.
@@ -150,15 +109,13 @@ bool WinFolders::list(const std::string& directory, const std::string& pattern,
                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) continue;
     CloseHandle(h);
-    files.push_back({entry->second.written, form});
+    listed.push_back({NanosOf(entry->second.written), form});
   }
   return true;
 }
 
-}  // namespace
-
 DirFolders& WinDos::Folders() {
-  if (!folders) folders = std::make_unique<WinFolders>(*this);
+  if (!folders) folders = std::make_unique<DriveFolders<WinDos>>(*this);
   return *folders;
 }
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "dos/ascii.h"
+#include "dos/cp437_text.h"
 #include "dos/dos.h"
 #include "dos/dos_name.h"
-#include "dos/win/win_text.h"
 
 namespace dos::win {
 namespace {

@@ -5,10 +5,10 @@
 // of runs that are gone.
 #include <string>
 
+#include "dos/cp437_text.h"
 #include "dos/hidden_name.h"
 #include "dos/win/win_dos.h"
 #include "dos/win/win_dos_impl.h"
-#include "dos/win/win_text.h"
 
 namespace dos::win {
 namespace {

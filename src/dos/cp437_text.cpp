@@ -1,10 +1,12 @@
-#include "dos/win/win_text.h"
+#include "dos/cp437_text.h"
 
 #include <array>
+#include <cstdint>
+#include <utility>
 
 #include "dos/display_cp437.h"
 
-namespace dos::win {
+namespace dos {
 namespace {
 
 // The codes from 80h up, by their UTF-16 character, sorted for a search.
@@ -16,9 +18,9 @@ struct HighCode {
 const std::array<HighCode, 128>& HighCodes() {
   static const std::array<HighCode, 128> table = [] {
     std::array<HighCode, 128> t{};
-    for (size_t i = 0; i < 128; ++i) {
-      t[i] = {static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(0x80 + i))),
-              static_cast<char>(0x80 + i)};
+    for (size_t i = 0; i < t.size(); ++i) {
+      const auto code = static_cast<uint8_t>(0x80 + i);
+      t[i] = {static_cast<wchar_t>(Cp437ToUnicode(code)), static_cast<char>(code)};
     }
     for (size_t i = 1; i < t.size(); ++i) {
       for (size_t j = i; j > 0 && t[j].wide < t[j - 1].wide; --j) std::swap(t[j], t[j - 1]);
@@ -83,4 +85,4 @@ std::string Cp437Lossy(std::wstring_view wide) {
   return out;
 }
 
-}  // namespace dos::win
+}  // namespace dos

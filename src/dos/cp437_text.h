@@ -1,5 +1,5 @@
-// Text between the program and Windows: the program speaks code page 437
-// bytes, Windows speaks UTF-16. Names, paths, the environment and the
+// Text between the program and a host that speaks UTF-16 (Windows): the
+// program speaks code page 437 bytes. Names, paths, the environment and the
 // command tail convert both ways through the same table that draws the
 // screen; ASCII (the control bytes included) stays as it is.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace dos::win {
+namespace dos {
 
 // Code page 437 bytes as UTF-16.
 std::wstring WideFrom437(std::string_view bytes);
@@ -19,4 +19,4 @@ bool Cp437FromWide(std::wstring_view wide, std::string& out);
 // The same for text where a character without a code is no failure.
 std::string Cp437Lossy(std::wstring_view wide);
 
-}  // namespace dos::win
+}  // namespace dos
