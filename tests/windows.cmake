@@ -41,8 +41,10 @@ tw_win_tests(dos SOURCES
   dos/ansi_screen_test.cpp dos/cp437_text_test.cpp dos/drawn_video_test.cpp dos/threaded_keyboard_test.cpp
   dos/virtual_keys_test.cpp
   dos/dir_command_test.cpp dos/dos_name_test.cpp dos/dos_time_test.cpp dos/dos_wildcard_test.cpp
-  dos/hidden_name_test.cpp dos/new_files_test.cpp dos/pending_record_test.cpp dos/settle_time_test.cpp
-  dos/video_teletype_test.cpp)
+  dos/form_index_test.cpp dos/hidden_name_test.cpp dos/host_path_text_test.cpp dos/new_files_test.cpp
+  dos/mail_listing_test.cpp dos/settle_test.cpp
+  dos/path_walk_test.cpp dos/video_teletype_test.cpp
+  dos/pending_record_test.cpp)
 tw_win_tests(dos_win SOURCES
   dos/win/win_errors_test.cpp dos/win/win_files_test.cpp dos/win/win_keys_test.cpp
   dos/win/win_listing_test.cpp dos/win/win_names_test.cpp dos/win/win_text_test.cpp

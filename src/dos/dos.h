@@ -166,6 +166,8 @@ class Dos {
  public:
   virtual ~Dos() = default;
 
+  // ---- The DOS services ----
+
   // 30h: the system's version; never fails.
   virtual Version version() = 0;
   // 19h: the current drive (0 = A); never fails.
@@ -272,6 +274,23 @@ class Dos {
   // meanwhile), 6 (not open), or a critical error.
   virtual Status commit(Handle handle) = 0;
 
+  // 2Ah / 2Ch: today's date and the time of day; never fail.
+  virtual Date get_date() = 0;
+  virtual Time get_time() = 0;
+
+  // The environment block: strings of the form NAME=value, in order.
+  virtual std::vector<std::string> environment() = 0;
+  // The command tail of the running program (what the PSP holds at 81h),
+  // without the terminating carriage return.
+  virtual std::string command_tail() = 0;
+  // 4B00h: loads and runs the program with the command tail and waits for
+  // its end; its exit status is not returned. Codes: 2 (no such program), 5
+  // (it cannot be run), 8 (too little memory to start it).
+  virtual Status exec(const std::string& program, const std::string& tail) = 0;
+
+  // ---- The checks of a delivery: what the program asks of the host before
+  // and after it moves a file, so that nothing is lost or delivered twice ----
+
   // Not a DOS call: commits a copy as commit does, and ties it to the
   // source it was copied from by a record on the host that is durable
   // before the copy is published: a run that stops between the publish and
@@ -337,15 +356,9 @@ class Dos {
     return Status::Ok();
   }
 
-  // 2Ah / 2Ch: today's date and the time of day; never fail.
-  virtual Date get_date() = 0;
-  virtual Time get_time() = 0;
+  // ---- Diagnostics: why a call failed, what the program never sees, and
+  // the lines for the host's own stream ----
 
-  // The environment block: strings of the form NAME=value, in order.
-  virtual std::vector<std::string> environment() = 0;
-  // The command tail of the running program (what the PSP holds at 81h),
-  // without the terminating carriage return.
-  virtual std::string command_tail() = 0;
   // Not a DOS call: the sentence that refuses the arguments as the host gave
   // them, when the machine could not make a command tail of them (a host
   // path with no DOS path of its own); empty when it could. The run shows it
@@ -385,10 +398,6 @@ class Dos {
   // (the built-in DIR's list file) are the wrapper's calls too, and the
   // faults it injects reach them. Null: no wrapper any more.
   virtual void route_through(Dos* outer) { (void)outer; }
-  // 4B00h: loads and runs the program with the command tail and waits for
-  // its end; its exit status is not returned. Codes: 2 (no such program), 5
-  // (it cannot be run), 8 (too little memory to start it).
-  virtual Status exec(const std::string& program, const std::string& tail) = 0;
 };
 
 }  // namespace dos

@@ -60,10 +60,20 @@ bool StatFolder(const HeldFolder& folder, const std::string& name, struct stat& 
   return S_ISDIR(child.st_mode);
 }
 
-bool HasExact(const DirCache::Listing& listing, DirCache::Listing::const_iterator it,
-              const std::string& form) {
-  return it != listing.end() &&
-         std::find(it->second.begin(), it->second.end(), form) != it->second.end();
+bool HasExact(const DirCache::Names& listing, const std::string& form) {
+  const std::vector<std::string>* hosts = listing.Find(form);
+  return hosts && std::find(hosts->begin(), hosts->end(), form) != hosts->end();
+}
+
+// The machine's own change, or one the host told of, in a listing.
+void AddName(DirCache::Names& listing, const std::string& host_name) {
+  std::string form;
+  if (HostNameForm(host_name, form)) listing.Add(form, host_name);
+}
+
+void RemoveName(DirCache::Names& listing, const std::string& host_name) {
+  std::string form;
+  if (HostNameForm(host_name, form)) listing.Remove(form, host_name);
 }
 
 // What a watch is told of: names made, taken away and moved, and the folder
@@ -134,60 +144,6 @@ bool DirStamp::operator==(const DirStamp& o) const {
   return mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
          ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec && dev == o.dev &&
          ino == o.ino;
-}
-
-DirCache::Listing::iterator DirCache::Names::Find(const std::string& form) {
-  auto it = index.find(form);
-  return it == index.end() ? sorted.end() : it->second;
-}
-
-void DirCache::Names::Add(const std::string& host_name) {
-  std::string form;
-  if (!HostNameForm(host_name, form)) return;
-  auto it = Find(form);
-  if (it == sorted.end()) {
-    it = sorted.emplace(form, std::vector<std::string>{}).first;
-    index.emplace(form, it);
-  }
-  auto& hosts = it->second;
-  auto pos = std::lower_bound(hosts.begin(), hosts.end(), host_name);
-  if (pos == hosts.end() || *pos != host_name) hosts.insert(pos, host_name);
-}
-
-void DirCache::Names::Remove(const std::string& host_name) {
-  std::string form;
-  if (!HostNameForm(host_name, form)) return;
-  auto f = Find(form);
-  if (f == sorted.end()) return;
-  auto& hosts = f->second;
-  hosts.erase(std::remove(hosts.begin(), hosts.end(), host_name), hosts.end());
-  if (hosts.empty()) {
-    index.erase(form);
-    sorted.erase(f);
-  }
-}
-
-void DirCache::Names::Reindex() {
-  index.clear();
-  index.reserve(sorted.size());
-  for (auto it = sorted.begin(); it != sorted.end(); ++it) index.emplace(it->first, it);
-}
-
-std::optional<DirStamp> CallStamps::Find(const HeldFolder& folder) const {
-  for (const auto& [f, stamp] : seen_) {
-    if (f == &folder) return stamp;
-  }
-  return std::nullopt;
-}
-
-void CallStamps::Put(const HeldFolder& folder, const DirStamp& stamp) {
-  for (auto& [f, s] : seen_) {
-    if (f == &folder) {
-      s = stamp;
-      return;
-    }
-  }
-  seen_.emplace_back(&folder, stamp);
 }
 
 std::string JoinHost(const std::string& folder, const std::string& name) {
@@ -264,20 +220,12 @@ void DirCache::Drain() {
       if (event->len == 0) continue;
       const std::string name(event->name);
       if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
-        it->second.listing.Add(name);
+        AddName(it->second.listing, name);
       } else if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {
-        it->second.listing.Remove(name);
+        RemoveName(it->second.listing, name);
       }
     }
   }
-}
-
-const std::string& DirCache::Chosen(const std::string& form,
-                                    const std::vector<std::string>& hosts) {
-  for (const std::string& h : hosts) {
-    if (h == form) return h;
-  }
-  return hosts.front();
 }
 
 DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const DirStamp* known) {
@@ -327,10 +275,9 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
   while (dirent* e = ::readdir(d)) {
     std::string_view name(e->d_name);
     if (!HostNameForm(name, form)) continue;
-    entry.listing.sorted[form].emplace_back(name);
+    entry.listing.Collect(form, std::string(name));
   }
   ::closedir(d);
-  for (auto& [f, hosts] : entry.listing.sorted) std::sort(hosts.begin(), hosts.end());
   const int64_t n = Nanos(now);
   // A second look is taken once; after it the folder's own stamp is
   // trusted, so that a run of the machine's own changes (each of which
@@ -341,7 +288,7 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
   Entry& slot = folders_[KeyOf(folder)];
   if (slot.watch >= 0 && slot.watch != watch) watches_.erase(slot.watch);
   slot = std::move(entry);
-  slot.listing.Reindex();
+  slot.listing.Finish();
   if (watch >= 0) {
     watches_[watch] = KeyOf(folder);
     // Whatever the host told of before the reading is in the listing already.
@@ -353,7 +300,7 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
 const DirCache::Listing* DirCache::Get(const HeldFolder& folder, const DirStamp* stamp) {
   Entry* e = Fresh(folder, false, stamp);
   if (e && e->racy) e = Fresh(folder, true);
-  return e ? &e->listing.sorted : nullptr;
+  return e ? &e->listing.sorted() : nullptr;
 }
 
 const std::vector<std::string>* DirCache::WatchedHosts(const HeldFolder& folder,
@@ -364,8 +311,7 @@ const std::vector<std::string>* DirCache::WatchedHosts(const HeldFolder& folder,
   auto it = folders_.find(KeyOf(folder));
   if (it == folders_.end()) return nullptr;
   watched = true;
-  auto found = it->second.listing.Find(form);
-  return found == it->second.listing.sorted.end() ? nullptr : &found->second;
+  return it->second.listing.Find(form);
 }
 
 std::string DirCache::Lookup(const HeldFolder& folder, const std::string& form, int* err,
@@ -388,12 +334,12 @@ std::string DirCache::Lookup(const HeldFolder& folder, const std::string& form, 
       if (err) *err = errno ? errno : ENOENT;
       return {};
     }
-    auto it = e->listing.Find(form);
-    if (it == e->listing.sorted.end()) {
+    const std::vector<std::string>* hosts = e->listing.Find(form);
+    if (!hosts) {
       if (e->racy && attempt == 0) continue;
       return {};
     }
-    const std::string& chosen = Chosen(form, it->second);
+    const std::string& chosen = Chosen(form, *hosts);
     if (Exists(folder, chosen, entry)) return chosen;
     // Gone behind the listing's back: read the folder again.
   }
@@ -409,8 +355,7 @@ std::string DirCache::LookupFolder(const HeldFolder& folder, const std::string& 
   }
   if (watched) return {};
   auto it = folders_.find(KeyOf(folder));
-  if (it == folders_.end() ||
-      HasExact(it->second.listing.sorted, it->second.listing.Find(form), form)) {
+  if (it == folders_.end() || HasExact(it->second.listing, form)) {
     // The exact name wins whatever else the folder holds; one stat both
     // finds it and shows that it is a folder.
     if (StatFolder(folder, form, child)) return form;
@@ -424,9 +369,8 @@ std::string DirCache::LookupFolder(const HeldFolder& folder, const std::string& 
     }
     Entry& e = it->second;
     if (parent && e.stamp == *parent && !e.racy) {
-      auto f = e.listing.Find(form);
-      if (f != e.listing.sorted.end()) {
-        std::string chosen = Chosen(form, f->second);
+      if (const std::vector<std::string>* hosts = e.listing.Find(form)) {
+        std::string chosen = Chosen(form, *hosts);
         if (StatFolder(folder, chosen, child)) return chosen;
       }
     }
@@ -451,7 +395,7 @@ void DirCache::Touch(const HeldFolder& folder) {
 void DirCache::Added(const HeldFolder& folder, const std::string& host_name) {
   auto it = folders_.find(KeyOf(folder));
   if (it == folders_.end()) return;
-  it->second.listing.Add(host_name);
+  AddName(it->second.listing, host_name);
   // A watched listing hears of the change from the host too; an unwatched
   // one takes the folder's new stamp as its own.
   if (it->second.watch < 0) Touch(folder);
@@ -460,7 +404,7 @@ void DirCache::Added(const HeldFolder& folder, const std::string& host_name) {
 void DirCache::Removed(const HeldFolder& folder, const std::string& host_name) {
   auto it = folders_.find(KeyOf(folder));
   if (it == folders_.end()) return;
-  it->second.listing.Remove(host_name);
+  RemoveName(it->second.listing, host_name);
   if (it->second.watch < 0) Touch(folder);
 }
 

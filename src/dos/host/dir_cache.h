@@ -16,10 +16,11 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "dos/folder_stamps.h"
+#include "dos/form_index.h"
 #include "dos/host/held_folder.h"
 
 namespace dos::host {
@@ -33,16 +34,8 @@ struct DirStamp {
   static DirStamp Of(const struct stat& st);
 };
 
-// The folder stamps read during one machine call, so that a call that
-// resolves two paths (a rename) reads the folders they share once.
-class CallStamps {
- public:
-  std::optional<DirStamp> Find(const HeldFolder& folder) const;
-  void Put(const HeldFolder& folder, const DirStamp& stamp);
-
- private:
-  std::vector<std::pair<const HeldFolder*, DirStamp>> seen_;
-};
+// The folder stamps read during one machine call.
+using CallStamps = FolderStamps<HeldFolder, DirStamp>;
 
 // A look at a folder or a name that failed for another reason than a missing
 // name (a device error, no descriptor left, a file where a folder is meant:
@@ -64,7 +57,8 @@ class DirCache {
   DirCache& operator=(const DirCache&) = delete;
 
   // DOS form to the host names that have it, in byte order.
-  using Listing = std::map<std::string, std::vector<std::string>>;
+  using Names = FormIndex<std::string>;
+  using Listing = Names::Listing;
 
   // The listing of a held folder, read again when the folder has changed.
   // Null with errno set when the folder cannot be read. `stamp` as for
@@ -88,7 +82,9 @@ class DirCache {
   void Removed(const HeldFolder& folder, const std::string& host_name);
 
   // The name a form stands for within one listing entry.
-  static const std::string& Chosen(const std::string& form, const std::vector<std::string>& hosts);
+  static const std::string& Chosen(const std::string& form, const std::vector<std::string>& hosts) {
+    return Names::Chosen(form, hosts);
+  }
 
   // How many times a folder was read (for tests and benchmarks).
   uint64_t reads() const { return reads_; }
@@ -96,23 +92,6 @@ class DirCache {
   bool Watched(const HeldFolder& folder) const;
 
  private:
-  // A listing and a hash index of its forms: a lookup of one name costs a
-  // hash, not a walk down a tree of every name in the folder.
-  // Move-only: a copy's index would point into the listing it was copied
-  // from.
-  struct Names {
-    Names() = default;
-    Names(Names&&) = default;
-    Names& operator=(Names&&) = default;
-    Names(const Names&) = delete;
-    Names& operator=(const Names&) = delete;
-    Listing sorted;
-    std::unordered_map<std::string, Listing::iterator> index;
-    Listing::iterator Find(const std::string& form);
-    void Add(const std::string& host_name);
-    void Remove(const std::string& host_name);
-    void Reindex();
-  };
   struct Entry {
     DirStamp stamp;
     Names listing;

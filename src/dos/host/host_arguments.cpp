@@ -9,70 +9,16 @@
 #include "dos/host/host_dos.h"
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_paths.h"
+#include "dos/host_path_text.h"
 
 namespace dos::host {
-namespace {
-
-std::vector<std::string> HostComponents(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t from = 0;
-  while (from <= path.size()) {
-    size_t to = path.find('/', from);
-    if (to == std::string::npos) to = path.size();
-    std::string part = path.substr(from, to - from);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(std::move(part));
-    }
-    from = to + 1;
-  }
-  return parts;
-}
-
-std::string JoinComponents(const std::vector<std::string>& parts, size_t from, size_t to) {
-  std::string out;
-  for (size_t k = from; k < to; ++k) out += "/" + parts[k];
-  return out.empty() ? "/" : out;
-}
-
-// The path with links resolved as far as it exists; the rest as written.
-std::vector<std::string> Canonical(const std::string& path) {
-  std::vector<std::string> parts = HostComponents(path);
-  for (size_t exists = parts.size() + 1; exists-- > 0;) {
-    const std::string real = RealPath(JoinComponents(parts, 0, exists));
-    if (real.empty()) continue;
-    std::vector<std::string> out = HostComponents(real);
-    out.insert(out.end(), parts.begin() + static_cast<std::ptrdiff_t>(exists), parts.end());
-    return out;
-  }
-  return parts;
-}
-
-std::string MapAdvice(const std::string& host) {
-  return "map a drive letter to the folder (TARNWICK_DRIVE_S=" + host + ") and give S:";
-}
-
-}  // namespace
 
 bool HostPaths::DosPathOf(const std::string& host, std::string& dos_path, std::string& refusal) {
-  const std::vector<std::string> parts = Canonical(host);
-  // The drive: the mapped folder that holds the path with the most
-  // components of it.
-  char letter = 0;
+  const std::vector<std::string> parts = CanonicalComponents(host, RealPath);
   size_t depth = 0;
-  for (const auto& [drive, folder] : drives_) {
-    const std::string real = RealPath(folder);
-    if (real.empty()) continue;
-    const std::vector<std::string> root = HostComponents(real);
-    if (root.size() > parts.size() || (letter != 0 && root.size() <= depth)) continue;
-    if (std::equal(root.begin(), root.end(), parts.begin())) {
-      letter = drive;
-      depth = root.size();
-    }
-  }
+  const char letter = DriveHoldingComponents(drives_, parts, RealPath, depth);
   if (letter == 0) {
-    refusal = "No drive letter holds " + host + ": " + MapAdvice(host) + ".";
+    refusal = NoDriveRefusal(host);
     return false;
   }
   HeldFolder* folder = DriveRoot(letter);
@@ -86,8 +32,7 @@ bool HostPaths::DosPathOf(const std::string& host, std::string& dos_path, std::s
     // The DOS name must lead back to this very entry: a long name's form
     // may find another one first.
     if (!has_form || (exists && cache_.Lookup(*folder, form, nullptr) != name)) {
-      refusal = "Cannot take " + host + ": the name \"" + name +
-                "\" has no DOS name that leads back to it; " + MapAdvice(host) + ".";
+      refusal = NoDosNameRefusal(host, name);
       return false;
     }
     if (k > depth) dos_path += '\\';
@@ -96,14 +41,13 @@ bool HostPaths::DosPathOf(const std::string& host, std::string& dos_path, std::s
   }
   // A folder that is there must be the one the DOS path resolves to.
   struct stat target {};
-  if (::stat(JoinComponents(parts, 0, parts.size()).c_str(), &target) == 0 &&
+  if (::stat(JoinSlashComponents(parts, 0, parts.size()).c_str(), &target) == 0 &&
       S_ISDIR(target.st_mode)) {
     HeldFolder* resolved = nullptr;
     char drive = 0;
     if (ResolveFolder(dos_path, resolved, drive) != 0 || resolved->dev != target.st_dev ||
         resolved->ino != target.st_ino) {
-      refusal = "Cannot take " + host + ": its DOS path " + dos_path + " names another folder; " +
-                MapAdvice(host) + ".";
+      refusal = OtherFolderRefusal(host, dos_path);
       return false;
     }
   }

@@ -5,22 +5,17 @@
 #include <cstring>
 
 #include "dos/host/host_dos.h"
+#include "dos/mapped_drives.h"
 
 namespace dos::host {
 
 HostConfig HostConfig::FromProcess(int argc, char** argv, char** envp) {
   HostConfig c;
-  static constexpr char kPrefix[] = "TARNWICK_DRIVE_";
-  constexpr size_t kLen = sizeof kPrefix - 1;
   for (char** e = envp; e && *e; ++e) {
-    std::string s(*e);
-    c.environment.push_back(s);
-    // TARNWICK_DRIVE_<L>=folder
-    if (s.size() > kLen + 2 && s.compare(0, kLen, kPrefix) == 0 && s[kLen + 1] == '=' &&
-        s[kLen] >= 'A' && s[kLen] <= 'Z') {
-      std::string folder = s.substr(kLen + 2);
-      if (!folder.empty()) c.drives[s[kLen]] = folder;
-    }
+    c.environment.emplace_back(*e);
+    char letter = 0;
+    std::string folder;
+    if (DriveVariable<char>(c.environment.back(), false, letter, folder)) c.drives[letter] = folder;
   }
   char buf[PATH_MAX];
   if (::getcwd(buf, sizeof buf)) c.working_directory = buf;

@@ -23,6 +23,7 @@
 #include "dos/host/host_lease.h"
 #include "dos/host/host_settle.h"
 #include "dos/host/host_time.h"
+#include "dos/mail_listing.h"
 
 namespace dos::host {
 namespace {
@@ -129,25 +130,6 @@ void HostDos::ListingFailed(const std::string& folder) {
   }
 }
 
-namespace {
-
-// The files left for a later pass, and why, for the host's error stream
-// after the run: twenty names, then a count.
-void TellLeftOut(std::vector<std::string>& told, const std::string& directory,
-                 const std::vector<std::string>& names, const std::string& why) {
-  constexpr size_t kNamed = 20;
-  for (size_t k = 0; k < names.size() && k < kNamed; ++k) {
-    told.push_back("tarnwick: left for a later pass, " + why + ": " +
-                   (directory.ends_with('\\') ? directory : directory + '\\') + names[k]);
-  }
-  if (names.size() > kNamed) {
-    told.push_back("tarnwick: and " + std::to_string(names.size() - kNamed) +
-                   " more left for a later pass");
-  }
-}
-
-}  // namespace
-
 void HostDos::CurrentFolderUnread() {
   // The host could not look at a folder on the way: its own words.
   if (const int err = TakeLookError(); err != 0) {
@@ -169,17 +151,9 @@ bool HostDos::ListFiles(const std::string& directory, HeldFolder* folder,
   // once it has been quiet for the settle time.
   const bool out_of_sight = WritersOutOfSight(*folder);
   const int64_t settle = SettleNanos(config.environment);
-  struct Settling {
-    std::string form;
-    std::string host;
-    Look look;
-  };
-  std::vector<Settling> settling;
-  std::vector<std::string> writing;
-  const int64_t first_look = MonotonicNanos();
-  for (const auto& [form, hosts] : *listing) {
-    if (!MatchDosPattern(pattern, form) || own_names.count(form) != 0) continue;
-    const std::string& host = DirCache::Chosen(form, hosts);
+  const auto see = [&](const std::string& form, const std::vector<std::string>& names) {
+    SeenFile seen;
+    const std::string& host = DirCache::Chosen(form, names);
     // Regular files only, and none that another process holds open for
     // writing: such a file is not yet a mail. The descriptor opened to ask
     // also gives the file's time.
@@ -189,70 +163,44 @@ bool HostDos::ListFiles(const std::string& directory, HeldFolder* folder,
     // no mail of this run's; a file the host could not open or look at for
     // another reason stops the listing with the host's own error rather
     // than be left behind without a word.
-    if (fd < 0) {
+    struct stat st;
+    if (fd < 0 || Calls().fstat(fd, &st) != 0) {
       const int err = errno;
-      if (err == ELOOP || err == ENOENT || err == EACCES || err == EPERM || err == ENXIO) continue;
+      if (fd >= 0) ::close(fd);
+      if (fd < 0 &&
+          (err == ELOOP || err == ENOENT || err == EACCES || err == EPERM || err == ENXIO))
+        return seen;
       NoteLookError(err);
       ListingFailed(directory);
-      return false;
-    }
-    struct stat st;
-    if (Calls().fstat(fd, &st) != 0) {
-      NoteLookError(errno);
-      ::close(fd);
-      ListingFailed(directory);
-      return false;
+      seen.state = SeenFile::kFailed;
+      return seen;
     }
     if (!S_ISREG(st.st_mode)) {
       ::close(fd);
-      continue;
+      return seen;
     }
     const Lease lease = TakeReadLease(fd);
     ::close(fd);
     const bool own = OwnWriter(st.st_dev, st.st_ino);
-    if (lease == Lease::kWriter && !own) {
-      writing.push_back(form);
-      continue;
+    seen.look = LookOf(st);
+    seen.state = lease == Lease::kWriter && !own ? SeenFile::kWriting
+                 : !own && settle > 0 && (lease == Lease::kNoAnswer || out_of_sight)
+                     ? SeenFile::kUnseen
+                     : SeenFile::kMail;
+    return seen;
+  };
+  const auto look_again = [&](const std::string& form, const std::vector<std::string>& names,
+                              Look& look) {
+    return LookAgain(*folder, DirCache::Chosen(form, names), look);
+  };
+  const auto pause = [](int64_t wait) {
+    timespec rest{static_cast<time_t>(wait / 1'000'000'000),
+                  static_cast<long>(wait % 1'000'000'000)};
+    while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
     }
-    if (!own && settle > 0 && (lease == Lease::kNoAnswer || out_of_sight)) {
-      settling.push_back({form, host, LookOf(st)});
-      continue;
-    }
-    listed.push_back({Nanos(st.st_mtim), form});
-  }
-
-  // The second look, the settle time after the first.
-  std::vector<std::string> unsettled;
-  if (!settling.empty()) {
-    const int64_t wait = first_look + settle - MonotonicNanos();
-    if (wait > 0) {
-      timespec pause{static_cast<time_t>(wait / 1'000'000'000),
-                     static_cast<long>(wait % 1'000'000'000)};
-      while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-      }
-    }
-    for (const Settling& file : settling) {
-      Look again;
-      if (LookAgain(*folder, file.host, again) && again == file.look) {
-        listed.push_back({file.look.modified_ns, file.form});
-      } else {
-        unsettled.push_back(file.form);
-      }
-    }
-  }
-  TellLeftOut(told, directory, writing, "another process was writing it");
-  if (!unsettled.empty()) {
-    const int64_t tenths = settle / 100'000'000;
-    const std::string seconds =
-        std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
-    told.push_back("tarnwick: writers to " + directory + " cannot be seen (" +
-                   (out_of_sight ? std::string("a FUSE or network file system")
-                                 : std::string("files of another user, and no CAP_LEASE")) +
-                   "): a file is mail once it has been quiet for " + seconds +
-                   " s (TARNWICK_SETTLE)");
-    TellLeftOut(told, directory, unsettled, "it was still changing");
-  }
-  return true;
+  };
+  return ListMail(directory, *listing, pattern, own_names, settle, out_of_sight, listed, told, see,
+                  look_again, &MonotonicNanos, pause);
 }
 
 DirFolders& HostDos::Folders() {

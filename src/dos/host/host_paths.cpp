@@ -9,27 +9,10 @@
 #include "dos/ascii.h"
 #include "dos/dos.h"
 #include "dos/dos_name.h"
+#include "dos/mapped_drives.h"
+#include "dos/path_walk.h"
 
 namespace dos::host {
-namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// The components of a path, split at either separator; empty ones stay.
-std::vector<std::string_view> Components(std::string_view text) {
-  std::vector<std::string_view> parts;
-  size_t from = 0;
-  while (true) {
-    size_t to = from;
-    while (to < text.size() && !IsSeparator(text[to])) ++to;
-    parts.push_back(text.substr(from, to - from));
-    if (to >= text.size()) break;
-    from = to + 1;
-  }
-  return parts;
-}
-
-}  // namespace
 
 std::string RealPath(const std::string& path) {
   char* real = ::realpath(path.c_str(), nullptr);
@@ -42,31 +25,25 @@ std::string RealPath(const std::string& path) {
 HostPaths::HostPaths(const std::map<char, std::string>& mapped,
                      const std::string& working_directory) {
   drives_.emplace('C', std::string(1, '/'));
-  for (const auto& [letter, folder] : mapped) {
-    const char l = AsciiUpper(letter);
-    if (l >= 'A' && l <= 'Z' && !folder.empty()) drives_.insert_or_assign(l, folder);
-  }
+  MapDrives(drives_, mapped, [](const std::string& folder) { return folder; });
   // The current drive: the mapped folder that is the longest prefix of the
   // working directory, both with links resolved.
   cwd_ = RealPath(working_directory.empty() ? "." : working_directory);
-  size_t best = 0;
-  bool found = false;
-  for (const auto& [letter, folder] : drives_) {
-    const std::string real = RealPath(folder);
-    if (real.empty() || cwd_.empty()) continue;
-    const bool inside = real == "/" || cwd_ == real ||
-                        (cwd_.size() > real.size() && cwd_.compare(0, real.size(), real) == 0 &&
-                         cwd_[real.size()] == '/');
-    const size_t length = real == "/" ? 1 : real.size() + 1;
-    if (inside && (!found || length > best)) {
-      best = length;
-      current_ = letter;
-      found = true;
-    }
-  }
-  if (!found) {
+  const std::optional<char> holder =
+      DriveHolding(drives_, [&](const std::string& folder) -> std::optional<size_t> {
+        const std::string real = RealPath(folder);
+        if (real.empty() || cwd_.empty()) return std::nullopt;
+        const bool inside = real == "/" || cwd_ == real ||
+                            (cwd_.size() > real.size() && cwd_.compare(0, real.size(), real) == 0 &&
+                             cwd_[real.size()] == '/');
+        if (!inside) return std::nullopt;
+        return real == "/" ? 1 : real.size() + 1;
+      });
+  if (holder) {
+    current_ = *holder;
+  } else {
     cwd_.clear();
-    current_ = drives_.count('C') ? 'C' : drives_.begin()->first;
+    current_ = FallbackDrive(drives_);
   }
 }
 
@@ -74,8 +51,6 @@ HostPaths::~HostPaths() {
   for (auto& [path, folder] : held_) ::close(folder->fd);
   for (auto& folder : retired_) ::close(folder->fd);
 }
-
-bool HostPaths::HasDrive(char letter) const { return drives_.count(AsciiUpper(letter)) != 0; }
 
 const std::string* HostPaths::DriveFolder(char letter) const {
   auto it = drives_.find(AsciiUpper(letter));
@@ -128,49 +103,25 @@ HeldFolder* HostPaths::DriveRoot(char letter) {
 
 bool HostPaths::CurrentDirectory(std::string& text) {
   // The process never changes its working directory: the text is read once.
-  if (!current_text_) {
-    current_known_ = false;
-    std::string dos_text;
+  return KeptCurrentDirectory(text, [&](std::string& dos_text, bool& keep) {
     HeldFolder* folder = cwd_.empty() ? nullptr : DriveRoot(current_);
     const std::string root = folder ? RealPath(*DriveFolder(current_)) : std::string();
-    bool known = folder != nullptr && !root.empty();
-    if (known) {
-      const std::string rest = cwd_.substr(root == "/" ? 1 : root.size());
-      for (std::string_view host : Components(rest)) {
-        if (host.empty()) continue;
-        std::string form;
-        const std::string name(host);
-        struct stat st;
-        // The DOS name must lead back to this very folder.
-        if (!HostNameForm(name, form) || cache_.Lookup(*folder, form, nullptr) != name) {
-          known = false;
-          break;
-        }
-        if (Calls().fstatat(folder->fd, name.c_str(), &st, 0) != 0) {
-          NoteLookError(errno);
-          known = false;
-          break;
-        }
-        if (!S_ISDIR(st.st_mode) || (folder = Hold(folder, name, st)) == nullptr) {
-          known = false;
-          break;
-        }
-        if (!dos_text.empty()) dos_text += '\\';
-        dos_text += form;
+    const auto step = [&](const std::string& name, std::string& form) {
+      // The DOS name must lead back to this very folder.
+      if (!HostNameForm(name, form) || cache_.Lookup(*folder, form, nullptr) != name) return false;
+      struct stat st;
+      if (Calls().fstatat(folder->fd, name.c_str(), &st, 0) != 0) {
+        NoteLookError(errno);
+        return false;
       }
-    }
-    current_known_ = known;
-    // A failure to look (a device error, no descriptor left) is asked
-    // again next time; only what the folders say is kept.
-    if (known || PeekLookError() == 0) {
-      current_text_ = known ? dos_text : std::string();
-    } else {
-      text.clear();
-      return false;
-    }
-  }
-  text = *current_text_;
-  return current_known_;
+      return S_ISDIR(st.st_mode) && (folder = Hold(folder, name, st)) != nullptr;
+    };
+    const bool known =
+        folder != nullptr && !root.empty() &&
+        DosTextBelow(cwd_.substr(root == "/" ? 1 : root.size()), IsPathSeparator, step, dos_text);
+    keep = known || PeekLookError() == 0;
+    return known;
+  });
 }
 
 uint16_t HostPaths::Resolve(std::string_view path, Place& out) {
@@ -200,64 +151,25 @@ uint16_t HostPaths::LookUp(Place& place, CallStamps* stamps) {
 }
 
 uint16_t HostPaths::Walk(std::string_view path, Place& out, CallStamps& stamps) {
-  out = Place{};
-  std::string_view rest(path);
-  char drive = current_;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    drive = AsciiUpper(rest[0]);
-    rest.remove_prefix(2);
-  }
-  HeldFolder* folder = DriveRoot(drive);
-  if (!folder) return kPathNotFound;
-  out.drive = drive;
-  const bool absolute = !rest.empty() && IsSeparator(rest[0]);
-  if (absolute) rest.remove_prefix(1);
-  std::string full(rest);
-  if (!absolute && drive == current_) {
-    std::string current;
-    if (!CurrentDirectory(current)) return kPathNotFound;
-    if (!current.empty()) full = current + "\\" + full;
-  }
-  // An empty folder component (the doubled backslash of "S:\\NAME", a
-  // drive root joined to a name) stands for nothing; an empty last one
-  // names the folder itself.
-  std::vector<std::string_view> parts = Components(full);
-  const std::string_view final_part = parts.back();
-  parts.pop_back();
-  std::erase_if(parts, [](std::string_view part) { return part.empty(); });
-  parts.push_back(final_part);
-  // The folder's DOS text: the drive and every component but the last.
-  std::string key(1, drive);
-  key += ":";
-  for (size_t k = 0; k + 1 < parts.size(); ++k) {
-    key += '\\';
-    key += parts[k];
-  }
-  auto known = resolved_.find(key);
-  for (size_t k = 0; known == resolved_.end() && k + 1 < parts.size(); ++k) {
-    std::string form;
-    bool wild = false;
-    if (parts[k].empty() || !FormComponent(parts[k], form, &wild) || wild) return kPathNotFound;
+  const auto root = [&](char drive) -> std::optional<HeldFolder*> {
+    HeldFolder* folder = DriveRoot(drive);
+    return folder ? std::optional(folder) : std::nullopt;
+  };
+  const auto current = [&](std::string& text) { return CurrentDirectory(text); };
+  const auto child = [&](HeldFolder*& folder, const std::string& form) {
     std::optional<DirStamp> parent = stamps.Find(*folder);
-    struct stat child;
-    const std::string host = cache_.LookupFolder(*folder, form, parent, child);
+    struct stat st;
+    const std::string host = cache_.LookupFolder(*folder, form, parent, st);
     if (parent) stamps.Put(*folder, *parent);
-    if (host.empty()) return kPathNotFound;
-    folder = Hold(folder, host, child);
-    if (!folder) return kPathNotFound;
-    stamps.Put(*folder, DirStamp::Of(child));
-  }
-  if (known != resolved_.end()) {
-    folder = known->second;
-  } else {
-    resolved_.emplace(key, folder);
-  }
-  out.folder = folder;
-  out.stamp = stamps.Find(*folder);
-  const std::string_view last = parts.back();
-  if (last.empty()) return 0;
-  if (!FormComponent(last, out.form, &out.wildcard)) out.form.clear();
-  return 0;
+    if (host.empty() || (folder = Hold(folder, host, st)) == nullptr) return false;
+    stamps.Put(*folder, DirStamp::Of(st));
+    return true;
+  };
+  // A held folder stays valid until StillHeld finds it replaced.
+  const auto valid = [](HeldFolder*) { return true; };
+  const uint16_t code = WalkDosPath(path, current_, resolved_, out, root, current, child, valid);
+  if (code == 0) out.stamp = stamps.Find(*out.folder);
+  return code;
 }
 
 bool HostPaths::StillHeld(const HeldFolder& folder) {
@@ -279,28 +191,17 @@ bool HostPaths::StillHeld(const HeldFolder& folder) {
 }
 
 uint16_t HostPaths::ResolveFolder(std::string_view path, HeldFolder*& out, char& drive) {
-  Place place;
-  const uint16_t code = Resolve(path, place);
-  if (code != 0) return code;
-  drive = place.drive;
-  if (place.form.empty()) {
-    // "D:\" or a path ending in a separator: the folder itself.
-    std::string_view rest(path);
-    if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
-    if (!rest.empty() && !(rest.size() == 1 && IsSeparator(rest[0])) && !IsSeparator(rest.back())) {
-      return kPathNotFound;
+  const auto resolve = [&](std::string_view p, Place& place) { return Resolve(p, place); };
+  const auto into = [&](const Place& place, HeldFolder*& folder) {
+    struct stat st;
+    if (place.host_name.empty() ||
+        Calls().fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0 ||
+        !S_ISDIR(st.st_mode)) {
+      return false;
     }
-    out = place.folder;
-    return 0;
-  }
-  struct stat st;
-  if (place.host_name.empty() ||
-      Calls().fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0 ||
-      !S_ISDIR(st.st_mode)) {
-    return kPathNotFound;
-  }
-  out = Hold(place.folder, place.host_name, st);
-  return out ? 0 : kPathNotFound;
+    return (folder = Hold(place.folder, place.host_name, st)) != nullptr;
+  };
+  return ResolveFolderPath<Place>(path, out, drive, resolve, into);
 }
 
 }  // namespace dos::host

@@ -17,19 +17,15 @@
 
 #include "dos/host/dir_cache.h"
 #include "dos/host/held_folder.h"
+#include "dos/mapped_drives.h"
+#include "dos/path_walk.h"
 
 namespace dos::host {
 
 // The path with every link resolved; empty when it does not resolve.
 std::string RealPath(const std::string& path);
 
-// A DOS path taken apart against the drive map.
-struct Place {
-  char drive = 0;
-  HeldFolder* folder = nullptr;   // the folder of the last component
-  std::string form;               // DOS form of the last component; empty when it has none
-  bool wildcard = false;          // the last component holds * or ?
-  std::string host_name;          // the host entry that has the form, or empty
+struct Place : DosPlace<HeldFolder*, std::string> {
   struct stat entry {};           // with a host_name: its lstat, taken when found
   std::optional<DirStamp> stamp;  // the folder's stamp, when read on the way
 
@@ -39,7 +35,7 @@ struct Place {
   std::string host_path() const { return JoinHost(folder->path, name_on_host()); }
 };
 
-class HostPaths {
+class HostPaths : public DriveTable<std::string, HeldFolder*> {
  public:
   // `mapped`: drive letters (capitals) to host folders; C: is "/" unless
   // mapped otherwise. `working_directory`: the process's own.
@@ -48,10 +44,8 @@ class HostPaths {
   HostPaths(const HostPaths&) = delete;
   HostPaths& operator=(const HostPaths&) = delete;
 
-  // The drive map cannot change during the run: these make no system call.
-  bool HasDrive(char letter) const;
+  // No system call.
   const std::string* DriveFolder(char letter) const;
-  char current_drive() const { return current_; }
 
   // The current directory of the current drive in DOS form (no drive, no
   // leading backslash, "" at the root); false when no drive holds the working
@@ -102,14 +96,9 @@ class HostPaths {
   HeldFolder* Hold(HeldFolder* parent, const std::string& name, const struct stat& st);
   HeldFolder* DriveRoot(char letter);
 
-  std::map<char, std::string> drives_;
-  char current_ = 'C';
   std::string cwd_;  // the working directory, links resolved; empty: no drive holds it
-  std::optional<std::string> current_text_;  // the current directory, once read
-  bool current_known_ = false;
   std::map<std::string, std::unique_ptr<HeldFolder>> held_;  // by host path
-  std::map<std::string, HeldFolder*> resolved_;       // by the DOS text of the folder ("D:\OUT")
-  std::vector<std::unique_ptr<HeldFolder>> retired_;  // replaced, still pointed at
+  std::vector<std::unique_ptr<HeldFolder>> retired_;         // replaced, still pointed at
   DirCache cache_;
 };
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "dos/host/host_calls.h"
@@ -50,9 +51,9 @@ int64_t MonotonicNanos() {
 
 Look LookOf(const struct stat& st) {
   Look look;
-  look.device = st.st_dev;
-  look.inode = st.st_ino;
-  look.size = static_cast<uint64_t>(st.st_size);
+  look.dev = st.st_dev;
+  look.ino = st.st_ino;
+  look.size = st.st_size;
   look.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   look.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
   return look;
@@ -62,15 +63,15 @@ bool LookAgain(const HeldFolder& folder, const std::string& name, Look& look) {
   struct statx sx;
   if (::statx(folder.fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS,
               &sx) == 0) {
-    look.device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-    look.inode = sx.stx_ino;
-    look.size = sx.stx_size;
+    look.dev = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    look.ino = sx.stx_ino;
+    look.size = static_cast<int64_t>(sx.stx_size);
     look.modified_ns = Nanos(sx.stx_mtime);
     look.changed_ns = Nanos(sx.stx_ctime);
     // The device as stat gives it, so that looks of both kinds compare.
     struct stat st;
     if (Calls().fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      look.device = st.st_dev;
+      look.dev = st.st_dev;
     }
     return true;
   }

@@ -13,9 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "dos/file_identity.h"
 #include "dos/host/held_folder.h"
-#include "dos/settle_time.h"
+#include "dos/settle.h"
 
 namespace dos::host {
 
@@ -25,9 +24,6 @@ bool WritersOutOfSight(const HeldFolder& folder);
 
 // This host's monotonic clock.
 int64_t MonotonicNanos();
-
-// One look at a file: its identity, length and times.
-using Look = FileIdentity;
 
 Look LookOf(const struct stat& st);
 

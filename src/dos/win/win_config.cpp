@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "dos/cp437_text.h"
+#include "dos/mapped_drives.h"
 #include "dos/win/win_dos.h"
 
 namespace dos::win {
@@ -22,22 +23,15 @@ std::wstring TailOfCommandLine(const std::wstring& line) {
 
 WinConfig WinConfig::FromProcess() {
   WinConfig c;
-  static constexpr wchar_t kPrefix[] = L"TARNWICK_DRIVE_";
-  constexpr size_t kLen = sizeof kPrefix / sizeof kPrefix[0] - 1;
   if (wchar_t* block = GetEnvironmentStringsW()) {
     for (const wchar_t* e = block; *e; e += wcslen(e) + 1) {
       const std::wstring s(e);
       // The entries of the drives' own current directories ("=C:=C:\x")
       // are Windows's, not the program's.
       if (s[0] != L'=') c.environment.push_back(Cp437Lossy(s));
-      if (s.size() > kLen + 2 && s.compare(0, kLen, kPrefix) == 0 && s[kLen + 1] == L'=') {
-        wchar_t letter = s[kLen];
-        if (letter >= L'a' && letter <= L'z') letter = static_cast<wchar_t>(letter - L'a' + L'A');
-        const std::wstring folder = s.substr(kLen + 2);
-        if (letter >= L'A' && letter <= L'Z' && !folder.empty()) {
-          c.drives[static_cast<char>(letter)] = folder;
-        }
-      }
+      char letter = 0;
+      std::wstring folder;
+      if (DriveVariable<wchar_t>(s, true, letter, folder)) c.drives[letter] = folder;
     }
     FreeEnvironmentStringsW(block);
   }

@@ -1,6 +1,6 @@
 #include "dos/win/win_dir_cache.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "dos/cp437_text.h"
 #include "dos/dos_name.h"
@@ -14,15 +14,10 @@ bool FormOf(const std::wstring& wide, std::string& bytes, std::string& form) {
   return Cp437FromWide(wide, bytes) && HostNameForm(bytes, form);
 }
 
-void Insert(DirCache::Listing& listing, const std::wstring& wide) {
+void Insert(DirCache::Names& listing, const std::wstring& wide) {
   std::string bytes;
   std::string form;
-  if (!FormOf(wide, bytes, form)) return;
-  std::vector<HostName>& names = listing[form];
-  auto at = std::lower_bound(names.begin(), names.end(), bytes,
-                             [](const HostName& n, const std::string& b) { return n.bytes < b; });
-  if (at != names.end() && at->bytes == bytes) return;
-  names.insert(at, HostName{bytes, wide});
+  if (FormOf(wide, bytes, form)) listing.Add(form, HostName{std::move(bytes), wide});
 }
 
 // Whether a change could hide within the tick of the stamp: a stamp in
@@ -58,13 +53,6 @@ std::wstring JoinHost(const std::wstring& folder, const std::wstring& name) {
   return folder + L"\\" + name;
 }
 
-const HostName& DirCache::Chosen(const std::string& form, const std::vector<HostName>& names) {
-  for (const HostName& n : names) {
-    if (n.bytes == form) return n;
-  }
-  return names.front();
-}
-
 DirCache::Entry* DirCache::Fresh(const std::wstring& folder, DWORD* error) {
   *error = 0;
   FILETIME stamp;
@@ -91,10 +79,15 @@ DirCache::Entry* DirCache::Fresh(const std::wstring& folder, DWORD* error) {
       return nullptr;
     }
   } else {
+    std::string bytes;
+    std::string form;
     do {
-      Insert(entry.listing, found.cFileName);
+      if (FormOf(found.cFileName, bytes, form)) {
+        entry.listing.Collect(form, HostName{bytes, found.cFileName});
+      }
     } while (FindNextFileW(find, &found));
     FindClose(find);
+    entry.listing.Finish();
   }
   ++reads_;
   Entry& kept = folders_[folder];
@@ -104,14 +97,15 @@ DirCache::Entry* DirCache::Fresh(const std::wstring& folder, DWORD* error) {
 
 const DirCache::Listing* DirCache::Get(const std::wstring& folder, DWORD* error) {
   Entry* entry = Fresh(folder, error);
-  return entry ? &entry->listing : nullptr;
+  return entry ? &entry->listing.sorted() : nullptr;
 }
 
 std::wstring DirCache::Lookup(const std::wstring& folder, const std::string& form, DWORD* error) {
   Entry* entry = Fresh(folder, error);
   if (!entry) return {};
-  auto it = entry->listing.find(form);
-  if (it != entry->listing.end() && !it->second.empty()) return Chosen(form, it->second).wide;
+  if (const std::vector<HostName>* names = entry->listing.Find(form)) {
+    return Chosen(form, *names).wide;
+  }
   if (!entry->racy) return {};
   // Not in the listing, which may have missed a change: asked of the folder by the name itself,
   // whose long name must have this very form (an 8.3 alias of another name does not count).
@@ -125,7 +119,7 @@ std::wstring DirCache::Lookup(const std::wstring& folder, const std::string& for
   std::string found_form;
   if (!FormOf(found.cFileName, bytes, found_form) || found_form != form) return {};
   Insert(entry->listing, found.cFileName);
-  return Chosen(form, entry->listing[form]).wide;
+  return Chosen(form, *entry->listing.Find(form)).wide;
 }
 
 void DirCache::Added(const std::wstring& folder, const std::wstring& name) {
@@ -143,16 +137,7 @@ void DirCache::Removed(const std::wstring& folder, const std::wstring& name) {
   if (it == folders_.end()) return;
   std::string bytes;
   std::string form;
-  if (FormOf(name, bytes, form)) {
-    auto f = it->second.listing.find(form);
-    if (f != it->second.listing.end()) {
-      auto& names = f->second;
-      names.erase(std::remove_if(names.begin(), names.end(),
-                                 [&](const HostName& n) { return n.bytes == bytes; }),
-                  names.end());
-      if (names.empty()) it->second.listing.erase(f);
-    }
-  }
+  if (FormOf(name, bytes, form)) it->second.listing.Remove(form, bytes);
   DWORD error = 0;
   FolderStamp(folder, it->second.stamp, &error);
   it->second.racy = Racy(it->second.stamp);

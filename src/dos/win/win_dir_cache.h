@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/form_index.h"
+
 namespace dos::win {
 
 // One host name: its code page 437 bytes (what its DOS form was made from)
@@ -22,11 +24,13 @@ struct HostName {
   std::string bytes;
   std::wstring wide;
 };
+inline const std::string& NameBytes(const HostName& name) { return name.bytes; }
 
 class DirCache {
  public:
   // DOS form to the host names that have it, in byte order.
-  using Listing = std::map<std::string, std::vector<HostName>>;
+  using Names = FormIndex<HostName>;
+  using Listing = Names::Listing;
 
   // The listing of a folder (a host path), read again when the folder has
   // changed. Null with *error set (a Win32 code) when it cannot be read.
@@ -40,14 +44,16 @@ class DirCache {
   void Removed(const std::wstring& folder, const std::wstring& name);
 
   // The name a form stands for within one listing entry.
-  static const HostName& Chosen(const std::string& form, const std::vector<HostName>& names);
+  static const HostName& Chosen(const std::string& form, const std::vector<HostName>& names) {
+    return Names::Chosen(form, names);
+  }
   // How many times a folder was read (for tests and benchmarks).
   uint64_t reads() const { return reads_; }
 
  private:
   struct Entry {
     FILETIME stamp{};
-    Listing listing;
+    Names listing;
     bool racy = false;  // a change may hide within the stamp's tick
   };
   Entry* Fresh(const std::wstring& folder, DWORD* error);

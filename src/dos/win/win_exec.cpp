@@ -13,6 +13,7 @@
 #include "dos/dir_runner.h"
 #include "dos/dos_wildcard.h"
 #include "dos/drive_folders.h"
+#include "dos/mail_listing.h"
 #include "dos/win/win_dos.h"
 #include "dos/win/win_dos_impl.h"
 
@@ -92,26 +93,33 @@ bool WinDos::ListFiles(const std::string& directory, const std::wstring& folder,
     } while (FindNextFileW(find, &data));
     FindClose(find);
   }
-  for (const auto& [form, names] : *listing) {
-    if (!MatchDosPattern(pattern, form) || own_names.count(form) != 0) continue;
+  // A file another process holds open for writing is not yet a mail, and
+  // the open that asks, which shares no writing, fails on it.
+  const auto see = [&](const std::string& form, const std::vector<HostName>& names) {
+    SeenFile seen;
     const std::wstring& name = DirCache::Chosen(form, names).wide;
     auto entry = entries.find(name);
     // Ordinary files only (no folders, links or devices).
     if (entry == entries.end() ||
         (entry->second.attributes &
          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {
-      continue;
+      return seen;
     }
-    // None that another process holds open for writing: such a file is not
-    // yet a mail, and the open that asks, which shares no writing, fails on
-    // it.
     HANDLE h = CreateFileW(JoinHost(folder, name).c_str(), GENERIC_READ, kShareReaders, nullptr,
                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) continue;
+    if (h == INVALID_HANDLE_VALUE) return seen;
     CloseHandle(h);
-    listed.push_back({NanosOf(entry->second.written), form});
-  }
-  return true;
+    seen.state = SeenFile::kMail;
+    seen.look.modified_ns = NanosOf(entry->second.written);
+    return seen;
+  };
+  // Sharing shows every writer: nothing waits for a second look.
+  const auto look_again = [](const std::string&, const std::vector<HostName>&, Look&) {
+    return false;
+  };
+  return ListMail(
+      directory, *listing, pattern, own_names, 0, false, listed, told, see, look_again,
+      [] { return int64_t{0}; }, [](int64_t) {});
 }
 
 DirFolders& WinDos::Folders() {

@@ -1,30 +1,18 @@
 #include "dos/win/win_paths.h"
 
-#include <vector>
+#include <utility>
 
 #include "dos/ascii.h"
 #include "dos/cp437_text.h"
 #include "dos/dos.h"
 #include "dos/dos_name.h"
+#include "dos/mapped_drives.h"
+#include "dos/path_walk.h"
 
 namespace dos::win {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsWideSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-std::vector<std::string_view> Components(std::string_view text) {
-  std::vector<std::string_view> parts;
-  size_t from = 0;
-  while (true) {
-    size_t to = from;
-    while (to < text.size() && !IsSeparator(text[to])) ++to;
-    parts.push_back(text.substr(from, to - from));
-    if (to >= text.size()) break;
-    from = to + 1;
-  }
-  return parts;
-}
 
 // A host folder as a full path with backslashes, without a trailing one
 // except at a drive's root.
@@ -67,37 +55,27 @@ WinPaths::WinPaths(const std::map<char, std::wstring>& mapped,
   for (char l = 'A'; l <= 'Z'; ++l) {
     if (real & (1u << (l - 'A'))) drives_[l] = std::wstring(1, static_cast<wchar_t>(l)) + L":\\";
   }
-  for (const auto& [letter, folder] : mapped) {
-    const char l = AsciiUpper(letter);
-    if (l >= 'A' && l <= 'Z' && !folder.empty()) drives_.insert_or_assign(l, FullFolder(folder));
-  }
+  MapDrives(drives_, mapped, FullFolder);
   // The current drive: the drive whose folder is the longest prefix of the
   // working directory.
   const std::wstring cwd =
       working_directory.empty() ? std::wstring() : FullFolder(working_directory);
-  size_t best = 0;
-  bool found = false;
-  for (const auto& [letter, folder] : drives_) {
-    if (cwd.empty()) break;
-    const bool root = folder.size() == 3 && folder[2] == L'\\';
-    const size_t length = root ? 2 : folder.size();
-    const bool inside = cwd.size() >= length &&
-                        SameHostText(cwd.substr(0, length), folder.substr(0, length)) &&
-                        (cwd.size() == length || IsWideSeparator(cwd[length]));
-    if (inside && (!found || length > best)) {
-      best = length;
-      current_ = letter;
-      found = true;
-    }
-  }
-  if (found) {
+  const std::optional<char> holder =
+      DriveHolding(drives_, [&](const std::wstring& folder) -> std::optional<size_t> {
+        const bool root = folder.size() == 3 && folder[2] == L'\\';
+        const size_t length = root ? 2 : folder.size();
+        const bool inside = !cwd.empty() && cwd.size() >= length &&
+                            SameHostText(cwd.substr(0, length), folder.substr(0, length)) &&
+                            (cwd.size() == length || IsWideSeparator(cwd[length]));
+        return inside ? std::optional(length) : std::nullopt;
+      });
+  if (holder) {
+    current_ = *holder;
     cwd_ = cwd;
   } else if (!drives_.empty()) {
-    current_ = drives_.count('C') ? 'C' : drives_.begin()->first;
+    current_ = FallbackDrive(drives_);
   }
 }
-
-bool WinPaths::HasDrive(char letter) const { return drives_.count(AsciiUpper(letter)) != 0; }
 
 std::optional<std::wstring> WinPaths::DriveFolder(char letter) const {
   auto it = drives_.find(AsciiUpper(letter));
@@ -106,51 +84,31 @@ std::optional<std::wstring> WinPaths::DriveFolder(char letter) const {
 }
 
 bool WinPaths::CurrentDirectory(std::string& text) {
-  if (!current_text_) {
-    std::string dos_text;
-    bool known = !cwd_.empty();
-    std::wstring folder;
-    if (known) {
-      folder = *DriveFolder(current_);
-      const bool root = folder.size() == 3;
-      std::wstring rest = cwd_.substr(root ? 2 : folder.size());
-      size_t from = 0;
-      while (known && from < rest.size()) {
-        size_t to = from;
-        while (to < rest.size() && !IsWideSeparator(rest[to])) ++to;
-        const std::wstring name = rest.substr(from, to - from);
-        from = to + 1;
-        if (name.empty()) continue;
-        std::string bytes;
-        std::string form;
-        DWORD error = 0;
-        // The DOS name must lead back to this very folder.
-        if (!Cp437FromWide(name, bytes) || !HostNameForm(bytes, form) ||
-            !SameHostText(cache_.Lookup(folder, form, &error), name) ||
-            !IsDirectory(JoinHost(folder, name))) {
-          known = false;
-          break;
-        }
-        folder = JoinHost(folder, name);
-        if (!dos_text.empty()) dos_text += '\\';
-        dos_text += form;
+  return KeptCurrentDirectory(text, [&](std::string& dos_text, bool&) {
+    std::wstring folder = cwd_.empty() ? std::wstring() : *DriveFolder(current_);
+    const auto step = [&](const std::wstring& name, std::string& form) {
+      std::string bytes;
+      DWORD error = 0;
+      // The DOS name must lead back to this very folder.
+      if (!Cp437FromWide(name, bytes) || !HostNameForm(bytes, form) ||
+          !SameHostText(cache_.Lookup(folder, form, &error), name) ||
+          !IsDirectory(JoinHost(folder, name))) {
+        return false;
       }
-    }
-    current_known_ = known;
-    current_text_ = known ? dos_text : std::string();
-  }
-  text = *current_text_;
-  return current_known_;
+      folder = JoinHost(folder, name);
+      return true;
+    };
+    return !cwd_.empty() && DosTextBelow(cwd_.substr(folder.size() == 3 ? 2 : folder.size()),
+                                         IsWideSeparator, step, dos_text);
+  });
 }
 
 uint16_t WinPaths::Resolve(std::string_view path, Place& out) {
-  if (const uint16_t code = Walk(path, out, false)) return code;
+  if (const uint16_t code = Walk(path, out)) return code;
   return LookUp(out);
 }
 
-uint16_t WinPaths::ResolveFolderOf(std::string_view path, Place& out) {
-  return Walk(path, out, false);
-}
+uint16_t WinPaths::ResolveFolderOf(std::string_view path, Place& out) { return Walk(path, out); }
 
 uint16_t WinPaths::LookUp(Place& place) {
   place.host_name.clear();
@@ -167,82 +125,31 @@ uint16_t WinPaths::LookUp(Place& place) {
   return 0;
 }
 
-uint16_t WinPaths::Walk(std::string_view path, Place& out, bool again) {
-  out = Place{};
-  std::string_view rest(path);
-  char drive = current_;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    drive = AsciiUpper(rest[0]);
-    rest.remove_prefix(2);
-  }
-  const std::optional<std::wstring> root = DriveFolder(drive);
-  if (!root) return kPathNotFound;
-  out.drive = drive;
-  const bool absolute = !rest.empty() && IsSeparator(rest[0]);
-  if (absolute) rest.remove_prefix(1);
-  std::string full(rest);
-  if (!absolute && drive == current_) {
-    std::string current;
-    if (!CurrentDirectory(current)) return kPathNotFound;
-    if (!current.empty()) full = current + "\\" + full;
-  }
-  const std::vector<std::string_view> parts = Components(full);
-  std::string key(1, drive);
-  key += ":";
-  for (size_t k = 0; k + 1 < parts.size(); ++k) {
-    if (parts[k].empty()) continue;  // an empty component stands for nothing
-    key += '\\';
-    key += parts[k];
-  }
-  std::wstring folder = *root;
-  auto known = resolved_.find(key);
-  if (known != resolved_.end()) {
-    folder = known->second;
-    // A folder resolved earlier and gone since is resolved afresh once.
-    if (!again && !IsDirectory(folder)) {
-      resolved_.erase(known);
-      return Walk(path, out, true);
-    }
-  } else {
-    for (size_t k = 0; k + 1 < parts.size(); ++k) {
-      if (parts[k].empty()) continue;
-      std::string form;
-      bool wild = false;
-      if (!FormComponent(parts[k], form, &wild) || wild) return kPathNotFound;
-      DWORD error = 0;
-      const std::wstring host = cache_.Lookup(folder, form, &error);
-      if (host.empty()) return kPathNotFound;
-      const std::wstring child = JoinHost(folder, host);
-      if (!IsDirectory(child)) return kPathNotFound;
-      folder = child;
-    }
-    if (!IsDirectory(folder)) return kPathNotFound;
-    resolved_.emplace(key, folder);
-  }
-  out.folder = folder;
-  const std::string_view last = parts.back();
-  if (last.empty()) return 0;
-  if (!FormComponent(last, out.form, &out.wildcard)) out.form.clear();
-  return 0;
+uint16_t WinPaths::Walk(std::string_view path, Place& out) {
+  const auto root = [&](char drive) { return DriveFolder(drive); };
+  const auto current = [&](std::string& text) { return CurrentDirectory(text); };
+  const auto child = [&](std::wstring& folder, const std::string& form) {
+    DWORD error = 0;
+    const std::wstring host = cache_.Lookup(folder, form, &error);
+    if (host.empty()) return false;
+    std::wstring next = JoinHost(folder, host);
+    if (!IsDirectory(next)) return false;
+    folder = std::move(next);
+    return true;
+  };
+  // A folder found earlier and gone since is walked to afresh.
+  const auto valid = [](const std::wstring& folder) { return IsDirectory(folder); };
+  return WalkDosPath(path, current_, resolved_, out, root, current, child, valid);
 }
 
 uint16_t WinPaths::ResolveFolder(std::string_view path, std::wstring& folder, char& drive) {
-  Place place;
-  const uint16_t code = Resolve(path, place);
-  if (code != 0) return code;
-  drive = place.drive;
-  if (place.form.empty()) {
-    std::string_view rest(path);
-    if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
-    if (!rest.empty() && !(rest.size() == 1 && IsSeparator(rest[0])) && !IsSeparator(rest.back())) {
-      return kPathNotFound;
-    }
-    folder = place.folder;
-    return 0;
-  }
-  if (place.host_name.empty() || !place.is_directory()) return kPathNotFound;
-  folder = place.host_path();
-  return 0;
+  const auto resolve = [&](std::string_view p, Place& place) { return Resolve(p, place); };
+  const auto into = [](const Place& place, std::wstring& out) {
+    if (place.host_name.empty() || !place.is_directory()) return false;
+    out = place.host_path();
+    return true;
+  };
+  return ResolveFolderPath<Place>(path, folder, drive, resolve, into);
 }
 
 }  // namespace dos::win

@@ -13,17 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "dos/mapped_drives.h"
+#include "dos/path_walk.h"
 #include "dos/win/win_dir_cache.h"
 
 namespace dos::win {
 
-// A DOS path taken apart against the drive map.
-struct Place {
-  char drive = 0;
-  std::wstring folder;                // host folder of the last component
-  std::string form;                   // DOS form of the last component; empty when it has none
-  bool wildcard = false;              // the last component holds * or ?
-  std::wstring host_name;             // the host entry that has the form, or empty
+struct Place : DosPlace<std::wstring, std::wstring> {
   WIN32_FILE_ATTRIBUTE_DATA entry{};  // with a host_name: its attributes, read when found
 
   const std::wstring name_on_host() const;
@@ -33,17 +29,15 @@ struct Place {
   bool read_only() const { return (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0; }
 };
 
-class WinPaths {
+class WinPaths : public DriveTable<std::wstring, std::wstring> {
  public:
   // `mapped`: drive letters (capitals) to host folders; every other letter
   // is the real drive of that letter where Windows has one.
   // `working_directory`: the process's own.
   WinPaths(const std::map<char, std::wstring>& mapped, const std::wstring& working_directory);
 
-  bool HasDrive(char letter) const;
   // The host folder of a drive: a mapped folder or the drive's root.
   std::optional<std::wstring> DriveFolder(char letter) const;
-  char current_drive() const { return current_; }
 
   // The current directory of the current drive in DOS form (no drive, no
   // leading backslash, "" at the root); false when no drive holds the working
@@ -63,14 +57,9 @@ class WinPaths {
   DirCache& cache() { return cache_; }
 
  private:
-  uint16_t Walk(std::string_view path, Place& out, bool again);
+  uint16_t Walk(std::string_view path, Place& out);
 
-  std::map<char, std::wstring> drives_;
-  char current_ = 'C';
   std::wstring cwd_;  // the working directory; empty: no drive holds it
-  std::optional<std::string> current_text_;
-  bool current_known_ = false;
-  std::map<std::string, std::wstring> resolved_;  // DOS text of a folder ("D:\OUT") to host
   DirCache cache_;
 };
 
