@@ -1,7 +1,8 @@
 # The Windows build: the machine of src/dos/win in place of the POSIX one,
 # GoogleTest built from Debian's sources (/usr/src/googletest, package
 # googletest) for the target, and the tests that run under wine
-# (tests/windows.cmake). Included by CMakeLists.txt when WIN32.
+# (tests/CMakeLists.txt declares each group for both builds). Included by
+# CMakeLists.txt when WIN32.
 
 # The POSIX machine is not made; tw_win stands in its place.
 set(TW_ROOMS_LEFT_OUT tw_host)

@@ -498,7 +498,7 @@ Status DriveDos<Host, Types>::find_first(const std::string& filespec, uint8_t at
   Place place;
   if (const uint16_t code = host().paths.ResolveFolderOf(filespec, place)) return Fail(code);
   if (place.form.empty()) return Fail(kFileNotFound);
-  Search search{place.folder, place.form, {}, attribute};
+  Search search{place.folder, filespec, place.form, {}, attribute};
   // The machine's own made file under the very name shadows whatever the
   // host holds: no listing is needed.
   if (const NewFile* file = MadeAt(place)) {
@@ -515,8 +515,8 @@ Status DriveDos<Host, Types>::find_first(const std::string& filespec, uint8_t at
 
 template <class Host, class Types>
 Status DriveDos<Host, Types>::find_next(FindArea& area) {
-  Begin("look further for", std::string());
   Search* search = searches.Find(area.search);
+  Begin("look further for", search ? search->spec : std::string());
   if (!search) return Fail(kNoMoreFiles);
   if (!NextMatch(*search, area)) {
     searches.Erase(area.search);

@@ -7,12 +7,17 @@ namespace dos {
 void FailureRecord::Begin(std::string_view verb, std::string_view path, bool anew,
                           std::string_view to) {
   doing_ = Doing{std::string(verb), std::string(path), std::string(to), 0};
-  if (anew && !kept_) failure_ = Cause{};
+  if (anew && !kept_) Clear();
 }
 
 void FailureRecord::Begin(std::string_view verb, Handle handle, bool anew) {
   doing_ = Doing{std::string(verb), {}, {}, handle};
-  if (anew && !kept_) failure_ = Cause{};
+  if (anew && !kept_) Clear();
+}
+
+void FailureRecord::Clear() {
+  failure_ = Cause{};
+  unresolved_ = nullptr;
 }
 
 void FailureRecord::NameByPath(std::string dos_path) {
@@ -26,20 +31,33 @@ void FailureRecord::Record(const std::string& reason, Paths& paths) {
   cause.doing = doing_.verb;
   cause.reason = reason;
   if (doing_.handle != 0) {
-    if (!paths.PathsOf(doing_.handle, cause.dos_path, cause.host_path)) return;
-  } else {
-    cause.dos_path = doing_.dos_path;
-    if (!cause.dos_path.empty()) cause.host_path = paths.HostPathFor(cause.dos_path);
-    if (!doing_.dos_to.empty()) {
-      cause.dos_to = doing_.dos_to;
-      cause.host_to = paths.HostPathFor(cause.dos_to);
-    }
+    // A handle that is not open names no file: the call and its reason
+    // stand alone.
+    paths.PathsOf(doing_.handle, cause.dos_path, cause.host_path);
+    failure_ = std::move(cause);
+    unresolved_ = nullptr;
+    return;
   }
+  cause.dos_path = doing_.dos_path;
+  cause.dos_to = doing_.dos_to;
   failure_ = std::move(cause);
+  unresolved_ = &paths;
+}
+
+const Cause& FailureRecord::last() {
+  if (unresolved_) {
+    if (!failure_.dos_path.empty())
+      failure_.host_path = unresolved_->HostPathFor(failure_.dos_path);
+    if (!failure_.dos_to.empty()) failure_.host_to = unresolved_->HostPathFor(failure_.dos_to);
+    unresolved_ = nullptr;
+  }
+  return failure_;
 }
 
 void FailureRecord::Set(Cause cause) {
-  if (!kept_) failure_ = std::move(cause);
+  if (kept_) return;
+  failure_ = std::move(cause);
+  unresolved_ = nullptr;
 }
 
 }  // namespace dos

@@ -42,9 +42,14 @@ class FailureRecord {
   void Set(Cause cause);
   void Keep(bool keep) { kept_ = keep; }
   bool kept() const { return kept_; }
-  const Cause& last() const { return failure_; }
+  // The record, its host paths worked out now if they are not yet: most
+  // failures are answers the caller expected (a name that is free) and are
+  // never read, so a path is resolved again only for the one that is.
+  const Cause& last();
 
  private:
+  void Clear();
+
   struct Doing {
     std::string verb;
     std::string dos_path;
@@ -52,6 +57,7 @@ class FailureRecord {
     Handle handle = 0;
   } doing_;
   Cause failure_;
+  Paths* unresolved_ = nullptr;  // the host paths of failure_ are still to be found
   bool kept_ = false;
 };
 

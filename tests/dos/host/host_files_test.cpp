@@ -56,43 +56,6 @@ class HostFiles : public ::testing::Test {
   std::unique_ptr<dos::host::HostDos> dos_;
 };
 
-TEST_F(HostFiles, CreateGivesCapitalHostNameAndBothSeparatorsWork) {
-  Handle h = 0;
-  ASSERT_TRUE(dos_->create("C:\\NEW.TXT", 0, h).ok());
-  EXPECT_GE(h, 5);
-  size_t done = 0;
-  ASSERT_TRUE(dos_->write(h, "hello", 5, done).ok());
-  EXPECT_EQ(done, 5u);
-  ASSERT_TRUE(dos_->close(h).ok());
-  EXPECT_EQ(tw_test::List(c_), std::vector<std::string>{"NEW.TXT"});
-  EXPECT_EQ(Read("C:\\NEW.TXT"), "hello");
-  EXPECT_EQ(Read("C:/NEW.TXT"), "hello");
-  // Create of an existing file empties it, under its own host name.
-  tw_test::WriteFile(c_ + "/old.txt", "data");
-  ASSERT_TRUE(dos_->create("C:\\OLD.TXT", 0, h).ok());
-  dos_->close(h);
-  EXPECT_EQ(tw_test::ReadFile(c_ + "/old.txt"), "");
-  EXPECT_FALSE(tw_test::Exists(c_ + "/OLD.TXT"));
-}
-
-TEST_F(HostFiles, SmallLetterNamesAreFoundAndMissingPathsGiveTheirCodes) {
-  drives_.MakeDir("c/spool/in");
-  tw_test::WriteFile(c_ + "/spool/in/0000012a.msg", "mail");
-  tw_test::WriteFile(c_ + "/spool/in/alexander", "long");
-  tw_test::WriteFile(c_ + "/spool/in/.hidden", "x");
-  EXPECT_EQ(Read("C:\\SPOOL\\IN\\0000012A.MSG"), "mail");
-  EXPECT_EQ(Read("C:\\SPOOL\\IN\\ALEXANDE.R"), "long");
-  Handle h = 0;
-  EXPECT_EQ(dos_->open("C:\\SPOOL\\IN\\NOPE", dos::kRead, h).code, dos::kFileNotFound);
-  EXPECT_EQ(dos_->open("C:\\SPOOL\\OUT\\X", dos::kRead, h).code, dos::kPathNotFound);
-  // An empty component stands for nothing: a drive root joined to a name.
-  EXPECT_EQ(dos_->open("C:\\SPOOL\\\\IN\\0000012A.MSG", dos::kRead, h).code, 0);
-  EXPECT_EQ(dos_->close(h).code, 0);
-  EXPECT_EQ(dos_->open("C:\\SPOOL\\IN\\0000012A.MSG\\X", dos::kRead, h).code, dos::kPathNotFound);
-  EXPECT_EQ(dos_->open("Q:\\X", dos::kRead, h).code, dos::kPathNotFound);
-  EXPECT_EQ(dos_->extended_error(), dos::kPathNotFound);
-}
-
 TEST_F(HostFiles, TwoHostNamesOfOneFormExactMatchFirstElseFirstInByteOrder) {
   tw_test::WriteFile(c_ + "/abc.txt", "small");
   tw_test::WriteFile(c_ + "/Abc.txt", "mixed");
@@ -109,69 +72,6 @@ TEST_F(HostFiles, ListingFollowsChangesByAnotherProcess) {
   ::unlink((c_ + "/late.txt").c_str());
   tw_test::WriteFile(c_ + "/Late.txt", "other");
   EXPECT_EQ(Read("C:\\LATE.TXT"), "other");
-}
-
-TEST_F(HostFiles, WriteAtPointerAndZeroByteWriteCuts) {
-  tw_test::WriteFile(c_ + "/F.BIN", "0123456789");
-  Handle h = Open("C:\\F.BIN", dos::kReadWrite);
-  size_t done = 0;
-  ASSERT_TRUE(dos_->write(h, "abc", 3, done).ok());
-  uint32_t pos = 0;
-  ASSERT_TRUE(dos_->seek(h, 0, dos::kFromEnd, pos).ok());
-  EXPECT_EQ(pos, 10u);
-  ASSERT_TRUE(dos_->seek(h, 5, dos::kFromStart, pos).ok());
-  ASSERT_TRUE(dos_->write(h, "", 0, done).ok());
-  dos_->close(h);
-  EXPECT_EQ(tw_test::ReadFile(c_ + "/F.BIN"), "abc34");
-  EXPECT_EQ(dos_->close(h).code, dos::kInvalidHandle);
-}
-
-TEST_F(HostFiles, ReadOnlyIsKeptByTheMachineEvenForRoot) {
-  tw_test::WriteFile(c_ + "/ro.txt", "keep");
-  tw_test::SetReadOnly(c_ + "/ro.txt", true);
-  Handle h = 0;
-  EXPECT_EQ(dos_->open("C:\\RO.TXT", dos::kWrite, h).code, dos::kAccessDenied);
-  EXPECT_EQ(dos_->open("C:\\RO.TXT", dos::kReadWrite, h).code, dos::kAccessDenied);
-  EXPECT_EQ(dos_->create("C:\\RO.TXT", 0, h).code, dos::kAccessDenied);
-  EXPECT_EQ(dos_->remove("C:\\RO.TXT").code, dos::kAccessDenied);
-  EXPECT_EQ(Read("C:\\RO.TXT"), "keep");
-  h = Open("C:\\RO.TXT", dos::kRead);
-  size_t done = 0;
-  EXPECT_EQ(dos_->write(h, "x", 1, done).code, dos::kAccessDenied);
-  dos_->close(h);
-  dos::FindArea area;
-  ASSERT_TRUE(dos_->find_first("C:\\RO.TXT", 0, area).ok());
-  EXPECT_TRUE(area.attribute & dos::kAttrReadOnly);
-}
-
-TEST_F(HostFiles, RenameNeverReplaces) {
-  tw_test::WriteFile(c_ + "/A.TXT", "a");
-  tw_test::WriteFile(c_ + "/b.txt", "b");
-  EXPECT_EQ(dos_->rename("C:\\A.TXT", "C:\\B.TXT").code, dos::kAccessDenied);
-  EXPECT_EQ(tw_test::ReadFile(c_ + "/A.TXT"), "a");
-  EXPECT_EQ(tw_test::ReadFile(c_ + "/b.txt"), "b");
-  EXPECT_EQ(dos_->rename("C:\\NONE.TXT", "C:\\X.TXT").code, dos::kFileNotFound);
-  EXPECT_EQ(dos_->rename("C:\\A.TXT", "C:\\NODIR\\X.TXT").code, dos::kPathNotFound);
-  EXPECT_EQ(dos_->rename("C:\\A.TXT", "D:\\A.TXT").code, dos::kNotSameDevice);
-  drives_.MakeDir("c/out");
-  ASSERT_TRUE(dos_->rename("C:\\A.TXT", "C:\\OUT\\NEW.TXT").ok());
-  EXPECT_EQ(tw_test::ReadFile(c_ + "/out/NEW.TXT"), "a");
-  EXPECT_EQ(Read("C:\\OUT\\NEW.TXT"), "a");
-  Handle h = 0;
-  EXPECT_EQ(dos_->open("C:\\A.TXT", dos::kRead, h).code, dos::kFileNotFound);
-}
-
-TEST_F(HostFiles, TwoLettersOnOneFolderAreTwoDrives) {
-  drives_.MapTo('E', c_);
-  auto dos = MakeHostDos(drives_, c_);
-  tw_test::WriteFile(c_ + "/A.TXT", "a");
-  EXPECT_EQ(dos->rename("C:\\A.TXT", "E:\\B.TXT").code, dos::kNotSameDevice);
-  bool same = false;
-  ASSERT_TRUE(dos->same_folder("C:\\", "E:\\", same).ok());
-  EXPECT_TRUE(same);
-  ASSERT_TRUE(dos->same_folder("C:\\", "D:\\", same).ok());
-  EXPECT_FALSE(same);
-  EXPECT_EQ(dos->same_folder("C:\\NONE", "D:\\", same).code, dos::kPathNotFound);
 }
 
 TEST_F(HostFiles, CurrentDriveAndDirectory) {
@@ -231,43 +131,6 @@ TEST_F(HostFiles, FreeSpaceTellsMappedFromMissingDrives) {
   EXPECT_EQ(dos_->free_space(17).sectors_per_cluster, 0xFFFF);  // Q: unmapped
 }
 
-TEST_F(HostFiles, FileTimeRoundTripAndCarryOver) {
-  tw_test::WriteFile(c_ + "/SRC.TXT", "s");
-  tw_test::WriteFile(c_ + "/DST.TXT", "d");
-  tw_test::WriteFile(c_ + "/OTHER.TXT", "o");
-  tw_test::SetMTime(c_ + "/SRC.TXT", {1700000001, 123456789});
-  Handle src = Open("C:\\SRC.TXT", dos::kRead);
-  Handle dst = Open("C:\\DST.TXT", dos::kReadWrite);
-  uint16_t t = 0, d = 0;
-  ASSERT_TRUE(dos_->get_file_time(src, t, d).ok());
-  time_t secs = 1700000001;
-  struct tm tm {};
-  localtime_r(&secs, &tm);
-  EXPECT_EQ(t, dos::PackTime(tm.tm_hour, tm.tm_min, tm.tm_sec));
-  EXPECT_EQ(d, dos::PackDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
-  // The words just read for another handle: the exact stamp goes over.
-  ASSERT_TRUE(dos_->set_file_time(dst, t, d).ok());
-  dos_->close(dst);
-  dos_->close(src);
-  struct stat st;
-  ASSERT_EQ(::stat((c_ + "/DST.TXT").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mtim.tv_sec, 1700000001);
-  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
-  // Other words: their own time, to the second.
-  Handle other = Open("C:\\OTHER.TXT", dos::kReadWrite);
-  uint16_t t2 = dos::PackTime(10, 20, 30), d2 = dos::PackDate(2001, 2, 3);
-  ASSERT_TRUE(dos_->set_file_time(other, t2, d2).ok());
-  dos_->close(other);
-  other = Open("C:\\OTHER.TXT", dos::kRead);
-  uint16_t t3 = 0, d3 = 0;
-  ASSERT_TRUE(dos_->get_file_time(other, t3, d3).ok());
-  EXPECT_EQ(t3, t2);
-  EXPECT_EQ(d3, d2);
-  dos_->close(other);
-  ASSERT_EQ(::stat((c_ + "/OTHER.TXT").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mtim.tv_nsec, 0);
-}
-
 TEST_F(HostFiles, FindFirstAndNextInNameOrder) {
   drives_.MakeDir("c/in/sub.dir");
   for (const char* n : {"b.txt", "A.TXT", "c.msg", "ab.txt", ".hidden", "x.y.z"})
@@ -289,20 +152,6 @@ TEST_F(HostFiles, FindFirstAndNextInNameOrder) {
   EXPECT_EQ(area.name, "AB.TXT");
   EXPECT_EQ(dos_->find_first("C:\\IN\\Z*", 0, area).code, dos::kFileNotFound);
   EXPECT_EQ(dos_->find_first("C:\\NODIR\\*.*", 0, area).code, dos::kPathNotFound);
-}
-
-TEST_F(HostFiles, DeletingWhileSearchingGoesOn) {
-  for (const char* n : {"A1", "A2", "A3"}) tw_test::WriteFile(c_ + "/" + n, n);
-  dos::FindArea area;
-  std::vector<std::string> seen;
-  Status s = dos_->find_first("C:\\A*", 0, area);
-  while (s.ok()) {
-    seen.push_back(area.name);
-    ASSERT_TRUE(dos_->remove("C:\\" + area.name).ok());
-    s = dos_->find_next(area);
-  }
-  EXPECT_EQ(seen, (std::vector<std::string>{"A1", "A2", "A3"}));
-  EXPECT_TRUE(tw_test::List(c_).empty());
 }
 
 TEST_F(HostFiles, DeviceInformation) {
@@ -416,60 +265,8 @@ TEST_F(HostFiles, CommitAndAccessCodes) {
 
 namespace {
 
-// A file of the host folder as the host sees it, or "<none>".
-std::string HostFile(const std::string& folder, const std::string& name) {
-  std::string path = folder + "/" + name;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return "<none>";
-  std::string bytes;
-  char buffer[256];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
-  std::fclose(f);
-  return bytes;
-}
-
 // The names of a host folder, hidden ones too.
 std::vector<std::string> HostNames(const std::string& folder) { return tw_test::List(folder); }
-
-TEST_F(HostFiles, ADiscardedFileIsNeverPublishedAndAPublishedOneStays) {
-  Handle h = 0;
-  ASSERT_TRUE(dos_->create("D:\\CUT.MSG", 0, h).ok());
-  size_t done = 0;
-  ASSERT_TRUE(dos_->write(h, "half a mail", 11, done).ok());
-  ASSERT_TRUE(dos_->discard(h).ok());
-  EXPECT_EQ(HostNames(d_), std::vector<std::string>{});
-  EXPECT_EQ(dos_->open("D:\\CUT.MSG", dos::kRead, h).code, dos::kFileNotFound);
-
-  ASSERT_TRUE(dos_->create("D:\\WHOLE.MSG", 0, h).ok());
-  ASSERT_TRUE(dos_->write(h, "a mail", 6, done).ok());
-  ASSERT_TRUE(dos_->commit(h).ok());
-  ASSERT_TRUE(dos_->discard(h).ok());
-  EXPECT_EQ(HostFile(d_, "WHOLE.MSG"), "a mail");
-  EXPECT_EQ(dos_->discard(h).code, dos::kInvalidHandle);
-}
-
-TEST_F(HostFiles, CreateNewRefusesEveryTakenNameAndWritesNothingOfAnother) {
-  tw_test::WriteFile(d_ + "/TAKEN.MSG", "");
-  Handle h = 0;
-  EXPECT_EQ(dos_->create_new("D:\\TAKEN.MSG", 0, h).code, dos::kFileExists);
-  ASSERT_TRUE(dos_->create("D:\\MINE.MSG", 0, h).ok());
-  Handle again = 0;
-  EXPECT_EQ(dos_->create_new("D:\\MINE.MSG", 0, again).code, dos::kFileExists);
-  dos_->discard(h);
-
-  // A name taken on the host after the create is never written into: the
-  // publish fails and the other file keeps its bytes.
-  ASSERT_TRUE(dos_->create_new("D:\\RACE.MSG", 0, h).ok());
-  size_t done = 0;
-  ASSERT_TRUE(dos_->write(h, "the mail", 8, done).ok());
-  tw_test::WriteFile(d_ + "/RACE.MSG", "theirs");
-  const Status committed = dos_->commit(h);
-  EXPECT_EQ(committed.code, dos::kAccessDenied);
-  EXPECT_EQ(dos_->extended_error(), dos::kExtFileExists);
-  dos_->discard(h);
-  EXPECT_EQ(HostFile(d_, "RACE.MSG"), "theirs");
-  EXPECT_EQ(HostNames(d_), (std::vector<std::string>{"RACE.MSG", "TAKEN.MSG"}));
-}
 
 TEST_F(HostFiles, AnEmptyFileInTheWayGoesAloneAndLeavesNothingBehind) {
   tw_test::WriteFile(d_ + "/EMPTY.MSG", "");
@@ -632,24 +429,6 @@ TEST_F(HostFiles, ARecordAStoppedRunLeftIsSettledByTheNextThatHoldsTheFolder) {
     for (const std::string& name : tw_test::List(d_)) ::unlink((d_ + "/" + name).c_str());
     ::unlink((c_ + "/SRC.MSG").c_str());
   }
-}
-
-}  // namespace
-
-namespace {
-
-// A file published at its close whose name another process took meanwhile:
-// nothing is replaced, and the record names the file, not an empty cause.
-TEST_F(HostFiles, ACloseThatCannotPublishNamesItsFile) {
-  Handle h = 0;
-  ASSERT_TRUE(dos_->create("D:\\LATE.MSG", 0, h).ok());
-  size_t done = 0;
-  ASSERT_TRUE(dos_->write(h, "mine", 4, done).ok());
-  tw_test::WriteFile(d_ + "/LATE.MSG", "theirs");
-  EXPECT_EQ(dos_->close(h).code, dos::kAccessDenied);
-  EXPECT_EQ(dos_->last_failure().doing, "close");
-  EXPECT_EQ(dos_->last_failure().dos_path, "D:\\LATE.MSG");
-  EXPECT_EQ(tw_test::ReadFile(d_ + "/LATE.MSG"), "theirs");
 }
 
 }  // namespace

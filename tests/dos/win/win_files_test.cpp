@@ -10,40 +10,6 @@ namespace {
 
 using WinFiles = WinMachineTest;
 
-TEST_F(WinFiles, RenameNeverReplacesWhateverTheCase) {
-  drives.Write("c/a.msg", "source");
-  drives.Write("c/b.msg", "taken");
-  drives.Write("c/Taken.Msg", "taken too");
-  EXPECT_EQ(machine->rename("C:\\A.MSG", "C:\\B.MSG").code, dos::kAccessDenied);
-  EXPECT_EQ(machine->rename("C:\\A.MSG", "C:\\TAKEN.MSG").code, dos::kAccessDenied);
-  EXPECT_EQ(drives.Read("c/a.msg"), "source");
-  EXPECT_EQ(drives.Read("c/b.msg"), "taken");
-  EXPECT_EQ(drives.Read("c/Taken.Msg"), "taken too");
-  ASSERT_TRUE(machine->rename("C:\\A.MSG", "C:\\new.msg").ok());
-  EXPECT_EQ(drives.List("c"), (std::vector<std::string>{"NEW.MSG", "Taken.Msg", "b.msg"}));
-}
-
-// A file published at its close whose name another process took meanwhile:
-// nothing is replaced, and the record names the file, not an empty cause.
-TEST_F(WinFiles, ACloseThatCannotPublishNamesItsFile) {
-  dos::Handle h = 0;
-  ASSERT_TRUE(machine->create("D:\\LATE.MSG", 0, h).ok());
-  size_t done = 0;
-  ASSERT_TRUE(machine->write(h, "mine", 4, done).ok());
-  drives.Write("d/LATE.MSG", "theirs");
-  EXPECT_EQ(machine->close(h).code, dos::kAccessDenied);
-  EXPECT_EQ(machine->last_failure().doing, "close");
-  EXPECT_EQ(machine->last_failure().dos_path, "D:\\LATE.MSG");
-  EXPECT_EQ(drives.Read("d/LATE.MSG"), "theirs");
-}
-
-TEST_F(WinFiles, TwoLettersAreTwoDrivesEvenOnOneVolume) {
-  drives.Write("c/a.msg", "source");
-  EXPECT_EQ(machine->rename("C:\\A.MSG", "D:\\A.MSG").code, dos::kNotSameDevice);
-  EXPECT_TRUE(drives.Exists("c/a.msg"));
-  EXPECT_FALSE(drives.Exists("d/A.MSG"));
-}
-
 TEST_F(WinFiles, ReadOnlyIsTheFilesOwnAttribute) {
   drives.Write("c/ro.dat", "kept");
   SetReadOnly(drives.Path("c/ro.dat"), true);
@@ -123,15 +89,6 @@ TEST_F(WinFiles, NewFilesAreBornUnderAHiddenNameAndPublishedWhole) {
             0u);
 }
 
-TEST_F(WinFiles, AnEmptyFileCreatedAndDeletedNeverReachesTheDisk) {
-  dos::Handle h = 0;
-  ASSERT_TRUE(machine->create("C:\\PROBE.MSG", 0, h).ok());
-  ASSERT_TRUE(machine->close(h).ok());
-  EXPECT_TRUE(drives.List("c").empty());
-  ASSERT_TRUE(machine->remove("C:\\PROBE.MSG").ok());
-  EXPECT_TRUE(drives.List("c").empty());
-}
-
 TEST_F(WinFiles, PublishingNeverReplacesANameTakenMeanwhile) {
   dos::Handle h = 0;
   ASSERT_TRUE(machine->create("C:\\LATE.MSG", 0, h).ok());
@@ -155,35 +112,6 @@ TEST_F(WinFiles, LeftoversOfAGoneRunAreSweptAway) {
   EXPECT_EQ(drives.List("c"), std::vector<std::string>{"keep.msg"});
 }
 
-TEST_F(WinFiles, ErrorsAreTheDosCodes) {
-  dos::Handle h = 0;
-  EXPECT_EQ(machine->open("C:\\NONE.MSG", dos::kRead, h).code, dos::kFileNotFound);
-  EXPECT_EQ(machine->open("C:\\NODIR\\NONE.MSG", dos::kRead, h).code, dos::kPathNotFound);
-  EXPECT_EQ(machine->open("C:\\NONE.MSG", 3, h).code, dos::kInvalidAccessCode);
-  EXPECT_EQ(machine->remove("C:\\NONE.MSG").code, dos::kFileNotFound);
-  EXPECT_EQ(machine->rename("C:\\NONE.MSG", "C:\\OTHER.MSG").code, dos::kFileNotFound);
-  EXPECT_EQ(machine->close(77).code, dos::kInvalidHandle);
-  drives.MakeDir("c/sub");
-  EXPECT_EQ(machine->open("C:\\SUB", dos::kRead, h).code, dos::kAccessDenied);
-  EXPECT_EQ(machine->remove("C:\\SUB").code, dos::kAccessDenied);
-  EXPECT_EQ(machine->create("C:\\SUB", 0, h).code, dos::kAccessDenied);
-}
-
-TEST_F(WinFiles, AFailureIsRecordedWithTheHostPathAndWindowsOwnWords) {
-  dos::Handle h = 0;
-  ASSERT_FALSE(machine->open("C:\\NODIR\\NONE.MSG", dos::kRead, h).ok());
-  const dos::Cause cause = machine->last_failure();
-  EXPECT_EQ(cause.doing, "open");
-  EXPECT_EQ(cause.dos_path, "C:\\NODIR\\NONE.MSG");
-  EXPECT_TRUE(cause.host_path.ends_with("\\NODIR\\NONE.MSG")) << cause.host_path;
-  EXPECT_FALSE(cause.reason.empty());
-  // A call that works on a file anew clears it.
-  drives.Write("c/a.msg", "a");
-  ASSERT_TRUE(machine->open("C:\\A.MSG", dos::kRead, h).ok());
-  EXPECT_TRUE(machine->last_failure().empty());
-  machine->close(h);
-}
-
 TEST_F(WinFiles, NamesWithoutADosFormAreToldByTheirHostPaths) {
   drives.Write("c/a.b.c", "");
   drives.Write("c/.hidden", "");
@@ -191,25 +119,6 @@ TEST_F(WinFiles, NamesWithoutADosFormAreToldByTheirHostPaths) {
   const std::vector<std::string> names = machine->names_without_form("C:\\");
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(names[0].ends_with("\\a.b.c")) << names[0];
-}
-
-TEST_F(WinFiles, AFolderHeldByOneRunIsRefusedToAnother) {
-  ASSERT_TRUE(machine->hold_folder("C:\\").ok());
-  auto second = MakeWinDos(drives.Setup(drives.Path("c")));
-  const dos::Status held = second->hold_folder("C:\\");
-  EXPECT_EQ(held.code, dos::kAccessDenied);
-  EXPECT_EQ(second->extended_error(), dos::kExtLockViolation);
-  EXPECT_TRUE(second->hold_folder("D:\\").ok());
-}
-
-TEST_F(WinFiles, SameFolderSeesTwoLettersOnOneFolder) {
-  drives.MapTo('E', drives.Path("c"));
-  auto both = MakeWinDos(drives.Setup(drives.Path("c")));
-  bool same = false;
-  ASSERT_TRUE(both->same_folder("C:\\", "E:\\", same).ok());
-  EXPECT_TRUE(same);
-  ASSERT_TRUE(both->same_folder("C:\\", "D:\\", same).ok());
-  EXPECT_FALSE(same);
 }
 
 }  // namespace
