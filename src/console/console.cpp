@@ -67,11 +67,13 @@ void Console::OPENCONSOLE() {
   state.output_terminal = state.output_redirected && IsTerminal(dos_, dos::kStdOut);
   state.stream_column = 1;
   state_ = state;
+  blank_ = {};
 }
 
 void Console::Prepare() {
   if (state_.display_prepared) return;
   state_.display_prepared = true;
+  blank_.known = false;
   if (!dos::IsTextMode(mode_)) {
     // A graphics mode gives way to the text mode of its width.
     mode_ = state_.screen_columns <= 40 ? dos::kModeText40 : dos::kModeText80;
@@ -90,12 +92,18 @@ void Console::Prepare() {
 
 void Console::CLEARVIEWPORT() {
   Prepare();
-  const uint8_t right = state_.screen_columns - 1;
-  video_.scroll_up({static_cast<uint8_t>(state_.viewport_top - 1), 0,
-                    static_cast<uint8_t>(state_.viewport_bottom - 1), right},
-                   0, state_.attribute);
-  const uint8_t last = state_.screen_rows - 1;
-  video_.scroll_up({last, 0, last, right}, 0, state_.attribute);
+  // A redirected run prints nothing on the display between two clears: the
+  // rows are blank already and are left as they are.
+  if (!blank_.known || blank_.top != state_.viewport_top ||
+      blank_.bottom != state_.viewport_bottom || blank_.attribute != state_.attribute) {
+    const uint8_t right = state_.screen_columns - 1;
+    video_.scroll_up({static_cast<uint8_t>(state_.viewport_top - 1), 0,
+                      static_cast<uint8_t>(state_.viewport_bottom - 1), right},
+                     0, state_.attribute);
+    const uint8_t last = state_.screen_rows - 1;
+    video_.scroll_up({last, 0, last, right}, 0, state_.attribute);
+    blank_ = {true, state_.viewport_top, state_.viewport_bottom, state_.attribute};
+  }
   state_.cursor_row = state_.viewport_top;
   state_.cursor_column = 1;
   MoveDisplayCursor();
@@ -141,12 +149,15 @@ void Console::SWITCHECHO() { state_.printer_echo = !state_.printer_echo; }
 
 void Console::RELEASESCREEN() {
   Prepare();
+  // The command interpreter may draw on the display.
+  blank_.known = false;
   MoveDisplayCursor();
   video_.set_cursor_shape(UnderlineShape());
   video_.flush();
 }
 
 void Console::RECLAIMSCREEN() {
+  blank_.known = false;
   video_.resync();
   const dos::ModeInfo mode = video_.mode();
   if (mode.mode == mode_ && mode.columns == state_.screen_columns &&

@@ -133,6 +133,16 @@ class Console {
   bool ega_ = false;  // programmable palette found
   bool start_on_last_row_ = false;
   std::string* gathered_ = nullptr;  // the line being gathered; null: none
+  // What the last viewport clear left, while nothing has drawn on the
+  // display since: those rows and row 25 blank in that attribute. A clear of
+  // the same rows in the same attribute would store the same cells again.
+  struct Blank {
+    bool known = false;
+    uint8_t top = 0;
+    uint8_t bottom = 0;
+    uint8_t attribute = 0;
+  };
+  Blank blank_;
 };
 
 // Draws the start screen: banner on rows 2 to 9, viewport 11 to 23.

@@ -73,6 +73,7 @@ void Console::ItemOnDisplay(const std::string& text, Where where) {
   if (length > room && state_.cursor_column != 1) LineEnd(where);
   // What fits in the rest of the row goes into display memory as one run;
   // a full row is ended before the next character.
+  if (length > 0) blank_.known = false;
   size_t done = 0;
   while (done < length) {
     if (state_.cursor_column > columns) LineEnd(where);
@@ -124,6 +125,7 @@ void Console::DisplayLineEnd() {
 }
 
 void Console::Scroll() {
+  blank_.known = false;
   const uint8_t lines = state_.viewport_top == state_.viewport_bottom ? 0 : 1;
   video_.scroll_up({static_cast<uint8_t>(state_.viewport_top - 1), 0,
                     static_cast<uint8_t>(state_.viewport_bottom - 1),

@@ -6,17 +6,25 @@ namespace dos {
 
 void FailureRecord::Begin(std::string_view verb, std::string_view path, bool anew,
                           std::string_view to) {
-  doing_ = Doing{std::string(verb), std::string(path), std::string(to), 0};
+  // The texts are assigned in place: a call begins without allocating once
+  // the record has held paths as long.
+  doing_.verb.assign(verb);
+  doing_.dos_path.assign(path);
+  doing_.dos_to.assign(to);
+  doing_.handle = 0;
   if (anew && !kept_) Clear();
 }
 
 void FailureRecord::Begin(std::string_view verb, Handle handle, bool anew) {
-  doing_ = Doing{std::string(verb), {}, {}, handle};
+  doing_.verb.assign(verb);
+  doing_.dos_path.clear();
+  doing_.dos_to.clear();
+  doing_.handle = handle;
   if (anew && !kept_) Clear();
 }
 
 void FailureRecord::Clear() {
-  failure_ = Cause{};
+  if (!failure_.empty()) failure_ = Cause{};
   unresolved_ = nullptr;
 }
 

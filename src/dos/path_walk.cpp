@@ -31,17 +31,42 @@ bool NamesItsFolder(std::string_view path) {
   return path.empty() || IsPathSeparator(path.back());
 }
 
-FolderText::FolderText(char drive, std::string below_root) : text_(std::move(below_root)) {
-  folders_ = PathComponents(text_);
-  last_ = folders_.back();
-  folders_.pop_back();
-  std::erase_if(folders_, [](std::string_view part) { return part.empty(); });
+FolderText::FolderText(char drive, std::string_view below_root) {
+  size_t cut = below_root.size();
+  while (cut > 0 && !IsPathSeparator(below_root[cut - 1])) --cut;
+  last_ = below_root.substr(cut);
+  folder_part_ = below_root.substr(0, cut);
+  // The key names each folder once, whichever separators and however many
+  // stood between them.
+  key_.reserve(3 + folder_part_.size());
   key_.assign(1, drive);
   key_ += ':';
-  for (std::string_view part : folders_) {
+  // Most paths are written with single backslashes: their key is their text.
+  if (!folder_part_.empty() && folder_part_[0] != '\\' &&
+      folder_part_.find('/') == std::string_view::npos &&
+      folder_part_.find("\\\\") == std::string_view::npos) {
     key_ += '\\';
-    key_ += part;
+    key_.append(folder_part_.substr(0, folder_part_.size() - 1));
+    return;
   }
+  bool at_start = true;
+  for (const char c : folder_part_) {
+    if (IsPathSeparator(c)) {
+      at_start = true;
+      continue;
+    }
+    if (at_start) key_ += '\\';
+    at_start = false;
+    key_ += c;
+  }
+}
+
+std::vector<std::string_view> FolderText::folders() const {
+  std::vector<std::string_view> parts;
+  if (folder_part_.empty()) return parts;
+  parts = PathComponents(folder_part_.substr(0, folder_part_.size() - 1));
+  std::erase_if(parts, [](std::string_view part) { return part.empty(); });
+  return parts;
 }
 
 }  // namespace dos

@@ -51,17 +51,19 @@ struct DosPlace {
 // folder, the key its walk is kept by.
 class FolderText {
  public:
-  FolderText(char drive, std::string below_root);
+  // `below_root` must outlive the text.
+  FolderText(char drive, std::string_view below_root);
   FolderText(const FolderText&) = delete;
   FolderText& operator=(const FolderText&) = delete;
 
-  const std::vector<std::string_view>& folders() const { return folders_; }
+  // Made when asked: a walk that finds its folder kept by its key needs
+  // only the key and the last component.
+  std::vector<std::string_view> folders() const;
   std::string_view last() const { return last_; }
   const std::string& key() const { return key_; }
 
  private:
-  std::string text_;
-  std::vector<std::string_view> folders_;
+  std::string_view folder_part_;  // what comes before the last component
   std::string_view last_;
   std::string key_;
 };
@@ -91,13 +93,17 @@ uint16_t WalkDosPath(std::string_view path, char current_drive,
   out.drive = drive;
   const bool absolute = !rest.empty() && IsPathSeparator(rest[0]);
   if (absolute) rest.remove_prefix(1);
-  std::string below(rest);
+  std::string joined;
+  std::string_view below = rest;
   if (!absolute && drive == current_drive) {
-    std::string dir;
-    if (!current(dir)) return kPathNotFound;
-    if (!dir.empty()) below = dir + "\\" + below;
+    if (!current(joined)) return kPathNotFound;
+    if (!joined.empty()) {
+      joined += '\\';
+      joined.append(rest);
+      below = joined;
+    }
   }
-  const FolderText text(drive, std::move(below));
+  const FolderText text(drive, below);
   auto known = resolved.find(text.key());
   if (known != resolved.end() && !valid(known->second)) {
     resolved.erase(known);

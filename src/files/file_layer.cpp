@@ -156,7 +156,7 @@ int32_t FileLayer::FILELENGTH(int32_t number, Where where) {
 }
 
 std::string FileLayer::CompletePath(const std::string& name, bool* wildcard, Where where) {
-  Completed c = Complete(impl_->dos, name);
+  Completed c = impl_->CompleteName(name);
   if (c.error != 0) fail::Raise(c.error, where);
   if (wildcard != nullptr) *wildcard = c.wildcard;
   return std::move(c.path);

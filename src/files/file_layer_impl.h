@@ -10,6 +10,7 @@
 #include "fail/raise.h"
 #include "files/file_layer.h"
 #include "files/open_file.h"
+#include "files/path_completion.h"
 
 namespace files {
 
@@ -21,6 +22,11 @@ struct FileLayer::Impl {
   std::map<int32_t, std::unique_ptr<OpenFile>> files;
   // The layer's own transfer area for find first / next.
   dos::FindArea find_area;
+  // The names completed last.
+  CompletionMemo completions;
+
+  // A name completed to drive, directory and name (see Complete).
+  Completed CompleteName(const std::string& name) { return completions.Complete(dos, name); }
 
   // The open file under `number`: 52 for a number outside 1 to 255 or one
   // with no open file.

@@ -33,7 +33,7 @@ void FileLayer::Impl::Open(const std::string& name, int32_t number, Mode mode, W
                            Way way) {
   if (number < 0 || number > 255) fail::Raise(fail::kBadFileNameOrNumber, where);
   if (name.empty()) fail::Raise(fail::kBadFileNameOrNumber, where);
-  Completed c = Complete(dos, name);
+  Completed c = CompleteName(name);
   if (c.error != 0) fail::Raise(c.error, where);
   if (c.wildcard) fail::Raise(fail::kBadFileName, where);
   if (number == 0) fail::Raise(fail::kBadFileNameOrNumber, where);

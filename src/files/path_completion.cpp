@@ -3,7 +3,6 @@
 #include "dos/ascii.h"
 
 #include <string_view>
-#include <vector>
 
 #include "dos/dos_name.h"
 #include "fail/errors.h"
@@ -14,11 +13,24 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The completed path as it grows: where each stored component begins, so
-// that ".." can take the one before it away again.
+// The completed path as it grows. Every stored component is its text and
+// the separator after it, and neither the texts of the name (formed) nor
+// those of the current directory hold a separator: so the component that
+// ".." takes away begins after the separator before the last one, and
+// nothing is stored past the root but components. No store per component
+// is kept, and the path is built in one allocation.
 struct Builder {
   std::string out;
-  std::vector<size_t> starts;
+  std::string formed;  // one formed component; fits the string's own room
+
+  // Where the last stored component begins; 0 when none is stored.
+  size_t LastStart() const {
+    if (out.size() <= kRootLength) return 0;
+    size_t end = out.size();
+    if (IsSeparator(out[end - 1])) --end;
+    while (!IsSeparator(out[end - 1])) --end;
+    return end;
+  }
 
   // One component and the separator after it (0 at the end of the name).
   // False when the name is refused.
@@ -26,14 +38,12 @@ struct Builder {
     wildcard = false;
     if (text == ".") return true;
     if (text == "..") {
-      if (starts.empty()) return false;
-      out.resize(starts.back());
-      starts.pop_back();
+      const size_t start = LastStart();
+      if (start == 0) return false;
+      out.resize(start);
       return true;
     }
-    starts.push_back(out.size());
     if (!text.empty()) {
-      std::string formed;
       if (!dos::FormComponent(text, formed, &wildcard)) return false;
       out += formed;
     }
@@ -42,6 +52,9 @@ struct Builder {
     // after every stored character.
     return out.size() <= kMaxPath;
   }
+
+  // "X:" and the root's separator.
+  static constexpr size_t kRootLength = 3;
 };
 
 }  // namespace
@@ -51,25 +64,40 @@ size_t LastComponent(const std::string& path) {
   return sep == std::string::npos ? 0 : sep + 1;
 }
 
-Completed Complete(dos::Dos& dos, const std::string& name) {
-  auto refused = [](uint8_t number) { return Completed{{}, false, number}; };
+namespace {
 
+Completed Refused(uint8_t number) { return Completed{{}, false, number}; }
+
+// The drive a name begins on, asked of the system: its letter, or 0 with
+// the refusal in `error`. `next` is where the name goes on after it.
+char DriveOf(dos::Dos& dos, const std::string& name, size_t& next, uint8_t& error) {
   char letter;
-  size_t next = 0;
+  next = 0;
   if (name.size() >= 2 && name[1] == ':') {
     letter = dos::AsciiUpper(name[0]);
     next = 2;
     // Only A to Z name drives; anything else is a drive that is not there.
-    if (letter < 'A' || letter > 'Z') return refused(fail::kDeviceUnavailable);
+    if (letter < 'A' || letter > 'Z') {
+      error = fail::kDeviceUnavailable;
+      return 0;
+    }
   } else {
     letter = static_cast<char>('A' + dos.current_drive());
   }
   const uint8_t drive = static_cast<uint8_t>(letter - 'A' + 1);
   if (dos.free_space(drive).sectors_per_cluster == 0xFFFF) {
-    return refused(fail::kDeviceUnavailable);
+    error = fail::kDeviceUnavailable;
+    return 0;
   }
+  return letter;
+}
+
+// The completion once the drive is there.
+Completed CompleteOn(dos::Dos& dos, const std::string& name, char letter, size_t next) {
+  const uint8_t drive = static_cast<uint8_t>(letter - 'A' + 1);
 
   Builder b;
+  b.out.reserve(kMaxPath + 1);
   b.out = {letter, ':'};
   bool wildcard = false;
   if (next < name.size() && IsSeparator(name[next])) {
@@ -77,8 +105,8 @@ Completed Complete(dos::Dos& dos, const std::string& name) {
   } else {
     std::string dir;
     const dos::Status st = dos.current_directory(drive, dir);
-    if (st.critical) return refused(fail::CriticalError(dos, st));
-    if (!st.ok()) return refused(fail::kDeviceUnavailable);
+    if (st.critical) return Refused(fail::CriticalError(dos, st));
+    if (!st.ok()) return Refused(fail::kDeviceUnavailable);
     // The directory as the system keeps it, stored as it is; its components
     // can be taken away by ".." like those of the name.
     b.out.push_back('\\');
@@ -86,12 +114,11 @@ Completed Complete(dos::Dos& dos, const std::string& name) {
     while (from < dir.size()) {
       size_t to = from;
       while (to < dir.size() && !IsSeparator(dir[to])) ++to;
-      b.starts.push_back(b.out.size());
       b.out.append(dir, from, to - from);
       b.out.push_back(to < dir.size() ? dir[to] : '\\');
       from = to + 1;
     }
-    if (b.out.size() > kMaxPath) return refused(fail::kBadFileName);
+    if (b.out.size() > kMaxPath) return Refused(fail::kBadFileName);
   }
 
   // The rest, component by component; the refused bytes and the counts of
@@ -103,10 +130,42 @@ Completed Complete(dos::Dos& dos, const std::string& name) {
     const std::string_view text(name.data() + from, to - from);
     const char separator = to < name.size() ? name[to] : 0;
     if (to == name.size() && text.empty()) break;  // nothing after the last separator
-    if (!b.Component(text, separator, wildcard)) return refused(fail::kBadFileName);
+    if (!b.Component(text, separator, wildcard)) return Refused(fail::kBadFileName);
     from = to + 1;
   }
   return Completed{std::move(b.out), wildcard, 0};
+}
+
+}  // namespace
+
+Completed Complete(dos::Dos& dos, const std::string& name) {
+  size_t next = 0;
+  uint8_t error = 0;
+  const char letter = DriveOf(dos, name, next, error);
+  if (letter == 0) return Refused(error);
+  return CompleteOn(dos, name, letter, next);
+}
+
+Completed CompletionMemo::Complete(dos::Dos& dos, const std::string& name) {
+  size_t next = 0;
+  uint8_t error = 0;
+  const char letter = DriveOf(dos, name, next, error);
+  if (letter == 0) return Refused(error);
+  // A name from a drive's root depends on nothing but its own text once the
+  // drive is there; any other depends on the current directory as well.
+  if (next != 2 || name.size() < 3 || !IsSeparator(name[2])) {
+    return CompleteOn(dos, name, letter, next);
+  }
+  for (const Entry& entry : entries_) {
+    if (entry.used && entry.name == name) return entry.result;
+  }
+  Completed c = CompleteOn(dos, name, letter, next);
+  Entry& slot = entries_[next_];
+  next_ = (next_ + 1) % entries_.size();
+  slot.used = true;
+  slot.name = name;
+  slot.result = c;
+  return c;
 }
 
 }  // namespace files

@@ -4,6 +4,7 @@
 // cut to eight and three characters.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,24 @@ struct Completed {
 };
 
 Completed Complete(dos::Dos& dos, const std::string& name);
+
+// Complete, with the last few completions of names that begin at a drive's
+// root kept: a file is named again and again while it is moved, and such a
+// name completes the same every time its drive is there. The drive is asked
+// of the system on every call, as Complete asks it.
+class CompletionMemo {
+ public:
+  Completed Complete(dos::Dos& dos, const std::string& name);
+
+ private:
+  struct Entry {
+    bool used = false;
+    std::string name;
+    Completed result;
+  };
+  std::array<Entry, 4> entries_;
+  size_t next_ = 0;
+};
 
 // Where the last component of a completed path begins.
 size_t LastComponent(const std::string& path);

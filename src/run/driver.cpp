@@ -138,8 +138,13 @@ void Driver::NAIMER() {
 
   check_.BeforeStep();
   console_.PLACECURSOR(12, 14);
-  console_.SHOWLINE("Moveing " + JoinPath(st_.PROCESSFROMDIR, st_.A1) + " to " +
-                    JoinPath(st_.PROCESSTODIR, st_.A1));
+  // The source path is S (the probe changes only D); the line is built in
+  // one piece.
+  std::string line;
+  line.reserve(8 + st_.S.size() + 4 + st_.PROCESSTODIR.size() + 1 + st_.A1.size());
+  line.append("Moveing ").append(st_.S).append(" to ");
+  line.append(st_.PROCESSTODIR).append(1, '\\').append(st_.A1);
+  console_.SHOWLINE(line);
 
   // A rename by a link and an unlink that a stopped run left half done:
   // the source already stands under a taken name, and only its own name

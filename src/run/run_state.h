@@ -36,7 +36,10 @@ constexpr int32_t kCleanupNumber = 1;
 
 // Directory text, one backslash, name: nothing trimmed or normalised.
 inline std::string JoinPath(const std::string& dir, const std::string& name) {
-  return dir + "\\" + name;
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  path.append(dir).append(1, '\\').append(name);
+  return path;
 }
 
 // The first two characters of each directory text (fewer if shorter), a to z

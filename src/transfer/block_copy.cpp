@@ -44,6 +44,22 @@ void ReadMustBeWhole(files::FileLayer& files, const std::string& SOURCE, int32_t
   }
 }
 
+// The buffers of the whole blocks and of the last part, kept from one copy
+// to the next instead of made and filled anew for every file: a read fills
+// its buffer to the end (the layer zeroes what a short read did not bring)
+// before anything of it is written, so what a buffer held before never
+// reaches a copy.
+std::string& BlockBuffer(size_t size) {
+  static std::string block;
+  block.resize(size);
+  return block;
+}
+std::string& LastBuffer(size_t size) {
+  static std::string last;
+  last.resize(size);
+  return last;
+}
+
 // The carry flag of a date and time call: set, the call failed with the
 // code in AX.
 void TimeCallMustSucceed(dos::Dos& dos, const files::REGTYPE& REGS) {
@@ -137,7 +153,7 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   check.BeforeStep();
   int32_t read = 0;
   if (A != 0) {
-    std::string buffer(static_cast<size_t>(kBlockSize), ' ');
+    std::string& buffer = BlockBuffer(static_cast<size_t>(kBlockSize));
     const std::string progress = "Moving " + SOURCE + " to " + DEST + " ";
     for (int32_t I = 1; I <= A; I = fail::Add32(I, 1)) {
       check.BeforeStep();
@@ -162,7 +178,7 @@ void FILECOPY(files::FileLayer& files, console::Console& console, dos::Dos& dos,
   // The last part in its own buffer of the exact length, no progress line.
   check.BeforeStep();
   if (B != 0) {
-    std::string last(static_cast<size_t>(B), ' ');
+    std::string& last = LastBuffer(static_cast<size_t>(B));
     files.READBLOCK(num(S), last);
     ReadMustBeWhole(files, SOURCE, num(S), fail::Add32(read, B));
     files.WRITEBLOCK(num(D), last);

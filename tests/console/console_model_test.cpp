@@ -217,6 +217,64 @@ TEST(ConsoleClear, BlanksViewportAndLastRowInTheCurrentColours) {
   EXPECT_EQ(rig.video.display_cursor(), (dos::Position{10, 0}));
 }
 
+// A clear that follows another one: whatever was drawn since, by the
+// console or by the command interpreter it handed the screen to, is blank
+// again in the colours of the second clear, on the display and redirected.
+TEST(ConsoleClear, AgainBlanksWhatWasDrawnSince) {
+  struct Case {
+    const char* name;
+    bool redirected;
+    void (*between)(Rig&);
+    uint8_t top, bottom, attribute;
+  };
+  const Case cases[] = {
+      {"nothing, redirected", true, [](Rig&) {}, 1, 24, 0x07},
+      {"nothing, on the display", false, [](Rig&) {}, 1, 24, 0x07},
+      {"a line", false, [](Rig& r) { r.console.SHOWLINE("Moveing C:\\IN\\A to C:\\OUT\\A"); }, 1,
+       24, 0x07},
+      {"a line on row 25", false,
+       [](Rig& r) {
+         r.console.PLACECURSOR(25, 1);
+         r.console.SHOWTEXT("last row");
+       },
+       1, 24, 0x07},
+      {"other colours, redirected", true, [](Rig& r) { r.console.SETCOLOURS(15, 6); }, 1, 24, 0x6F},
+      {"a scroll", false,
+       [](Rig& r) {
+         r.console.PLACECURSOR(24, 1);
+         r.console.SHOWLINE("scrolled up");
+       },
+       1, 24, 0x07},
+      {"the interpreter drew", false,
+       [](Rig& r) {
+         r.console.RELEASESCREEN();
+         r.FillRows();
+         r.console.RECLAIMSCREEN();
+       },
+       1, 24, 0x07},
+      {"the interpreter drew, redirected", true,
+       [](Rig& r) {
+         r.console.RELEASESCREEN();
+         r.FillRows();
+         r.console.RECLAIMSCREEN();
+       },
+       1, 24, 0x07},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.redirected);
+    rig.console.CLEARVIEWPORT();
+    c.between(rig);
+    rig.console.CLEARVIEWPORT();
+    for (int row = 1; row <= 25; ++row) {
+      if ((row < c.top || row > c.bottom) && row != 25) continue;
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(rig.At(row, column), (dos::Cell{0x20, c.attribute}))
+            << c.name << ": " << row << "," << column;
+      }
+    }
+  }
+}
+
 TEST(ConsoleViewport, SettingItChangesNothingOnScreen) {
   Rig rig;
   rig.console.CLEARVIEWPORT();

@@ -177,6 +177,12 @@ TEST(PathWalk, TheTextOfAPath) {
   EXPECT_EQ(text.key(), "D:\\A\\B\\C");
   EXPECT_EQ(text.folders(), (std::vector<std::string_view>{"A", "B", "C"}));
   EXPECT_EQ(text.last(), "NAME.EXT");
+  // Written plainly or not, one folder has one key.
+  for (const char* below : {"A\\B\\C\\NAME.EXT", "\\A\\B\\C\\NAME.EXT", "A/B\\C\\\\NAME.EXT"}) {
+    const dos::FolderText same('D', below);
+    EXPECT_EQ(same.key(), "D:\\A\\B\\C") << below;
+    EXPECT_EQ(same.last(), "NAME.EXT") << below;
+  }
   const dos::FolderText root('S', "");
   EXPECT_EQ(root.key(), "S:");
   EXPECT_TRUE(root.folders().empty());

@@ -53,6 +53,15 @@ TEST_P(PathCompletion, Completes) {
     EXPECT_EQ(r.path, c.completed);
     EXPECT_EQ(r.wildcard, c.wildcard);
   }
+  // Through a memo, asked twice (the second answer may be a kept one): the
+  // same as the plain completion.
+  files::CompletionMemo memo;
+  for (int i = 0; i < 2; ++i) {
+    const files::Completed k = memo.Complete(m, c.name);
+    EXPECT_EQ(k.path, r.path) << i;
+    EXPECT_EQ(k.error, r.error) << i;
+    EXPECT_EQ(k.wildcard, r.wildcard) << i;
+  }
 }
 
 constexpr uint8_t k64 = fail::kBadFileName;
@@ -118,6 +127,29 @@ TEST(PathCompletionDirectory, DeepCurrentDirectoryAndUnreadable) {
   m.unreadable = true;
   EXPECT_EQ(files::Complete(m, "x").error, k68);
   EXPECT_EQ(files::Complete(m, "\\x").path, "C:\\X");
+}
+
+// A kept completion never outlives what it depends on: a drive that has
+// gone is refused, a relative name follows the current directory, and a
+// name that has left the memo is completed afresh.
+TEST(PathCompletionMemo, FollowsTheDriveAndTheCurrentDirectory) {
+  DrivesDos m;
+  files::CompletionMemo memo;
+  EXPECT_EQ(memo.Complete(m, "D:\\in\\a.msg").path, "D:\\IN\\A.MSG");
+  EXPECT_EQ(memo.Complete(m, "d:\\IN\\A.MSG").path, "D:\\IN\\A.MSG");
+  EXPECT_EQ(memo.Complete(m, "a.msg").path, "C:\\SPOOL\\A.MSG");
+  EXPECT_EQ(memo.Complete(m, "D:a.msg").path, "D:\\A.MSG");
+  m.dirs[3] = "OUT";
+  m.dirs[4] = "IN";
+  EXPECT_EQ(memo.Complete(m, "a.msg").path, "C:\\OUT\\A.MSG");
+  EXPECT_EQ(memo.Complete(m, "D:a.msg").path, "D:\\IN\\A.MSG");
+  m.dirs.erase(4);
+  EXPECT_EQ(memo.Complete(m, "D:\\in\\a.msg").error, k68);
+  m.dirs[4] = "";
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "D:\\" + std::string(1, static_cast<char>('a' + i % 6));
+    EXPECT_EQ(memo.Complete(m, name).path, files::Complete(m, name).path) << name;
+  }
 }
 
 TEST(PathCompletionLayer, CompletePathRaisesAtTheCallersPlace) {

@@ -148,6 +148,29 @@ void ExpectTheCopysMark(const std::optional<fail::Raised>& stop, uint16_t outer)
   EXPECT_EQ(fail::LastMark(), outer);
 }
 
+// One run copies file after file: every copy is its own source, byte for
+// byte, whatever the files copied before it held and however long they
+// were (longer or shorter, with or without a last part, empty).
+TEST(BlockCopies, EachCopyIsItsOwnSourceAfterOthers) {
+  const size_t sizes[] = {2 * kBlockSize + 500, 30,  kBlockSize,    0,
+                          kBlockSize - 1,       700, 3 * kBlockSize};
+  Drives tree;
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    tree.Write("c/" + std::to_string(i) + ".MSG", Pattern(sizes[i], static_cast<uint32_t>(i + 7)));
+  }
+  const std::unique_ptr<dos::Dos> machine = tree.Machine();
+  MachineParts parts(*machine);
+  parts.console.OPENCONSOLE();
+  fail::NoStepCheck none;
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    const std::string name = std::to_string(i) + ".MSG";
+    FILECOPY(parts.files, parts.console, *machine, none, "C:\\" + name, "D:\\" + name);
+    EXPECT_TRUE(tree.Read("d/" + name) == Pattern(sizes[i], static_cast<uint32_t>(i + 7)))
+        << name << " of " << sizes[i] << " bytes";
+    EXPECT_FALSE(tree.Exists("c/" + name)) << name;
+  }
+}
+
 TEST_F(BlockCopy, BreakAtAnyStepLeavesTheSourceWholeAndNoCopy) {
   // How many checks a whole copy passes.
   int total = 0;
