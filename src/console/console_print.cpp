@@ -89,8 +89,9 @@ void Console::ItemOnDisplay(const std::string& text, Where where) {
 
 void Console::ItemToStream(const std::string& text) {
   const size_t length = text.size();
-  const size_t room = state_.screen_columns + 1 -
-                      std::min(state_.stream_column, uint8_t(state_.screen_columns + 1));
+  const size_t room =
+      static_cast<size_t>(state_.screen_columns + 1 -
+                          std::min(state_.stream_column, uint8_t(state_.screen_columns + 1)));
   if (length > room && state_.stream_column != 1) {
     StreamWrite("\r\n", 2);
     state_.stream_column = 1;

@@ -36,4 +36,14 @@ Stamp Unpack(uint16_t time, uint16_t date) {
   return s;
 }
 
+bool UnpackValid(uint16_t time, uint16_t date, Stamp& stamp) {
+  const Stamp s = Unpack(time, date);
+  if (s.month < 1 || s.month > 12 || s.day < 1 || s.day > 31 || s.hour > 23 || s.minute > 59 ||
+      s.second > 59) {
+    return false;
+  }
+  stamp = s;
+  return true;
+}
+
 }  // namespace dos

@@ -21,5 +21,9 @@ uint16_t PackDate(int year, int month, int day);
 // Dates before 1980 are given as 1 January 1980 0:00, after 2107 as its end.
 void Pack(const Stamp& stamp, uint16_t& time, uint16_t& date);
 Stamp Unpack(uint16_t time, uint16_t date);
+// The same, false when the words hold no date and time: a month outside 1
+// to 12, day 0, an hour past 23, a minute past 59 or a second past 59. A
+// day past the end of its month is for the host's calendar to refuse.
+bool UnpackValid(uint16_t time, uint16_t date, Stamp& stamp);
 
 }  // namespace dos

@@ -47,7 +47,7 @@ TEST(Banner, OnlyTheCapitalRisesAboveRow3) {
   const auto& rows = BannerRows();
   // The capital's columns: the faces of row 1.
   const size_t capital_end = rows[0].rfind(kFace);
-  for (int r : {0, 1}) {
+  for (size_t r = 0; r < 2; ++r) {
     EXPECT_NE(rows[r].find(kFace), std::string::npos);
     EXPECT_EQ(rows[r].find(kFace, capital_end + 1), std::string::npos) << "row " << r + 1;
   }

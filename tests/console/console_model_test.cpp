@@ -77,8 +77,9 @@ TEST_P(ConsoleItem, LandsAndLeavesTheCursor) {
   rig.console.CLEARVIEWPORT();
   rig.FillRows();
   rig.console.PLACECURSOR(c.row, c.column);
-  if (c.prefix > 0) rig.console.SHOWTEXT(std::string(c.prefix, 'p'));
-  const std::string item = c.length < 0 ? console::NumberText(1) : std::string(c.length, 'x');
+  if (c.prefix > 0) rig.console.SHOWTEXT(std::string(static_cast<size_t>(c.prefix), 'p'));
+  const std::string item =
+      c.length < 0 ? console::NumberText(1) : std::string(static_cast<size_t>(c.length), 'x');
   if (c.length < 0) {
     rig.console.SHOWNUMBER(1);
   } else {

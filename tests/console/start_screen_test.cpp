@@ -25,9 +25,10 @@ TEST(StartScreen, LeavesTheScreenOfTheTable) {
     for (int row = 11; row <= 25; ++row) ASSERT_EQ(rig.At(row, column), (dos::Cell{0x20, 0x07}));
   }
   for (int row = 2; row <= 9; ++row) {
-    const std::string& banner = BannerRows()[row - 2];
+    const std::string& banner = BannerRows()[static_cast<size_t>(row - 2)];
     for (int column = 1; column <= 80; ++column) {
-      EXPECT_EQ(rig.At(row, column), (dos::Cell{uint8_t(banner[column - 1]), 0x0C}));
+      EXPECT_EQ(rig.At(row, column),
+                (dos::Cell{uint8_t(banner[static_cast<size_t>(column - 1)]), 0x0C}));
     }
   }
   const console::ConsoleState& s = rig.console.state();

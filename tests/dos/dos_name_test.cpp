@@ -49,10 +49,10 @@ TEST(DosName, FormComponentTable) {
 }
 
 TEST(DosName, EveryRefusedByteRefuses) {
-  for (unsigned char c : std::string("\"+,:;<=>[]|\x01\x1f")) {
+  for (char c : std::string("\"+,:;<=>[]|\x01\x1f")) {
     std::string out;
-    EXPECT_FALSE(dos::FormComponent(std::string("A") + static_cast<char>(c), out, nullptr))
-        << int(c);
+    EXPECT_FALSE(dos::FormComponent(std::string("A") + c, out, nullptr))
+        << int(static_cast<unsigned char>(c));
   }
   std::string out;
   EXPECT_FALSE(dos::HostNameForm("a*b", out));  // a host name with a wildcard is invisible

@@ -17,15 +17,21 @@ TEST(SettleTest, TheSettingIsReadAsSecondsAndFallsBackWhenUnreadable) {
       {"TARNWICK_SETTLE=0", 0},
       {"TARNWICK_SETTLE=0.5", 500'000'000},
       {"TARNWICK_SETTLE=10", 10'000'000'000},
-      {"TARNWICK_SETTLE=", 2'000'000'000},      // empty
-      {"TARNWICK_SETTLE=2s", 2'000'000'000},    // not a number alone
-      {"TARNWICK_SETTLE=-1", 2'000'000'000},    // negative
-      {"TARNWICK_SETTLE=3601", 2'000'000'000},  // beyond an hour
-      {"OTHER=5", 2'000'000'000},               // unset
+      {"TARNWICK_SETTLE=", 2'000'000'000},          // empty
+      {"TARNWICK_SETTLE=2s", 2'000'000'000},        // not a number alone
+      {"TARNWICK_SETTLE=-1", 2'000'000'000},        // negative
+      {"TARNWICK_SETTLE=3601", 2'000'000'000},      // beyond an hour
+      {"TARNWICK_SETTLE=3600", 3'600'000'000'000},  // an hour, the most
+      {"TARNWICK_SETTLE=nan", 2'000'000'000},       // no number of seconds
+      {"TARNWICK_SETTLE=inf", 2'000'000'000},
+      {"OTHER=5", 2'000'000'000},             // unset
+      {"TARNWICK_SETTLED=5", 2'000'000'000},  // another name
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dos::SettleNanos({c.entry}), c.nanos) << c.entry;
   }
+  // The first setting in the block counts, as the environment's lookup finds it.
+  EXPECT_EQ(dos::SettleNanos({"TARNWICK_SETTLE=1", "TARNWICK_SETTLE=5"}), 1'000'000'000);
 }
 
 TEST(SettleTest, TwentyNamesAreToldThenACount) {

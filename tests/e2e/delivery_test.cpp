@@ -36,7 +36,8 @@ std::vector<Mail> Mails() {
   for (int i = 0; i < kMails; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "%08X.MSG", 0x100 + i);
-    mails.push_back({name, Pattern(sizes[i % std::size(sizes)], static_cast<uint32_t>(i + 1))});
+    mails.push_back({name, Pattern(sizes[static_cast<size_t>(i) % std::size(sizes)],
+                                   static_cast<uint32_t>(i + 1))});
   }
   return mails;
 }

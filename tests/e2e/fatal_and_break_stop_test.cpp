@@ -111,9 +111,9 @@ TEST_F(FatalAndBreakStop, FullDiskDuringACopyReportsLine283AndKeepsTheSourceWhol
 }
 
 TEST_F(FatalAndBreakStop, InterruptDuringManyFilesStopsBetweenStepsWithNothingHalfMoved) {
-  constexpr int kFiles = 150;
+  constexpr uint32_t kFiles = 150;
   std::vector<std::string> names;
-  for (int i = 0; i < kFiles; ++i) {
+  for (uint32_t i = 0; i < kFiles; ++i) {
     char name[16];
     snprintf(name, sizeof name, "%08X.MSG", i);
     names.push_back(name);
@@ -135,8 +135,8 @@ TEST_F(FatalAndBreakStop, InterruptDuringManyFilesStopsBetweenStepsWithNothingHa
   // Each file whole in the source, or whole in the destination, or, when the
   // break came between a copy's publish and its source's delete, whole in
   // both; the next run then delivers it once.
-  int moved = 0;
-  for (int i = 0; i < kFiles; ++i) {
+  uint32_t moved = 0;
+  for (uint32_t i = 0; i < kFiles; ++i) {
     const std::string want = Pattern(40000, i);
     const bool in_source = tree.Exists("s/IN/" + names[i]);
     const bool in_dest = tree.Exists("d/OUT/" + names[i]);
@@ -149,7 +149,7 @@ TEST_F(FatalAndBreakStop, InterruptDuringManyFilesStopsBetweenStepsWithNothingHa
       ++moved;
     }
   }
-  EXPECT_GT(moved, 0);
+  EXPECT_GT(moved, 0u);
   EXPECT_LT(moved, kFiles);
   // Besides the mails, at most the record of a copy published just before
   // the break, which the next run settles.
@@ -216,8 +216,8 @@ TEST_F(FatalAndBreakStop, NoKeyWaitWhenStandardInputIsNotTheConsole) {
 }
 
 TEST_F(FatalAndBreakStop, PauseHoldsTheRunAndBreakAtTheConsoleWaitsForAKey) {
-  constexpr int kFiles = 3000;
-  for (int i = 0; i < kFiles; ++i) {
+  constexpr uint32_t kFiles = 3000;
+  for (uint32_t i = 0; i < kFiles; ++i) {
     char name[16];
     snprintf(name, sizeof name, "%08X.MSG", i);
     tree.Write("s/IN/" + std::string(name),
@@ -262,7 +262,7 @@ TEST_F(FatalAndBreakStop, PauseHoldsTheRunAndBreakAtTheConsoleWaitsForAKey) {
 }
 
 TEST_F(FatalAndBreakStop, ACrashStillGivesTheTerminalBack) {
-  for (int i = 0; i < 3000; ++i) {
+  for (uint32_t i = 0; i < 3000; ++i) {
     char name[16];
     snprintf(name, sizeof name, "%08X.MSG", i);
     tree.Write("s/IN/" + std::string(name),
@@ -301,7 +301,7 @@ TEST_F(FatalAndBreakStop, ACrashStillGivesTheTerminalBack) {
 // meanwhile and the cursor hidden again. The shell runs with job control
 // (set -m), as an interactive one does.
 TEST_F(FatalAndBreakStop, CtrlZStopsBetweenStepsAndFgRedrawsTheScreen) {
-  for (int i = 0; i < 3000; ++i) {
+  for (uint32_t i = 0; i < 3000; ++i) {
     char name[16];
     snprintf(name, sizeof name, "%08X.MSG", i);
     tree.Write("s/IN/" + std::string(name), Pattern(12000, i));
@@ -360,7 +360,7 @@ TEST_F(FatalAndBreakStop, KeysTypedDuringTheRunGoBackToTheShell) {
     GTEST_SKIP() << "this kernel lets only root push keys into a terminal "
                     "(dev.tty.legacy_tiocsti is 0)";
   }
-  for (int i = 0; i < 3000; ++i) {
+  for (uint32_t i = 0; i < 3000; ++i) {
     char name[16];
     snprintf(name, sizeof name, "%08X.MSG", i);
     tree.Write("s/IN/" + std::string(name), Pattern(12000, i));
@@ -383,8 +383,8 @@ TEST_F(FatalAndBreakStop, KeysTypedDuringTheRunGoBackToTheShell) {
 // the run resumed.
 class PrinterEchoTest : public FatalAndBreakStop {
  protected:
-  void Spool(int files) {
-    for (int i = 0; i < files; ++i) {
+  void Spool(uint32_t files) {
+    for (uint32_t i = 0; i < files; ++i) {
       char name[16];
       snprintf(name, sizeof name, "%08X.MSG", i);
       tree.Write("s/IN/" + std::string(name),

@@ -36,7 +36,7 @@ Result RunBinary(const Child& run) {
       if (errno == EINTR) continue;
       break;
     }
-    r.out.append(buf, n);
+    r.out.append(buf, static_cast<size_t>(n));
     if (!told && run.on_output) told = run.on_output(pid, r.out);
   }
   close(out[0]);
@@ -46,7 +46,7 @@ Result RunBinary(const Child& run) {
       if (errno == EINTR) continue;
       break;
     }
-    r.err.append(buf, n);
+    r.err.append(buf, static_cast<size_t>(n));
   }
   close(err[0]);
   const tw_test::ChildEnd end = tw_test::WaitChild(pid);

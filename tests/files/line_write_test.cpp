@@ -44,7 +44,7 @@ TEST_F(FilesTest, WriteLineSplitsAcrossTheBufferWithoutSplittingTheLine) {
   files_->OPENAPPEND("A.LOG", 3);
   std::string expected;
   for (int i = 0; i < 100; ++i) {
-    const std::string line(i % 37, static_cast<char>('a' + i % 26));
+    const std::string line(static_cast<size_t>(i % 37), static_cast<char>('a' + i % 26));
     files_->WRITELINE(3, line);
     expected += line + "\r\n";
   }

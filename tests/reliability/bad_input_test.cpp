@@ -224,7 +224,8 @@ TEST_F(BadInput, ListFileThatCannotBeRead) {
              "#!/bin/sh\nprintf '0000000A.MSG\\r\\n' > BROSKETT.DAT\nchmod 0 BROSKETT.DAT\n", kBase,
              0);
   chmod(tree.Path("c/lister").c_str(), 0755);
-  if (uid >= 0) lchown(tree.Path("c/lister").c_str(), uid, uid);
+  if (uid >= 0)
+    lchown(tree.Path("c/lister").c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(uid));
   for (const WayCase& w : kWays) {
     SCOPED_TRACE(w.dos);
     const Outcome o = Run({"C:\\IN", w.dos}, {"COMSPEC=C:\\LISTER"}, uid);

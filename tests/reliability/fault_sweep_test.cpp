@@ -157,7 +157,8 @@ TEST_P(FaultSweep, EveryCallFailingLosesNothing) {
   EXPECT_TRUE(failures.empty()) << failures.size() << " problems:\n"
                                 << Join(std::vector<std::string>(
                                        failures.begin(),
-                                       failures.begin() + std::min<size_t>(failures.size(), 400)));
+                                       failures.begin() +
+                                           std::min<std::ptrdiff_t>(std::ssize(failures), 400)));
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::ostringstream summary;

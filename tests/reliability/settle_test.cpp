@@ -220,8 +220,8 @@ TEST(Settle, AProducerStormOverAnotherUsersFilesDeliversEveryMailWholeOnce) {
         std::string bytes;
         for (int line = 0; line < kLines; ++line) {
           bytes += "mail " + std::to_string(p) + "-" + std::to_string(m) + " line " +
-                   std::to_string(line) + " " + tw_test::Pattern(40, p * 1000 + m * 10 + line) +
-                   "\n";
+                   std::to_string(line) + " " +
+                   tw_test::Pattern(40, static_cast<uint32_t>(p * 1000 + m * 10 + line)) + "\n";
         }
         mails.emplace(name, bytes);
       }
@@ -256,7 +256,7 @@ TEST(Settle, AProducerStormOverAnotherUsersFilesDeliversEveryMailWholeOnce) {
                 fault(std::string(name) + " was taken before line " + std::to_string(line));
               }
             }
-            if (::write(fd, bytes.data() + line * line_size, line_size) !=
+            if (::write(fd, bytes.data() + static_cast<size_t>(line) * line_size, line_size) !=
                 static_cast<ssize_t>(line_size)) {
               fault(std::string("cannot write ") + name);
             }

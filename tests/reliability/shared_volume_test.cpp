@@ -140,7 +140,7 @@ TEST_F(SharedVolume, AFolderHeldThroughOneClientIsRefusedThroughTheOther) {
   const Case cases[] = {{"TheSameFolders", "G:\\IN"}, {"OnlyTheDestination", "G:\\IN2"}};
   for (const Case& c : cases) {
     Fresh();
-    for (int n = 1; n <= 30; ++n) Mail("in", n, 100 + n, n);
+    for (int n = 1; n <= 30; ++n) Mail("in", n, static_cast<size_t>(100 + n), n);
     const std::string other = On(1, "in2/" + MailName(99));
     tw_test::WriteFile(other, "a mail of the other source\n");
 
@@ -159,7 +159,7 @@ TEST_F(SharedVolume, AFolderHeldThroughOneClientIsRefusedThroughTheOther) {
     EXPECT_EQ(second.exit_status, 255) << c.name << "\n" << second.out;
     EXPECT_NE(second.out.find(kBusy), std::string::npos) << c.name << "\n" << second.out;
     size_t left = 0;
-    for (const std::string& name : tree_.List(Rel(2, "in"))) left += Hidden(name) ? 0 : 1;
+    for (const std::string& name : tree_.List(Rel(2, "in"))) left += Hidden(name) ? 0u : 1u;
     EXPECT_EQ(left, 30u) << c.name << ": the second run moved some";
     EXPECT_EQ(tw_test::ReadFile(other), "a mail of the other source\n") << c.name;
 
@@ -178,7 +178,7 @@ TEST_F(SharedVolume, AFolderHeldThroughOneClientIsRefusedThroughTheOther) {
 // a run in another PID namespace takes it away and delivers everything.
 TEST_F(SharedVolume, ARunInAnotherPidNamespaceSparesALiveBodyAndSweepsADeadOne) {
   Fresh();
-  for (int n = 1; n <= 8; ++n) Mail("in", n, 6'000'000 + n, n);
+  for (int n = 1; n <= 8; ++n) Mail("in", n, static_cast<size_t>(6'000'000 + n), n);
   const int first = tree_.Start(Through(1, {"G:\\IN", "H:\\OUT"}, "0"), ".first");
   const auto body_seen = [&] {
     for (const std::string& name : tree_.List(Rel(2, "out"))) {
@@ -207,7 +207,7 @@ TEST_F(SharedVolume, ARunInAnotherPidNamespaceSparesALiveBodyAndSweepsADeadOne) 
   // in use.
   Fresh();
   Mail("in", 11, 40'000'000, 1);
-  for (int n = 12; n <= 14; ++n) Mail("in", n, 1000 + n, n);
+  for (int n = 12; n <= 14; ++n) Mail("in", n, static_cast<size_t>(1000 + n), n);
   const int killed = tree_.Start(Through(1, {"G:\\IN", "H:\\OUT"}, "0"), ".killed");
   const bool copying = tw_test::WaitUntil(body_seen, 20, 0.01);
   ::kill(killed, SIGKILL);

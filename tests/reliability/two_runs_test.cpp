@@ -86,7 +86,7 @@ TEST_F(TwoRuns, AtOnceOnOneSpoolLoseNothing) {
       for (int i = 0; i < 30; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "%08X.MSG", 0x100 + i);
-        Mail("c/in", name, i % 5 == 0 ? 30000 : 10 + i);
+        Mail("c/in", name, i % 5 == 0 ? 30000 : static_cast<size_t>(10 + i));
       }
       const Launch l = Run("C:\\IN", w.dos, "c/work");
       const int a = tree.Start(l, ".a");
@@ -114,8 +114,8 @@ TEST_F(TwoRuns, FromTwoSourcesIntoOneDestinationLoseNothing) {
       for (int i = 0; i < 30; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "%08X.MSG", 0x100 + i);
-        Mail("c/in", name, i % 5 == 0 ? 30000 : 10 + i);
-        Mail("c/in2", name, i % 5 == 1 ? 30000 : 20 + i);
+        Mail("c/in", name, i % 5 == 0 ? 30000 : static_cast<size_t>(10 + i));
+        Mail("c/in2", name, i % 5 == 1 ? 30000 : static_cast<size_t>(20 + i));
       }
       const int a = tree.Start(Run("C:\\IN", w.dos, "c/work"), ".a");
       const int b = tree.Start(Run("C:\\IN2", w.dos, "c/work2"), ".b");

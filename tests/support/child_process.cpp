@@ -31,7 +31,9 @@ pid_t StartChild(const ChildSpec& child) {
   if (in < 0 || dup2(in, 0) < 0) _exit(125);
   if (child.stdout_fd >= 0 && dup2(child.stdout_fd, 1) < 0) _exit(125);
   if (child.stderr_fd >= 0 && dup2(child.stderr_fd, 2) < 0) _exit(125);
-  if (child.uid >= 0 && (setgid(child.uid) != 0 || setuid(child.uid) != 0)) _exit(124);
+  if (child.uid >= 0 &&
+      (setgid(static_cast<gid_t>(child.uid)) != 0 || setuid(static_cast<uid_t>(child.uid)) != 0))
+    _exit(124);
   if (!child.cwd.empty() && chdir(child.cwd.c_str()) != 0) _exit(126);
   if (child.fsize_limit >= 0) {
     signal(SIGXFSZ, SIG_IGN);

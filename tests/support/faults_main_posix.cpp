@@ -78,7 +78,7 @@ int main(int argc, char** argv, char** envp) {
   int status = 0;
   {
     dos::host::HostMachine host(argc, argv, envp);
-    dos::FaultEntry faults(host.dos(), &dos::host::KillProcess);
+    dos::FaultEntry faults(host.dos(), &dos::KillProcess);
     if (!faults.ok()) return 2;
     BeforeCall before(faults.machine());
     status = run::Main(host.machine(before));

@@ -47,7 +47,7 @@ bool AskTerminalCursor(int in, int out, int timeout_ms, int& row, int& column) {
   if (tcgetattr(in, &saved) != 0) return false;
   // The answer comes as input: it must be neither echoed nor held for a line.
   termios quiet = saved;
-  quiet.c_lflag &= ~(ICANON | ECHO);
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
   if (tcsetattr(in, TCSANOW, &quiet) != 0) return false;

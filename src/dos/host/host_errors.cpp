@@ -3,60 +3,48 @@
 #include <cerrno>
 
 namespace dos::host {
-namespace {
-
-MappedError Plain(uint16_t code) { return {Status::Fail(code), code, false}; }
-
-// DOS reports the extended error of a critical error as 19 + its code.
-MappedError Crit(uint8_t cc) {
-  return {Status::Critical(cc, DeviceKind::kDisk), static_cast<uint16_t>(19 + cc), false};
-}
-
-}  // namespace
 
 MappedError MapErrno(int err) {
   switch (err) {
     case 0:
-      return {Status::Ok(), 0, false};
+      return MappedError::Ok();
     case ENOENT:
-      return Plain(kFileNotFound);
+      return MappedError::Plain(kFileNotFound);
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return Plain(kPathNotFound);
+      return MappedError::Plain(kPathNotFound);
     case EMFILE:
     case ENFILE:
-      return Plain(kTooManyOpenFiles);
+      return MappedError::Plain(kTooManyOpenFiles);
     case EACCES:
     case EPERM:
     case EEXIST:
     case EISDIR:
     case ENOTEMPTY:
-      return Plain(kAccessDenied);
+      return MappedError::Plain(kAccessDenied);
     case EBUSY:
     case ETXTBSY:
-      return {Status::Fail(kAccessDenied), kExtSharingViolation, false};
+      return MappedError::Plain(kAccessDenied, kExtSharingViolation);
     case EXDEV:
-      return Plain(kNotSameDevice);
+      return MappedError::Plain(kNotSameDevice);
     case EBADF:
-      return Plain(kInvalidHandle);
+      return MappedError::Plain(kInvalidHandle);
     case ENOMEM:
-      return Plain(kOutOfMemory);
+      return MappedError::Plain(kOutOfMemory);
     case EROFS:
-      return Crit(kCritWriteProtect);
+      return MappedError::Critical(kCritWriteProtect);
     case EIO:
-      return Crit(kCritGeneralFailure);
+      return MappedError::Critical(kCritGeneralFailure);
     case ENXIO:
     case ENODEV:
-      return Crit(kCritUnknownUnit);
+      return MappedError::Critical(kCritUnknownUnit);
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      // Outside a write: no room for the entry, as DOS says of a full
-      // directory (code 5, extended error 82).
-      return {Status::Fail(kAccessDenied), kExtCannotMake, true};
+      return MappedError::Full();
     default:
-      return Plain(kInvalidFunction);
+      return MappedError::Plain(kInvalidFunction);
   }
 }
 

@@ -54,9 +54,9 @@ void HostKeyboard::Close() { RemoveBreakSignals(); }
 
 void HostKeyboard::TakeInput() {
   struct termios modes = g_start_modes;
-  modes.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   modes.c_lflag |= ISIG;
-  modes.c_iflag &= ~(IXON | IXOFF);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   tcsetattr(fd_, TCSANOW, &modes);

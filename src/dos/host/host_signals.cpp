@@ -150,7 +150,7 @@ void InstallCrashHandlers() {
     struct sigaction sa {};
     sa.sa_handler = OnFatalSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
+    sa.sa_flags = static_cast<int>(SA_ONSTACK | SA_RESETHAND | SA_NODEFER);
     sigaction(sig, &sa, nullptr);
   }
   std::set_terminate(OnTerminate);

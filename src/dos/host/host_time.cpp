@@ -28,10 +28,8 @@ void PackHostTime(const timespec& t, uint16_t& time, uint16_t& date) {
 }
 
 bool UnpackHostTime(uint16_t time, uint16_t date, timespec& t) {
-  Stamp s = Unpack(time, date);
-  if (s.month < 1 || s.month > 12 || s.day < 1 || s.day > 31 || s.hour > 23 || s.minute > 59 ||
-      s.second > 59)
-    return false;
+  Stamp s;
+  if (!UnpackValid(time, date, s)) return false;
   struct tm tm {};
   tm.tm_year = s.year - 1900;
   tm.tm_mon = s.month - 1;

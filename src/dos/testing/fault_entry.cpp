@@ -1,10 +1,18 @@
 #include "dos/testing/fault_entry.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace dos {
+
+void KillProcess() {
+#ifdef SIGKILL
+  std::raise(SIGKILL);
+#endif
+  std::_Exit(137);
+}
 
 FaultEntry::FaultEntry(Dos& inner, FaultyDos::KillFunction kill) : machine_(inner) {
   machine_.set_kill(kill);

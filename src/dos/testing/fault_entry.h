@@ -11,6 +11,10 @@
 
 namespace dos {
 
+// Ends the process at once, with no clean-up at all, as a power cut would:
+// by SIGKILL where the host has it, else by the quickest exit there is.
+[[noreturn]] void KillProcess();
+
 class FaultEntry {
  public:
   // `kill` ends the process at once, as a power cut would (the host's

@@ -3,32 +3,22 @@
 #include <windows.h>
 
 namespace dos::win {
-namespace {
-
-MappedError Plain(uint16_t code) { return {Status::Fail(code), code, false, false}; }
-
-// DOS reports the extended error of a critical error as 19 + its code.
-MappedError Crit(uint8_t cc) {
-  return {Status::Critical(cc, DeviceKind::kDisk), static_cast<uint16_t>(19 + cc), false, false};
-}
-
-}  // namespace
 
 MappedError MapWin32(unsigned long error) {
   switch (error) {
     case ERROR_SUCCESS:
-      return {Status::Ok(), 0, false, false};
+      return MappedError::Ok();
     case ERROR_FILE_NOT_FOUND:
-      return Plain(kFileNotFound);
+      return MappedError::Plain(kFileNotFound);
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_DIRECTORY:
     case ERROR_CANT_RESOLVE_FILENAME:
-      return Plain(kPathNotFound);
+      return MappedError::Plain(kPathNotFound);
     case ERROR_TOO_MANY_OPEN_FILES:
-      return Plain(kTooManyOpenFiles);
+      return MappedError::Plain(kTooManyOpenFiles);
     case ERROR_ACCESS_DENIED:
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
@@ -36,48 +26,46 @@ MappedError MapWin32(unsigned long error) {
     case ERROR_CANNOT_MAKE:
     case ERROR_PRIVILEGE_NOT_HELD:
     case ERROR_DELETE_PENDING:
-      return Plain(kAccessDenied);
+      return MappedError::Plain(kAccessDenied);
     case ERROR_SHARING_VIOLATION:
-      return {Status::Fail(kAccessDenied), kExtSharingViolation, false, true};
+      return MappedError::Held(kExtSharingViolation);
     case ERROR_LOCK_VIOLATION:
-      return {Status::Fail(kAccessDenied), kExtLockViolation, false, true};
+      return MappedError::Held(kExtLockViolation);
     case ERROR_NOT_SAME_DEVICE:
-      return Plain(kNotSameDevice);
+      return MappedError::Plain(kNotSameDevice);
     case ERROR_INVALID_HANDLE:
-      return Plain(kInvalidHandle);
+      return MappedError::Plain(kInvalidHandle);
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
-      return Plain(kOutOfMemory);
+      return MappedError::Plain(kOutOfMemory);
     case ERROR_INVALID_DRIVE:
-      return Plain(kInvalidDrive);
+      return MappedError::Plain(kInvalidDrive);
     case ERROR_WRITE_PROTECT:
-      return Crit(kCritWriteProtect);
+      return MappedError::Critical(kCritWriteProtect);
     case ERROR_NOT_READY:
-      return Crit(kCritNotReady);
+      return MappedError::Critical(kCritNotReady);
     case ERROR_BAD_UNIT:
     case ERROR_DEV_NOT_EXIST:
-      return Crit(kCritUnknownUnit);
+      return MappedError::Critical(kCritUnknownUnit);
     case ERROR_CRC:
-      return Crit(kCritDataError);
+      return MappedError::Critical(kCritDataError);
     case ERROR_SEEK:
-      return Crit(kCritSeekError);
+      return MappedError::Critical(kCritSeekError);
     case ERROR_SECTOR_NOT_FOUND:
-      return Crit(kCritSectorNotFound);
+      return MappedError::Critical(kCritSectorNotFound);
     case ERROR_WRITE_FAULT:
-      return Crit(kCritWriteFault);
+      return MappedError::Critical(kCritWriteFault);
     case ERROR_READ_FAULT:
-      return Crit(kCritReadFault);
+      return MappedError::Critical(kCritReadFault);
     case ERROR_GEN_FAILURE:
     case ERROR_IO_DEVICE:
-      return Crit(kCritGeneralFailure);
+      return MappedError::Critical(kCritGeneralFailure);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_FILE_TOO_LARGE:
-      // Outside a write: no room for the entry, as DOS says of a full
-      // directory (code 5, extended error 82).
-      return {Status::Fail(kAccessDenied), kExtCannotMake, true, false};
+      return MappedError::Full();
     default:
-      return Plain(kInvalidFunction);
+      return MappedError::Plain(kInvalidFunction);
   }
 }
 

@@ -83,8 +83,8 @@ void WinKeyboard::Key(WORD virtual_key, wchar_t character, DWORD control_keys) {
 
 void WinKeyboard::TakeInput() {
   // Keys one at a time, no echo, Ctrl+C a key rather than a signal.
-  SetConsoleMode(input_,
-                 start_mode_ & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT));
+  SetConsoleMode(input_, start_mode_ & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                           ENABLE_PROCESSED_INPUT));
 }
 
 void WinKeyboard::GiveBackInput() { SetConsoleMode(input_, start_mode_); }

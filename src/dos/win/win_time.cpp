@@ -40,11 +40,8 @@ void PackTicks(Ticks ticks, uint16_t& time, uint16_t& date) {
 }
 
 bool UnpackTicks(uint16_t time, uint16_t date, Ticks& ticks) {
-  const Stamp s = Unpack(time, date);
-  if (s.month < 1 || s.month > 12 || s.day < 1 || s.day > 31 || s.hour > 23 || s.minute > 59 ||
-      s.second > 59) {
-    return false;
-  }
+  Stamp s;
+  if (!UnpackValid(time, date, s)) return false;
   SYSTEMTIME local{};
   local.wYear = static_cast<WORD>(s.year);
   local.wMonth = static_cast<WORD>(s.month);

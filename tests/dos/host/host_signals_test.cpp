@@ -48,7 +48,8 @@ TEST_P(CrashPathTest, RestoresThenDiesOfTheSignal) {
   close(marker[1]);
   std::string got;
   char buf[8];
-  for (ssize_t n; (n = read(marker[0], buf, sizeof buf)) > 0;) got.append(buf, n);
+  for (ssize_t n; (n = read(marker[0], buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<size_t>(n));
   close(marker[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -131,7 +131,7 @@ TEST(Terminal, RunScreenUnderTmux) {
   ASSERT_GE(rows.size(), 17u);
   // Row 1 blank; the banner on rows 2 to 9 in light red on black.
   EXPECT_EQ(TrimRight(RowText(rows[0])), "");
-  for (int r = 0; r < 8; ++r) {
+  for (size_t r = 0; r < 8; ++r) {
     EXPECT_EQ(TrimRight(RowText(rows[1 + r])), TrimRight(Utf8(console::BannerRows()[r])))
         << "banner row " << r + 1;
   }

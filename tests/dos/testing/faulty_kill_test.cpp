@@ -1,9 +1,11 @@
 // The kill fault of the fault-injecting machine: the process ends before
 // the chosen call is made, with no clean-up.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 
+#include "dos/testing/fault_entry.h"
 #include "dos/testing/faulty_dos.h"
 #include "dos/testing/null_dos.h"
 
@@ -25,6 +27,12 @@ TEST(FaultyKill, EndsTheProcessBeforeTheChosenCall) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(7), "");
+}
+
+// The kill sweep tells a kill from a stop by the signal: an exit, however
+// quick, would pass for the program's own end.
+TEST(FaultyKill, TheEntrysKillIsSigkill) {
+  EXPECT_EXIT(dos::KillProcess(), ::testing::KilledBySignal(SIGKILL), "");
 }
 
 TEST(FaultyKill, IsReadFromTextForAnyKindAndTakesNoArgument) {
