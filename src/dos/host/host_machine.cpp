@@ -39,11 +39,6 @@ PlainCharset CharsetFromEnvironment() {
 
 }  // namespace
 
-void KillProcess() {
-  std::raise(SIGKILL);
-  std::_Exit(137);
-}
-
 HostMachine::HostMachine(int argc, char** argv, char** envp)
     : dos_(HostConfig::FromProcess(argc, argv, envp)),
       display_(HostDisplay::ForStdout()),

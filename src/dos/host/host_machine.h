@@ -26,9 +26,6 @@ namespace dos::host {
 // instead of ending the process.
 void SetUpProcess();
 
-// Ends the process at once, with no clean-up at all, as a power cut would.
-[[noreturn]] void KillProcess();
-
 class HostMachine {
  public:
   HostMachine(int argc, char** argv, char** envp);

@@ -16,8 +16,6 @@
 
 #include <dirent.h>
 #include <cerrno>
-#include <map>
-#include <sstream>
 #include <string>
 
 #include "dos/hidden_name.h"
@@ -25,6 +23,7 @@
 #include "dos/host/host_dos.h"
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_time.h"
+#include "dos/pending_record.h"
 
 namespace dos::host {
 namespace {
@@ -36,15 +35,10 @@ int FlushEntries(int fd) {
   return errno;
 }
 
-// The fields of a record, "key value" a line.
-std::map<std::string, std::string> Fields(const std::string& text) {
-  std::map<std::string, std::string> fields;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    const size_t blank = line.find(' ');
-    if (blank != std::string::npos) fields[line.substr(0, blank)] = line.substr(blank + 1);
-  }
-  return fields;
+// A file's identity, length and times as a record keeps them.
+FileIdentity IdentityOfStat(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+          static_cast<uint64_t>(st.st_size), Nanos(st.st_mtim), Nanos(st.st_ctim)};
 }
 
 bool ReadAll(int fd, std::string& text) {
@@ -88,18 +82,15 @@ Status HostDos::WritePending(NewFile& file, const HostFile& source) {
   const Body& body = bodies[static_cast<int>(file.body)];
   struct stat st;
   if (Calls().fstat(source.fd, &st) != 0) return FailErrno(errno);
-  std::ostringstream text;
-  text << "body " << body.hidden << "\n"
-       << "name " << file.name << "\n"
-       << "source " << JoinHost(source.folder->path, source.name) << "\n"
-       << "dev " << st.st_dev << "\n"
-       << "ino " << st.st_ino << "\n"
-       << "size " << st.st_size << "\n"
-       << "modified " << Nanos(st.st_mtim) << "\n"
-       << "changed " << Nanos(st.st_ctim) << "\n";
+  PendingRecord record;
+  record.body = body.hidden;
+  record.name = file.name;
+  record.source = JoinHost(source.folder->path, source.name);
+  record.source_identity = IdentityOfStat(st);
   struct stat copy;
   if (Calls().fstat(body.fd, &copy) != 0) return FailErrno(errno);
-  text << "copy " << copy.st_dev << " " << copy.st_ino << "\n";
+  record.copy_device = static_cast<uint64_t>(copy.st_dev);
+  record.copy_inode = static_cast<uint64_t>(copy.st_ino);
   HeldFolder& folder = *body.folder;
   const std::string name = PendingName(run, ++hidden_count);
   const int fd = OpenAt(folder.fd, name.c_str(),
@@ -108,7 +99,7 @@ Status HostDos::WritePending(NewFile& file, const HostFile& source) {
   // Locked for the run's life: a run of another host or PID namespace
   // leaves a live record alone.
   LockBody(fd);
-  if (!WriteAll(fd, text.str()) || Calls().fsync(fd) != 0) {
+  if (!WriteAll(fd, EncodePendingRecord(record)) || Calls().fsync(fd) != 0) {
     const int err = errno ? errno : EIO;
     Calls().unlinkat(folder.fd, name.c_str(), 0);
     ::close(fd);
@@ -161,8 +152,8 @@ void HostDos::SettlePending(HeldFolder& folder) {
       ::close(record);
       continue;
     }
-    auto fields = Fields(text);
-    const std::string& body = fields["body"];
+    const PendingRecord written = ParsePendingRecord(text);
+    const std::string& body = written.body;
     struct stat st;
     bool settled = true;
     bool published = false;
@@ -174,7 +165,7 @@ void HostDos::SettlePending(HeldFolder& folder) {
       // either way. A consumer that deleted the mail at once leaves nothing
       // to tell by: that one the next pass delivers again.
       struct stat mail;
-      const std::string& named = fields["name"];
+      const std::string& named = written.name;
       published = st.st_nlink > 1 ||
                   (!named.empty() &&
                    Calls().fstatat(folder.fd, named.c_str(), &mail, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -189,20 +180,15 @@ void HostDos::SettlePending(HeldFolder& folder) {
       // Published: if the source is still the file copied, this run takes
       // the record over and its copy sees the earlier delivery, so that the
       // source goes as a move (logged and shown), never copied twice.
-      const std::string& source = fields["source"];
+      const std::string& source = written.source;
       if (!source.empty() &&
           Calls().fstatat(AT_FDCWD, source.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-          std::to_string(st.st_dev) == fields["dev"] &&
-          std::to_string(st.st_ino) == fields["ino"] &&
-          std::to_string(st.st_size) == fields["size"] &&
-          std::to_string(Nanos(st.st_mtim)) == fields["modified"] &&
-          std::to_string(Nanos(st.st_ctim)) == fields["changed"]) {
+          written.source_identity && IdentityOfStat(st) == *written.source_identity) {
         Pending taken = PendingOf(record, folder, name, st);
-        taken.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                          static_cast<uint64_t>(st.st_size), Nanos(st.st_mtim), Nanos(st.st_ctim)};
+        taken.identity = *written.source_identity;
         taken.delivered = true;
-        std::istringstream copy(fields["copy"]);
-        copy >> taken.copy_dev >> taken.copy_ino;
+        taken.copy_dev = written.copy_device;
+        taken.copy_ino = written.copy_inode;
         pending.push_back(taken);
         continue;  // the record stays, held by this run, until the source goes
       }
@@ -221,9 +207,7 @@ Status HostDos::delivered_before(const std::string& path, bool& delivered) {
   if (place.host_name.empty() || place.wildcard || !S_ISREG(place.entry.st_mode)) {
     return Status::Ok();
   }
-  const struct stat& st = place.entry;
-  const FileIdentity now{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                         static_cast<uint64_t>(st.st_size), Nanos(st.st_mtim), Nanos(st.st_ctim)};
+  const FileIdentity now = IdentityOfStat(place.entry);
   for (const Pending& record : machine.pending) {
     if (record.delivered && record.identity == now) delivered = true;
   }
