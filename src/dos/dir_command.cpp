@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dos/dos_name.h"
+#include "dos/path_walk.h"
 
 namespace dos {
 namespace {
@@ -146,17 +147,7 @@ bool CompleteDirName(std::string_view name, char current_drive, std::string_view
     name.remove_prefix(1);
   }
 
-  std::vector<std::string_view> given;
-  {
-    size_t i = 0;
-    while (true) {
-      size_t j = i;
-      while (j < name.size() && !is_sep(name[j])) ++j;
-      given.push_back(name.substr(i, j - i));
-      if (j >= name.size()) break;
-      i = j + 1;
-    }
-  }
+  std::vector<std::string_view> given = PathComponents(name);
   std::string_view last = given.back();
   given.pop_back();
   for (std::string_view comp : given) {

@@ -178,6 +178,8 @@ class DriveDos : public Dos, public FailureRecord::Paths {
  private:
   Host& host() { return static_cast<Host&>(*this); }
   Status Create(const std::string& path, uint8_t attribute, bool only_new, Handle& handle);
+  // A new handle on a host file the host has just opened at the place.
+  Handle AddOpened(File open, const Place& place, uint8_t access, const std::string& path);
   // A new handle on a made file (which counts it).
   Handle OpenMade(NewFile& made, const Place& place, uint8_t access, const std::string& path);
   bool NextMatch(Search& search, FindArea& area, const Place* first = nullptr);

@@ -119,6 +119,17 @@ Handle DriveDos<Host, Types>::OpenMade(NewFile& file, const Place& place, uint8_
   return files.Add(std::move(open));
 }
 
+template <class Host, class Types>
+Handle DriveDos<Host, Types>::AddOpened(File open, const Place& place, uint8_t access,
+                                        const std::string& path) {
+  open.folder = place.folder;
+  open.name = place.host_name;
+  open.access = access;
+  open.drive = place.drive;
+  open.dos_path = path;
+  return files.Add(std::move(open));
+}
+
 // ---- Drives and folders ----
 
 template <class Host, class Types>
@@ -210,12 +221,7 @@ Status DriveDos<Host, Types>::Create(const std::string& path, uint8_t attribute,
     // A name gone meanwhile is made anew.
     if (!gone) {
       if (!cut.ok()) return cut;
-      open.folder = place.folder;
-      open.name = place.host_name;
-      open.access = kReadWrite;
-      open.drive = place.drive;
-      open.dos_path = path;
-      handle = files.Add(std::move(open));
+      handle = AddOpened(std::move(open), place, kReadWrite, path);
       return Status::Ok();
     }
   }
@@ -249,12 +255,7 @@ Status DriveDos<Host, Types>::open(const std::string& path, uint8_t access, Hand
   }
   File open;
   if (const Status opened = host().OpenExisting(place, access, open); !opened.ok()) return opened;
-  open.folder = place.folder;
-  open.name = place.host_name;
-  open.access = access;
-  open.drive = place.drive;
-  open.dos_path = path;
-  handle = files.Add(std::move(open));
+  handle = AddOpened(std::move(open), place, access, path);
   return Status::Ok();
 }
 
