@@ -517,7 +517,7 @@ Status DriveDos<Host, Types>::find_first(const std::string& filespec, uint8_t at
 template <class Host, class Types>
 Status DriveDos<Host, Types>::find_next(FindArea& area) {
   Search* search = searches.Find(area.search);
-  Begin("look further for", search ? search->spec : std::string());
+  Begin("look further for", search ? search->path : std::string());
   if (!search) return Fail(kNoMoreFiles);
   if (!NextMatch(*search, area)) {
     searches.Erase(area.search);

@@ -95,7 +95,7 @@ class Searches {
  public:
   struct Search {
     Folder folder{};
-    std::string spec;  // the path the search was asked for, for the record of a failure
+    std::string path;  // the path the search was asked for, for the record of a failure
     std::string pattern;
     std::string last;  // DOS form of the last entry returned
     uint8_t attribute = 0;
