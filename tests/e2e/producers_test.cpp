@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,6 +41,21 @@ bool WriteAllAt(int fd, const std::string& bytes, off_t at) {
   return true;
 }
 
+// Opens the source for writing as a producer would. An open whose name was
+// looked up just before the program's delete completes on a file no name
+// holds any more (the lease it breaks is broken only then): the source was
+// gone already, so the producer came too late, and -1 says so.
+int OpenSource(const std::string& source, int flags) {
+  const int fd = ::open(source.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // What a producer does to the source at its moment, and what the source's
 // name holds once it has done it. Each returns false when it could not act
 // (the source was gone already: the program won).
@@ -54,7 +70,7 @@ const std::string kTail = Pattern(5000, 99);
 const Producer kProducers[] = {
     {"Appends",
      [](const std::string& source, const std::string&) {
-       const int fd = ::open(source.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+       const int fd = OpenSource(source, O_WRONLY | O_APPEND);
        if (fd < 0) return false;
        const bool ok =
            ::write(fd, kTail.data(), kTail.size()) == static_cast<ssize_t>(kTail.size());
@@ -64,7 +80,7 @@ const Producer kProducers[] = {
      [](const std::string& original) { return original + kTail; }},
     {"RewritesInPlace",
      [](const std::string& source, const std::string&) {
-       const int fd = ::open(source.c_str(), O_WRONLY | O_CLOEXEC);
+       const int fd = OpenSource(source, O_WRONLY);
        if (fd < 0) return false;
        const bool ok = WriteAllAt(fd, Pattern(kBigSize, 77), 0);
        ::close(fd);
@@ -79,7 +95,7 @@ const Producer kProducers[] = {
      [](const std::string&) { return Pattern(kBigSize / 2, 55); }},
     {"CutsShort",
      [](const std::string& source, const std::string&) {
-       const int fd = ::open(source.c_str(), O_WRONLY | O_CLOEXEC);
+       const int fd = OpenSource(source, O_WRONLY);
        if (fd < 0) return false;
        const bool ok = ::ftruncate(fd, static_cast<off_t>(kBigSize / 3)) == 0;
        ::close(fd);
