@@ -4,14 +4,20 @@
    destination folder, keep its date, flush the body, give it its name with
    linkat (which never replaces a file), flush the folder, and only then
    delete the source. A failure at any step leaves the source in place.
-     usage: floor_copy SRC_DIR DST_DIR [BLOCK]
+     usage: floor_copy SRC_DIR DST_DIR [BLOCK [record]]
    BLOCK is the size of each read and write (65536; 11766 for the blocks of
-   the DOS program). Ends with status 1 at the first file that fails. */
+   the DOS program). "record" adds the least a copy needs to be delivered
+   exactly once whatever instant it is killed: before the publish, a record
+   tying the copy to its source (an empty file whose name holds the source's
+   device and inode) made durable with the folder; after the source's delete,
+   its folder flushed, then the record removed. Ends with status 1 at the
+   first file that fails. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,11 +43,16 @@ static int write_all(int fd, const char* buf, size_t size) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    fprintf(stderr, "usage: %s SRC_DIR DST_DIR [BLOCK]\n", argv[0]);
+  if (argc < 3 || argc > 5) {
+    fprintf(stderr, "usage: %s SRC_DIR DST_DIR [BLOCK [record]]\n", argv[0]);
     return 2;
   }
-  const size_t block = argc == 4 ? strtoul(argv[3], NULL, 10) : 65536;
+  if (argc == 5 && strcmp(argv[4], "record") != 0) {
+    fprintf(stderr, "usage: %s SRC_DIR DST_DIR [BLOCK [record]]\n", argv[0]);
+    return 2;
+  }
+  const size_t block = argc >= 4 ? strtoul(argv[3], NULL, 10) : 65536;
+  const int record = argc == 5;
   char* buf = malloc(block ? block : 1);
   const int src = open(argv[1], O_RDONLY | O_DIRECTORY);
   const int dst = open(argv[2], O_RDONLY | O_DIRECTORY);
@@ -72,11 +83,24 @@ int main(int argc, char** argv) {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (futimens(out, times) != 0) return fail(name, "futimens");
     if (fsync(out) != 0) return fail(name, "fsync");
+    char mark[96];
+    if (record) {
+      snprintf(mark, sizeof mark, ".rec.%llx.%llx", (unsigned long long)st.st_dev,
+               (unsigned long long)st.st_ino);
+      const int m = openat(dst, mark, O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (m < 0) return fail(name, "record");
+      close(m);
+      if (fsync(dst) != 0) return fail(name, "fsync record");
+    }
     char proc[64];
     snprintf(proc, sizeof proc, "/proc/self/fd/%d", out);
     if (linkat(AT_FDCWD, proc, dst, name, AT_SYMLINK_FOLLOW) != 0) return fail(name, "linkat");
     if (fsync(dst) != 0) return fail(name, "fsync folder");
     if (unlinkat(src, name, 0) != 0) return fail(name, "unlink");
+    if (record) {
+      if (fsync(src) != 0) return fail(name, "fsync source folder");
+      if (unlinkat(dst, mark, 0) != 0) return fail(name, "remove record");
+    }
     close(out);
     close(in);
   }

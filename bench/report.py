@@ -29,6 +29,7 @@ TOOL_NAMES = {
     "tarnwick": "tarnwick",
     "mv-n-t": "one `mv -n -t`",
     "floor": "floor (C)",
+    "floor-record": "floor with a pending record (C)",
     "rsync-fsync": "`rsync --fsync`",
     "rsync": "`rsync` (no --fsync)",
     "floor-11766": "floor, 11,766-byte blocks",
@@ -154,7 +155,9 @@ def main():
     say("from hard links before each run (not timed). Times are hyperfine's: wall seconds; user CPU is the")
     say("process tree's. A ratio is the median of the two tools' ratios round by round. Floors: `bench/floor_rename.c`")
     say("(list, sort by date, per file a read lease and a no-replace rename) and `bench/floor_copy.c` (per file an")
-    say("`O_TMPFILE` body, flushed, linked under its name, the folder flushed, the source unlinked, the date kept).")
+    say("`O_TMPFILE` body, flushed, linked under its name, the folder flushed, the source unlinked, the date kept);")
+    say("\"floor with a pending record\" adds what exactly once asks (a record made durable with the folder before the")
+    say("publish, the source's folder flushed after its delete, then the record removed), as tarnwick keeps one.")
     say("Peak resident set: GNU time's %M on the rename path at its largest size. User CPU comes from the kernel's")
     say("accounting, which may count in ticks of a few milliseconds: at 1,000 files it is rough.")
     say("")
@@ -217,6 +220,14 @@ def main():
             checks.append(None if x is None else x <= 1.15)
         if parts:
             goal("copy: at most 1.15x the time of the floor", fs, parts, all_met(checks))
+
+        parts = []
+        for n in sizes_of(fs, "copy"):
+            x = f.ratio((fs, "copy", n, "tarnwick"), (fs, "copy", n, "floor-record"))
+            parts.append("%s %s" % (short(n), "failed" if x is None else "%.2fx" % x))
+        if parts and any(p.split()[1] != "failed" for p in parts):
+            say("| copy: the time against the floor that also keeps a pending record (no target) | %s | %s | - |"
+                % (fs, "; ".join(parts)))
 
         parts, checks = [], []
         for n in sizes_of(fs, "copy"):

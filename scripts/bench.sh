@@ -9,7 +9,7 @@
 #       a read lease and a no-replace rename)
 #   copy path (two drives, 16 KB files): tarnwick C:\IN D:\OUT; floor_copy
 #       (per file O_TMPFILE, flush, linkat, flush the folder, unlink, the
-#       date kept); rsync --remove-source-files --times with and without
+#       date kept), and again keeping a pending record per copy; rsync --remove-source-files --times with and without
 #       --fsync
 #   large files (two drives, one file): tarnwick; floor_copy in the DOS
 #       program's 11,766-byte blocks and in 1 MiB blocks;
@@ -86,6 +86,7 @@ tw_copy() { tarnwick 'C:\IN' 'D:\OUT'; }
 mv_one() { (ulimit -s 65536 && cd "$RUN/c/in" && exec $MEASURE mv -n -t ../out -- *); }
 floor_rename() { $MEASURE "$FLOORS/floor_rename" "$RUN/c/in" "$RUN/c/out"; }
 floor_copy() { "$FLOORS/floor_copy" "$RUN/c/in" "$RUN/d/out"; }
+floor_record() { "$FLOORS/floor_copy" "$RUN/c/in" "$RUN/d/out" 65536 record; }
 floor_11766() { "$FLOORS/floor_copy" "$RUN/c/in" "$RUN/d/out" 11766; }
 floor_1m() { "$FLOORS/floor_copy" "$RUN/c/in" "$RUN/d/out" 1048576; }
 rsync_fsync() { rsync -r --times --fsync --remove-source-files "$RUN/c/in/" "$RUN/d/out/"; }
@@ -310,7 +311,8 @@ for fs in $FS_LIST; do
       has "$RENAME_SIZES" "$n" && round "$fs" "$base" rename "$n" "rename$n" c/out "$keep" $((n * 2048)) $r \
         tarnwick=tw_rename mv-n-t=mv_one floor=floor_rename
       has "$COPY_SIZES" "$n" && round "$fs" "$base" copy "$n" "copy$n" d/out "$keep" $((n * 16384)) $r \
-        tarnwick=tw_copy floor=floor_copy rsync-fsync=rsync_fsync rsync=rsync_plain
+        tarnwick=tw_copy floor=floor_copy floor-record=floor_record rsync-fsync=rsync_fsync \
+        rsync=rsync_plain
       r=$((r + 1))
     done
     rm -rf "$base/run" "$base/trash" "$base/rename$n" "$base/copy$n"
