@@ -154,7 +154,9 @@ TEST(Settle, AMailWrittenBehindAFuseMountWaitsUntilItIsQuiet) {
     l.binary = ProgramBinary();
     l.args = {"C:\\SPOOL\\IN", c.destination};
     l.cwd = tree.Path("c/work");
-    l.extra_env = {"TARNWICK_SETTLE=1"};
+    // Twenty lines within a settle time: a loaded machine that holds the
+    // producer back for a second must not make the growing mail look quiet.
+    l.extra_env = {"TARNWICK_SETTLE=2"};
     const Outcome o = tree.Run(l);
     run_over = true;
     producer.join();
