@@ -188,6 +188,16 @@ def main():
             checks.append(None if x is None else x <= 1.5)
         goal("rename: at most 1.5x the time of one `mv -n -t`", fs, parts, all_met(checks))
 
+        # What the goal leaves: the floor keeps the same promises with nothing else.
+        parts = []
+        for n in sizes_of(fs, "rename"):
+            x = f.ratio((fs, "rename", n, "floor"), (fs, "rename", n, "mv-n-t"))
+            if x is not None:
+                parts.append("%s %.2fx" % (short(n), x))
+        if parts:
+            say("| rename: the floor's own time against one `mv -n -t` (no target) | %s | %s | - |" % (
+                fs, "; ".join(parts)))
+
         parts, checks = [], []
         for n in sizes_of(fs, "rename"):
             u = f.median((fs, "rename", n, "tarnwick"), 1)
