@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <mutex>
 
 #include "dos/dos_name.h"
@@ -184,10 +185,16 @@ void DirCache::Drain() {
     drained_ = now;
   }
   alignas(inotify_event) char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(notify_, buffer, sizeof buffer);
+  // A read gives every event queued that fits; one that leaves room for the
+  // largest event took them all, and whatever comes after it signals anew.
+  constexpr ssize_t kRoomForAll = sizeof buffer - (sizeof(inotify_event) + NAME_MAX + 1);
+  for (ssize_t n = 0; n == 0 || n > kRoomForAll;) {
+    n = ::read(notify_, buffer, sizeof buffer);
     if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EINTR) {
+        n = 0;
+        continue;
+      }
       return;
     }
     for (ssize_t at = 0; at < n;) {
