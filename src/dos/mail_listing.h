@@ -48,6 +48,9 @@ bool ListMail(const std::string& directory, const Listing& listing, const std::s
   };
   std::vector<Settling> settling;
   std::vector<std::string> writing;
+  // Room for every form at once: most of a spool's folder is listed, and an
+  // array grown by doubling would hold its old and new storage together.
+  listed.reserve(listed.size() + listing.size());
   const int64_t first_look = now();
   for (const auto& [form, names] : listing) {
     if (!MatchDosPattern(pattern, form) || own_names.count(form) != 0) continue;
