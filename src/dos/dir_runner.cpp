@@ -132,9 +132,13 @@ Status RunDirCommand(Dos& dos, DirFolders& folders, std::string_view tail) {
     if (cmd.by_date && a.time != b.time) return a.time < b.time;
     return a.name < b.name;
   });
+  // The list in one piece, of the size it will have.
+  size_t size = 0;
+  for (const ListedFile& file : found) size += file.name.view().size() + 2;
   std::string text;
+  text.reserve(size);
   for (const ListedFile& file : found) {
-    text += file.name;
+    text += file.name.view();
     text += "\r\n";
   }
   return finish(text);

@@ -5,6 +5,9 @@
 // count, is the machine's part (DirFolders); the rest is written once here.
 #pragma once
 
+#include <algorithm>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,11 +17,35 @@
 
 namespace dos {
 
+// A DOS file name (8.3: at most 12 bytes) held in place, without an
+// allocation of its own: a listing of a folder of 100,000 files holds
+// 100,000 of them at once. The names a listing shows are DOS forms.
+class ListedName {
+ public:
+  static constexpr size_t kMaxBytes = 12;
+  ListedName() = default;
+  ListedName(std::string_view name)
+      : size_(static_cast<uint8_t>(std::min(name.size(), kMaxBytes))) {
+    name.copy(bytes_, size_);
+  }
+  ListedName(const std::string& name) : ListedName(std::string_view(name)) {}
+  ListedName(const char* name) : ListedName(std::string_view(name)) {}
+  std::string_view view() const { return {bytes_, size_}; }
+  friend bool operator==(const ListedName& a, const ListedName& b) { return a.view() == b.view(); }
+  friend auto operator<=>(const ListedName& a, const ListedName& b) {
+    return a.view() <=> b.view();
+  }
+
+ private:
+  char bytes_[kMaxBytes] = {};
+  uint8_t size_ = 0;
+};
+
 // One file a listing shows: its DOS name and the time of its last change,
 // in whatever unit the machine counts (only the order matters).
 struct ListedFile {
   int64_t time = 0;
-  std::string name;
+  ListedName name;
 };
 
 class DirFolders {

@@ -38,13 +38,19 @@ bool ListMail(const std::string& directory, const Listing& listing, const std::s
               const std::set<std::string>& own_names, int64_t settle_ns, bool out_of_sight,
               std::vector<ListedFile>& listed, std::vector<std::string>& told, See see,
               LookAgain look_again, Now now, Pause pause) {
+  // The walk's entries live only as long as their step of it: a file
+  // that waits keeps its own form and names (the names are a view where
+  // the listing gives one).
   struct Settling {
-    const std::string* form;
-    const typename Listing::mapped_type* names;
+    std::string form;
+    typename Listing::mapped_type names;
     Look look;
   };
   std::vector<Settling> settling;
   std::vector<std::string> writing;
+  // Room for every form at once: most of a spool's folder is listed, and an
+  // array grown by doubling would hold its old and new storage together.
+  listed.reserve(listed.size() + listing.size());
   const int64_t first_look = now();
   for (const auto& [form, names] : listing) {
     if (!MatchDosPattern(pattern, form) || own_names.count(form) != 0) continue;
@@ -58,7 +64,7 @@ bool ListMail(const std::string& directory, const Listing& listing, const std::s
         writing.push_back(form);
         break;
       case SeenFile::kUnseen:
-        settling.push_back({&form, &names, seen.look});
+        settling.push_back({form, names, seen.look});
         break;
       case SeenFile::kMail:
         listed.push_back({seen.look.modified_ns, form});
@@ -71,10 +77,10 @@ bool ListMail(const std::string& directory, const Listing& listing, const std::s
     if (const int64_t wait = first_look + settle_ns - now(); wait > 0) pause(wait);
     for (const Settling& file : settling) {
       Look again;
-      if (look_again(*file.form, *file.names, again) && again == file.look) {
-        listed.push_back({file.look.modified_ns, *file.form});
+      if (look_again(file.form, file.names, again) && again == file.look) {
+        listed.push_back({file.look.modified_ns, file.form});
       } else {
-        unsettled.push_back(*file.form);
+        unsettled.push_back(file.form);
       }
     }
   }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/dir_runner.h"
@@ -19,6 +20,8 @@ namespace {
 // every folder holds the same three files.
 class Folders final : public dos::DirFolders {
  public:
+  Folders() = default;
+  explicit Folders(std::vector<dos::ListedFile> files) : files_(std::move(files)) {}
   char current_drive() override { return 'C'; }
   bool current_directory(std::string& dir) override {
     dir.clear();
@@ -26,13 +29,18 @@ class Folders final : public dos::DirFolders {
   }
   bool is_folder(const std::string& directory) override { return directory == "C:\\IN"; }
   bool list(const std::string&, const std::string&, std::vector<dos::ListedFile>& files) override {
-    files = {{1, "00000001.MSG"}, {2, "00000002.MSG"}, {3, "00000003.MSG"}};
+    files = files_;
     return true;
   }
   void keep_listing_failure(const dos::Cause& cause) override { kept.push_back(cause); }
   void folder_missing(const std::string&) override {}
 
   std::vector<dos::Cause> kept;
+
+ private:
+  std::vector<dos::ListedFile> files_ = {{1, "00000001.MSG"},
+                                         {2, "00000002.MSG"},
+                                         {3, "00000003.MSG"}};
 };
 
 constexpr const char* kTail = "/C DIR /B/O:D C:\\IN\\* > LIST.DAT";
@@ -89,6 +97,36 @@ TEST(DirRunner, AListFileThatCannotBeWrittenWholeIsNoList) {
     if (tw_test::Exists(root + "/LIST.DAT")) {
       EXPECT_EQ(tw_test::ReadFile(root + "/LIST.DAT"), kList);
     }
+  }
+}
+
+// Oldest first, ties in byte order of the names (a shorter name before the
+// longer ones it begins, bytes from 80h after the letters); by name alone
+// without /O:D. Every name is as the folder gave it, up to 12 bytes.
+TEST(DirRunner, TheListIsOldestFirstThenInByteOrder) {
+  const std::vector<dos::ListedFile> files = {{5, "B"},        {5, "A.TXT"}, {5, "A"},
+                                              {1, "\x81.MSG"}, {1, "Z.MSG"}, {3, "12345678.ABC"}};
+  struct Case {
+    const char* tail;
+    const char* list;
+  };
+  const Case cases[] = {
+      {kTail, "Z.MSG\r\n\x81.MSG\r\n12345678.ABC\r\nA\r\nA.TXT\r\nB\r\n"},
+      {"/C DIR /B C:\\IN\\* > LIST.DAT",
+       "12345678.ABC\r\nA\r\nA.TXT\r\nB\r\nZ.MSG\r\n\x81.MSG\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    tw_test::TempDrives drives;
+    const std::string root = drives.Map('C', "c");
+    drives.MakeDir("c/in");
+    Folders folders(files);
+    {
+      const std::unique_ptr<dos::Dos> machine = drives.Machine(root);
+      EXPECT_TRUE(dos::RunDirCommand(*machine, folders, c.tail).ok());
+    }
+    EXPECT_TRUE(folders.kept.empty());
+    EXPECT_EQ(tw_test::ReadFile(root + "/LIST.DAT"), c.list);
   }
 }
 

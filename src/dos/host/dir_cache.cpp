@@ -62,8 +62,8 @@ bool StatFolder(const HeldFolder& folder, const std::string& name, struct stat& 
 }
 
 bool HasExact(const DirCache::Names& listing, const std::string& form) {
-  const std::vector<std::string>* hosts = listing.Find(form);
-  return hosts && std::find(hosts->begin(), hosts->end(), form) != hosts->end();
+  const DirCache::Names::Hosts hosts = listing.Find(form);
+  return hosts && hosts.exact();
 }
 
 // The machine's own change, or one the host told of, in a listing.
@@ -310,13 +310,13 @@ const DirCache::Listing* DirCache::Get(const HeldFolder& folder, const DirStamp*
   return e ? &e->listing.sorted() : nullptr;
 }
 
-const std::vector<std::string>* DirCache::WatchedHosts(const HeldFolder& folder,
-                                                       const std::string& form, bool& watched) {
+DirCache::Names::Hosts DirCache::WatchedHosts(const HeldFolder& folder, const std::string& form,
+                                              bool& watched) {
   watched = false;
-  if (folders_.find(KeyOf(folder)) == folders_.end() || !Watched(folder)) return nullptr;
+  if (folders_.find(KeyOf(folder)) == folders_.end() || !Watched(folder)) return {};
   Drain();
   auto it = folders_.find(KeyOf(folder));
-  if (it == folders_.end()) return nullptr;
+  if (it == folders_.end()) return {};
   watched = true;
   return it->second.listing.Find(form);
 }
@@ -327,8 +327,8 @@ std::string DirCache::Lookup(const HeldFolder& folder, const std::string& form, 
   // A watched listing is current: it alone says whether the name is there,
   // and the stat of the name found gives its entry.
   bool watched = false;
-  if (const std::vector<std::string>* hosts = WatchedHosts(folder, form, watched)) {
-    const std::string& chosen = Chosen(form, *hosts);
+  if (const Names::Hosts hosts = WatchedHosts(folder, form, watched)) {
+    const std::string chosen = Chosen(form, hosts);
     if (Exists(folder, chosen, entry)) return chosen;
     return {};
   }
@@ -341,12 +341,12 @@ std::string DirCache::Lookup(const HeldFolder& folder, const std::string& form, 
       if (err) *err = errno ? errno : ENOENT;
       return {};
     }
-    const std::vector<std::string>* hosts = e->listing.Find(form);
+    const Names::Hosts hosts = e->listing.Find(form);
     if (!hosts) {
       if (e->racy && attempt == 0) continue;
       return {};
     }
-    const std::string& chosen = Chosen(form, *hosts);
+    const std::string chosen = Chosen(form, hosts);
     if (Exists(folder, chosen, entry)) return chosen;
     // Gone behind the listing's back: read the folder again.
   }
@@ -356,8 +356,8 @@ std::string DirCache::Lookup(const HeldFolder& folder, const std::string& form, 
 std::string DirCache::LookupFolder(const HeldFolder& folder, const std::string& form,
                                    std::optional<DirStamp>& parent, struct stat& child) {
   bool watched = false;
-  if (const std::vector<std::string>* hosts = WatchedHosts(folder, form, watched)) {
-    std::string chosen = Chosen(form, *hosts);
+  if (const Names::Hosts hosts = WatchedHosts(folder, form, watched)) {
+    std::string chosen = Chosen(form, hosts);
     return StatFolder(folder, chosen, child) ? chosen : std::string();
   }
   if (watched) return {};
@@ -376,8 +376,8 @@ std::string DirCache::LookupFolder(const HeldFolder& folder, const std::string& 
     }
     Entry& e = it->second;
     if (parent && e.stamp == *parent && !e.racy) {
-      if (const std::vector<std::string>* hosts = e.listing.Find(form)) {
-        std::string chosen = Chosen(form, *hosts);
+      if (const Names::Hosts hosts = e.listing.Find(form)) {
+        std::string chosen = Chosen(form, hosts);
         if (StatFolder(folder, chosen, child)) return chosen;
       }
     }

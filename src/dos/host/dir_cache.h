@@ -82,7 +82,7 @@ class DirCache {
   void Removed(const HeldFolder& folder, const std::string& host_name);
 
   // The name a form stands for within one listing entry.
-  static const std::string& Chosen(const std::string& form, const std::vector<std::string>& hosts) {
+  static std::string Chosen(const std::string& form, const Names::Hosts& hosts) {
     return Names::Chosen(form, hosts);
   }
 
@@ -108,9 +108,9 @@ class DirCache {
   // Applies the changes the host has told of since the last call.
   void Drain();
   // For a watched folder: the host names of a form in its current listing
-  // (null when none), `watched` true. Null and false when it is not watched.
-  const std::vector<std::string>* WatchedHosts(const HeldFolder& folder, const std::string& form,
-                                               bool& watched);
+  // (empty when none), `watched` true. Empty and false when it is not
+  // watched.
+  Names::Hosts WatchedHosts(const HeldFolder& folder, const std::string& form, bool& watched);
   void Forget(std::map<Key, Entry>::iterator it);
 
   std::map<Key, Entry> folders_;

@@ -151,7 +151,7 @@ bool HostDos::ListFiles(const std::string& directory, HeldFolder* folder,
   // once it has been quiet for the settle time.
   const bool out_of_sight = WritersOutOfSight(*folder);
   const int64_t settle = SettleNanos(config.environment);
-  const auto see = [&](const std::string& form, const std::vector<std::string>& names) {
+  const auto see = [&](const std::string& form, const DirCache::Names::Hosts& names) {
     SeenFile seen;
     const std::string& host = DirCache::Chosen(form, names);
     // Regular files only, and none that another process holds open for
@@ -189,7 +189,7 @@ bool HostDos::ListFiles(const std::string& directory, HeldFolder* folder,
                      : SeenFile::kMail;
     return seen;
   };
-  const auto look_again = [&](const std::string& form, const std::vector<std::string>& names,
+  const auto look_again = [&](const std::string& form, const DirCache::Names::Hosts& names,
                               Look& look) {
     return LookAgain(*folder, DirCache::Chosen(form, names), look);
   };

@@ -103,8 +103,8 @@ const DirCache::Listing* DirCache::Get(const std::wstring& folder, DWORD* error)
 std::wstring DirCache::Lookup(const std::wstring& folder, const std::string& form, DWORD* error) {
   Entry* entry = Fresh(folder, error);
   if (!entry) return {};
-  if (const std::vector<HostName>* names = entry->listing.Find(form)) {
-    return Chosen(form, *names).wide;
+  if (const Names::Hosts names = entry->listing.Find(form)) {
+    return Chosen(form, names).wide;
   }
   if (!entry->racy) return {};
   // Not in the listing, which may have missed a change: asked of the folder by the name itself,
@@ -119,7 +119,7 @@ std::wstring DirCache::Lookup(const std::wstring& folder, const std::string& for
   std::string found_form;
   if (!FormOf(found.cFileName, bytes, found_form) || found_form != form) return {};
   Insert(entry->listing, found.cFileName);
-  return Chosen(form, *entry->listing.Find(form)).wide;
+  return Chosen(form, entry->listing.Find(form)).wide;
 }
 
 void DirCache::Added(const std::wstring& folder, const std::wstring& name) {

@@ -44,7 +44,7 @@ class DirCache {
   void Removed(const std::wstring& folder, const std::wstring& name);
 
   // The name a form stands for within one listing entry.
-  static const HostName& Chosen(const std::string& form, const std::vector<HostName>& names) {
+  static HostName Chosen(const std::string& form, const Names::Hosts& names) {
     return Names::Chosen(form, names);
   }
   // How many times a folder was read (for tests and benchmarks).

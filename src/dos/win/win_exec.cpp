@@ -95,9 +95,9 @@ bool WinDos::ListFiles(const std::string& directory, const std::wstring& folder,
   }
   // A file another process holds open for writing is not yet a mail, and
   // the open that asks, which shares no writing, fails on it.
-  const auto see = [&](const std::string& form, const std::vector<HostName>& names) {
+  const auto see = [&](const std::string& form, const DirCache::Names::Hosts& names) {
     SeenFile seen;
-    const std::wstring& name = DirCache::Chosen(form, names).wide;
+    const std::wstring name = DirCache::Chosen(form, names).wide;
     auto entry = entries.find(name);
     // Ordinary files only (no folders, links or devices).
     if (entry == entries.end() ||
@@ -114,7 +114,7 @@ bool WinDos::ListFiles(const std::string& directory, const std::wstring& folder,
     return seen;
   };
   // Sharing shows every writer: nothing waits for a second look.
-  const auto look_again = [](const std::string&, const std::vector<HostName>&, Look&) {
+  const auto look_again = [](const std::string&, const DirCache::Names::Hosts&, Look&) {
     return false;
   };
   return ListMail(
