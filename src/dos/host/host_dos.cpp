@@ -151,8 +151,10 @@ HostDos::~HostDos() {
     ::close(fd);
   }
   DropLingering();
-  // Records of copies whose sources are not yet deleted stay for the next
-  // run to settle.
+  // The records of deleted sources go once their folders are flushed; those
+  // of copies whose sources are not yet deleted (or whose folders could not
+  // be flushed) stay for the next run to settle.
+  FlushDeleted();
   for (const Pending& record : pending) ::close(record.fd);
   pending.clear();
   LetHoldsGo();
