@@ -152,7 +152,7 @@ namespace {
 // The deleted sources whose records wait for one flush of their folders.
 // A record stays until then, so a stop meanwhile leaves it to the next run,
 // which finds its source gone (or back after a power cut, and delivered).
-constexpr size_t kDeletedBatch = 1;
+constexpr size_t kDeletedBatch = 32;
 
 }  // namespace
 

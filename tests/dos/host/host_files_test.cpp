@@ -336,11 +336,11 @@ std::vector<std::string> PendingIn(const std::string& folder) {
   return names;
 }
 
-// Copies C:\SRC.MSG to D:\SRC.MSG with a record, as the block copy does.
-void CopyWithRecord(dos::Dos& dos, Handle& source) {
-  ASSERT_TRUE(dos.open("C:\\SRC.MSG", dos::kRead, source).ok());
+// Copies C:\NAME to D:\NAME with a record, as the block copy does.
+void CopyWithRecord(dos::Dos& dos, Handle& source, const std::string& name = "SRC.MSG") {
+  ASSERT_TRUE(dos.open("C:\\" + name, dos::kRead, source).ok());
   Handle copy = 0;
-  ASSERT_TRUE(dos.create_new("D:\\SRC.MSG", 0, copy).ok());
+  ASSERT_TRUE(dos.create_new("D:\\" + name, 0, copy).ok());
   char bytes[64];
   size_t done = 0;
   ASSERT_TRUE(dos.read(source, bytes, sizeof bytes, done).ok());
@@ -374,6 +374,70 @@ TEST_F(HostFiles, ACopysRecordStandsFromBeforeItsPublishUntilItsSourcesDeleteIsF
   // deletes; at the latest the machine's end makes it.
   dos_.reset();
   EXPECT_EQ(PendingIn(d_), std::vector<std::string>{});
+}
+
+// The records of deleted sources go in batches, with one flush of the
+// source folder each: a long run never holds more than a batch of them,
+// and one whose flush fails leaves its records to the next run, which finds
+// their sources gone and removes them.
+TEST_F(HostFiles, RecordsOfDeletedSourcesGoInBatchesAfterTheirFolderIsFlushed) {
+  for (const bool flush_fails : {false, true}) {
+    SCOPED_TRACE(flush_fails ? "the source folder's flush fails" : "flushed");
+    auto run = MakeHostDos(drives_, c_);
+    size_t most = 0;
+    for (int i = 0; i < 70; ++i) {
+      const std::string name = std::to_string(1000 + i) + ".MSG";
+      tw_test::WriteFile(c_ + "/" + name, "mail " + std::to_string(i));
+      Handle source = 0;
+      CopyWithRecord(*run, source, name);
+      if (flush_fails) {
+        // Every flush of a folder on its own fails from here on: the
+        // source's delete stands, its record too.
+        ::setenv("TARNWICK_HOST_FAULTS", "flush=EIO", 1);
+        std::string error;
+        ASSERT_TRUE(tw_test::InstallHostFaults(error)) << error;
+      }
+      ASSERT_TRUE(run->remove("C:\\" + name).ok());
+      if (flush_fails) {
+        tw_test::RemoveHostFaults();
+        ::unsetenv("TARNWICK_HOST_FAULTS");
+      }
+      most = std::max(most, PendingIn(d_).size());
+    }
+    if (!flush_fails) {
+      EXPECT_LE(most, 32u);
+    }
+    EXPECT_EQ(PendingIn(d_).size() == 70u, flush_fails);
+    // The machine's end flushes the rest, or fails to.
+    if (flush_fails) {
+      ::setenv("TARNWICK_HOST_FAULTS", "flush=EIO", 1);
+      std::string error;
+      ASSERT_TRUE(tw_test::InstallHostFaults(error)) << error;
+    }
+    run.reset();
+    if (flush_fails) {
+      tw_test::RemoveHostFaults();
+      ::unsetenv("TARNWICK_HOST_FAULTS");
+    }
+    EXPECT_EQ(PendingIn(d_).size(), flush_fails ? 70u : 0u);
+    if (flush_fails) {
+      // This process made them: as a run that is gone left them.
+      for (const std::string& record : PendingIn(d_)) {
+        std::string maker;
+        ASSERT_TRUE(dos::PendingNameRun(record, maker)) << record;
+        std::string gone = ".tarnwick-pending-";
+        gone += maker.substr(0, maker.find('.'));
+        gone += ".999999.1-1";
+        gone += record.substr(record.find('_'));
+        ASSERT_EQ(::rename((d_ + "/" + record).c_str(), (d_ + "/" + gone).c_str()), 0);
+      }
+      auto next = MakeHostDos(drives_, c_);
+      ASSERT_TRUE(next->hold_folder("D:\\").ok());
+      EXPECT_EQ(PendingIn(d_), std::vector<std::string>{});
+    }
+    for (const std::string& name : tw_test::List(d_)) ::unlink((d_ + "/" + name).c_str());
+    EXPECT_EQ(tw_test::List(c_), std::vector<std::string>{});
+  }
 }
 
 TEST_F(HostFiles, ARecordAStoppedRunLeftIsSettledByTheNextThatHoldsTheFolder) {
