@@ -69,9 +69,12 @@ std::string PendingRecordName(std::string_view run, uint64_t n, uint64_t body,
   if (!record.source_identity) return {};
   const FileIdentity& id = *record.source_identity;
   std::string name = PendingName(run, n);
+  name.reserve(kNameMax + 1);
   const auto number = [&name](auto value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     name += '_';
-    name += std::to_string(value);
+    name.append(digits, end);
   };
   number(body);
   number(id.device);
