@@ -53,7 +53,8 @@ bool HiddenNameRun(std::string_view name, std::string& run) {
 std::string PendingName(std::string_view run, uint64_t n) { return NameOf("pending-", run, n, ""); }
 
 bool PendingNameRun(std::string_view name, std::string& run) {
-  return RunOf(name, "pending-", "", run);
+  // A record carried in its name has its fields behind the first '_'.
+  return RunOf(name.substr(0, name.find('_')), "pending-", "", run);
 }
 
 std::string AsideName(std::string_view run, uint64_t n) { return NameOf("aside-", run, n, ""); }

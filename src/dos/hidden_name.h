@@ -19,10 +19,12 @@ std::string HiddenName(std::string_view run, uint64_t n);
 bool HiddenNameRun(std::string_view name, std::string& run);
 
 // ".tarnwick-pending-<run>-<n>": the record that ties a copy to its source
-// until the source is deleted. No sweep takes it for a body; the run that
-// holds the folder next settles it.
+// until the source is deleted (written in the file, or carried in the name
+// behind a '_', see pending_record.h). No sweep takes it for a body; the
+// run that holds the folder next settles it.
 std::string PendingName(std::string_view run, uint64_t n);
-// The run that made a pending record; false for any other name.
+// The run that made a pending record, of either kind; false for any other
+// name.
 bool PendingNameRun(std::string_view name, std::string& run);
 
 // ".tarnwick-aside-<run>-<n>": where an empty file stands for the moment it

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <map>
+#include <vector>
+
+#include "dos/hidden_name.h"
 
 namespace dos {
 namespace {
@@ -16,7 +19,104 @@ bool ExactNumber(std::string_view text, Number& value) {
   return error == std::errc() && stop == end && std::to_string(value) == text;
 }
 
+// The longest name a host file may have.
+constexpr size_t kNameMax = 255;
+
+// The characters a text in a record's name is written with escaped: the
+// escape itself, the one byte no name may hold, and the field separator.
+bool Escaped(char c) { return c == '%' || c == '/' || c == '_'; }
+
+void AppendEscaped(std::string& name, std::string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    if (Escaped(c)) {
+      name += '%';
+      name += kHex[static_cast<unsigned char>(c) >> 4];
+      name += kHex[static_cast<unsigned char>(c) & 15];
+    } else {
+      name += c;
+    }
+  }
+}
+
+// A text as AppendEscaped wrote it; false for anything it never writes.
+bool Unescape(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (Escaped(text[i]) && text[i] != '%') return false;
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    unsigned value = 0;
+    const auto [stop, error] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
+    const char c = static_cast<char>(value);
+    if (error != std::errc() || stop != text.data() + i + 3 || !Escaped(c) ||
+        (text[i + 1] >= 'a' || text[i + 2] >= 'a')) {
+      return false;
+    }
+    out += c;
+    i += 2;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string PendingRecordName(std::string_view run, uint64_t n, uint64_t body,
+                              const PendingRecord& record) {
+  if (!record.source_identity) return {};
+  const FileIdentity& id = *record.source_identity;
+  std::string name = PendingName(run, n);
+  name.reserve(kNameMax + 1);
+  const auto number = [&name](auto value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    name += '_';
+    name.append(digits, end);
+  };
+  number(body);
+  number(id.device);
+  number(id.inode);
+  number(id.size);
+  number(id.modified_ns);
+  number(id.changed_ns);
+  number(record.copy_device);
+  number(record.copy_inode);
+  name += '_';
+  AppendEscaped(name, record.name);
+  name += '_';
+  AppendEscaped(name, record.source);
+  if (name.size() > kNameMax) return {};
+  return name;
+}
+
+bool ParsePendingRecordName(std::string_view name, PendingRecord& record) {
+  std::vector<std::string_view> fields;
+  for (size_t at = 0;;) {
+    const size_t end = name.find('_', at);
+    fields.push_back(name.substr(at, end == std::string_view::npos ? end : end - at));
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  std::string run;
+  if (fields.size() != 11 || !PendingNameRun(fields[0], run)) return false;
+  PendingRecord read;
+  uint64_t body = 0;
+  FileIdentity id;
+  if (!ExactNumber(fields[1], body) || !ExactNumber(fields[2], id.device) ||
+      !ExactNumber(fields[3], id.inode) || !ExactNumber(fields[4], id.size) ||
+      !ExactNumber(fields[5], id.modified_ns) || !ExactNumber(fields[6], id.changed_ns) ||
+      !ExactNumber(fields[7], read.copy_device) || !ExactNumber(fields[8], read.copy_inode) ||
+      !Unescape(fields[9], read.name) || !Unescape(fields[10], read.source)) {
+    return false;
+  }
+  read.body = HiddenName(run, body);
+  read.source_identity = id;
+  record = std::move(read);
+  return true;
+}
 
 std::string EncodePendingRecord(const PendingRecord& record) {
   std::string text;

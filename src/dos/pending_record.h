@@ -39,4 +39,19 @@ std::string EncodePendingRecord(const PendingRecord& record);
 // missing name is empty; nothing makes the text unreadable as a whole.
 PendingRecord ParsePendingRecord(std::string_view text);
 
+// The same record carried in the name of an empty file, so that the flush
+// of its folder alone makes it durable, with no write and no flush of its
+// own: the record's name (PendingName of `run` and `n`) followed by
+//   _<body n>_<dev>_<ino>_<size>_<modified>_<changed>_<copy dev>_<copy ino>_<name>_<source>
+// the body being HiddenName(run, body n), and the two texts with '%', '/'
+// and '_' written as %25, %2F and %5F. Empty when the record has no
+// identity or the name would be longer than a host name may be: such a
+// record is written as text.
+std::string PendingRecordName(std::string_view run, uint64_t n, uint64_t body,
+                              const PendingRecord& record);
+
+// The record a name made by PendingRecordName carries; false for any other
+// name, a record written as text among them.
+bool ParsePendingRecordName(std::string_view name, PendingRecord& record);
+
 }  // namespace dos

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+
+#include "dos/hidden_name.h"
 
 namespace {
 
@@ -108,6 +111,71 @@ TEST(PendingRecord, KeepsNamesWholeAndPassesOverOtherLines) {
   EXPECT_EQ(r.body, ".x");
   EXPECT_FALSE(r.source_identity.has_value());
   EXPECT_EQ(dos::ParsePendingRecord(""), dos::PendingRecord{});
+}
+
+// The record carried in an empty file's name: read back whole, every byte
+// of the texts (a '/', a '_', a '%' and what looks like an escape), the
+// body named by the run that made the record; no identity, or a name too
+// long for a host, and it is written as text instead.
+TEST(PendingRecord, InANameReadsBackWhatItCarries) {
+  const std::string run = "0123456789ab.42.7";
+  dos::PendingRecord r = Sample();
+  r.body = dos::HiddenName(run, 3);
+  dos::PendingRecord odd = r;
+  odd.source = "/a_b/%2F%25 c/-1_x%";
+  odd.name = "A_B.%";
+  dos::PendingRecord widest = r;
+  widest.source_identity =
+      dos::FileIdentity{std::numeric_limits<uint64_t>::max(), 0,
+                        std::numeric_limits<uint64_t>::max(), std::numeric_limits<int64_t>::min(),
+                        std::numeric_limits<int64_t>::max()};
+  for (const dos::PendingRecord& record : {r, odd, widest}) {
+    const std::string name = dos::PendingRecordName(run, 9, 3, record);
+    ASSERT_FALSE(name.empty());
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+    std::string maker;
+    ASSERT_TRUE(dos::PendingNameRun(name, maker)) << name;
+    EXPECT_EQ(maker, run);
+    EXPECT_FALSE(dos::HiddenNameRun(name, maker)) << name;
+    dos::PendingRecord read;
+    ASSERT_TRUE(dos::ParsePendingRecordName(name, read)) << name;
+    EXPECT_EQ(read, record) << name;
+  }
+  dos::PendingRecord long_source = r;
+  long_source.source = "/" + std::string(200, 's');
+  dos::PendingRecord without = r;
+  without.source_identity.reset();
+  EXPECT_EQ(dos::PendingRecordName(run, 9, 3, long_source), "");
+  EXPECT_EQ(dos::PendingRecordName(run, 9, 3, without), "");
+}
+
+// A name ties a copy to a source only as it was made: any other field,
+// count or escape, and it is no record carried in a name (a record written
+// as text is read from its file).
+TEST(PendingRecord, InANameOnlyAsItWasMade) {
+  const std::string head = ".tarnwick-pending-0123456789ab.42.7-9";
+  const std::string good = head + "_3_1_2_3_4_5_6_7_A.MSG_%2Fs";
+  dos::PendingRecord read;
+  ASSERT_TRUE(dos::ParsePendingRecordName(good, read));
+  EXPECT_EQ(read.source, "/s");
+  EXPECT_EQ(read.body, ".tarnwick-0123456789ab.42.7-3.tmp");
+  EXPECT_EQ(*read.source_identity, (dos::FileIdentity{1, 2, 3, 4, 5}));
+  const char* const bad[] = {
+      ".tarnwick-pending-0123456789ab.42.7-9",                     // written as text
+      ".tarnwick-0123456789ab.42.7-9_3_1_2_3_4_5_6_7_A.MSG_%2Fs",  // a body's name before
+      "_3_1_2_3_4_5_6_7_A.MSG_%2Fs_x",                             // a field more
+      "_3_1_2_3_4_5_6_A.MSG_%2Fs",                                 // a field less
+      "_3_1_2_03_4_5_6_7_A.MSG_%2Fs",                              // a leading zero
+      "_3_1_2_3_4_5_6_7_A.MSG_%2fs",                               // an escape in small letters
+      "_3_1_2_3_4_5_6_7_A.MSG_%41s",                               // an escape of a plain byte
+      "_3_1_2_3_4_5_6_7_A.MSG_%2",                                 // an escape cut short
+      "_x_1_2_3_4_5_6_7_A.MSG_%2Fs",                               // no body number
+  };
+  for (const char* tail : bad) {
+    const std::string name = tail[0] == '.' ? std::string(tail) : head + tail;
+    EXPECT_FALSE(dos::ParsePendingRecordName(name, read)) << name;
+  }
 }
 
 }  // namespace

@@ -151,8 +151,10 @@ HostDos::~HostDos() {
     ::close(fd);
   }
   DropLingering();
-  // Records of copies whose sources are not yet deleted stay for the next
-  // run to settle.
+  // The records of deleted sources go once their folders are flushed; those
+  // of copies whose sources are not yet deleted (or whose folders could not
+  // be flushed) stay for the next run to settle.
+  FlushDeleted();
   for (const Pending& record : pending) ::close(record.fd);
   pending.clear();
   LetHoldsGo();
@@ -762,10 +764,11 @@ std::string HostDos::WhyUndeletable(const Place& place) {
     return "this user may not change its folder";
   }
   struct stat dir;
-  const uid_t me = ::geteuid();
-  if (Calls().fstat(folder, &dir) == 0 && (dir.st_mode & S_ISVTX) && me != 0 && st.st_uid != me &&
-      dir.st_uid != me) {
-    return "its folder is sticky and the file is another user's";
+  if (Calls().fstat(folder, &dir) == 0 && (dir.st_mode & S_ISVTX)) {
+    const uid_t me = ::geteuid();
+    if (me != 0 && st.st_uid != me && dir.st_uid != me) {
+      return "its folder is sticky and the file is another user's";
+    }
   }
   if (Unchangeable(folder)) return "its folder is immutable or append-only";
   if (S_ISREG(st.st_mode)) {

@@ -150,6 +150,7 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
     int fd = -1;
     HeldFolder* folder = nullptr;  // the folder it was made in
     std::string hidden;            // its hidden name there; empty: nameless
+    uint64_t number = 0;           // the number in its hidden name
   };
   // A folder the machine makes files in, as far as the making is concerned.
   struct MakingFolder {
@@ -188,6 +189,9 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
     FileIdentity identity;
     uint64_t copy_dev = 0;  // the published copy, while it stands
     uint64_t copy_ino = 0;
+    // The source is deleted, its folder not yet flushed: the record goes
+    // with the next flush of that folder.
+    HeldFolder* source_gone = nullptr;
   };
 
   HostConfig config;
@@ -230,12 +234,17 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   void SweepLeftovers(HeldFolder& folder);
   // The lingering descriptor goes (its lease with it).
   void DropLingering();
-  // Writes and flushes the record of the copy `made` of `source`; the
-  // folder is flushed by the caller.
-  Status WritePending(NewFile& file, const HostFile& source);
-  // The record of a source goes once the source is deleted; its folder is
-  // flushed first, so that the delete is durable before the word goes.
+  // Makes the record of the copy `made` of `source`, whose stat is
+  // `source_stat`: carried in its name where it fits one (the folder's
+  // flush by the caller makes it durable), else written and flushed.
+  Status WritePending(NewFile& file, const HostFile& source, const struct stat& source_stat);
+  // The record of a source goes once the source is deleted and its folder
+  // flushed, so that the delete is durable before the word goes; the
+  // flush is made for a batch of deletes at once (FlushDeleted).
   void SourceDeleted(uint64_t dev, uint64_t ino, HeldFolder& source_folder);
+  // Flushes the folders of the deleted sources whose records still stand,
+  // and removes the records of those that were flushed.
+  void FlushDeleted();
   // A file this machine deleted: a source (its record goes) or the copy of
   // an earlier delivery (its source is no longer delivered).
   void FileDeleted(uint64_t dev, uint64_t ino, HeldFolder& folder);

@@ -1,20 +1,26 @@
 // Exactly once when a copy is taken at once. A copy is tied to its source by
 // a pending record beside its body in the destination, durable before the
 // copy is published: the body under a hidden name H, the record M naming
-// the source (its host path, device, inode, length and times) and H. M and
-// H are flushed with the folder (one commit for both), H is published by a
-// rename that never replaces, the folder flushed, the source deleted after
-// its identity check (its folder flushed), and M removed. A later run that
-// holds the folder settles each M a gone run left: H still there means it
-// was never published (both go); H gone means it was, so the source goes if
-// it is still the file copied, and then M. The source's own name is never
-// touched before its delete, so its lease, its change time and its
-// producers stay as they are.
+// the source (its host path, device, inode, length and times) and H. M is
+// an empty file that carries all of it in its name, so that the folder's
+// flush makes it durable with no write and no flush of its own (a record
+// too long for a name is written in the file and flushed, as older runs
+// wrote every record). M is made, H flushed, the folder flushed (one
+// commit for both names), H published by a rename that never replaces, the
+// folder flushed, the source deleted after its identity check, and M
+// removed once the source's folder is flushed (one flush for a batch of
+// deletes). A later run that holds the folder settles each M a gone run
+// left: H still there means it was never published (both go); H gone means
+// it was, so the source goes if it is still the file copied, and then M.
+// The source's own name is never touched before its delete, so its lease,
+// its change time and its producers stay as they are.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <dirent.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -78,10 +84,8 @@ HostDos::Pending PendingOf(int fd, HeldFolder& folder, const std::string& name,
 
 }  // namespace
 
-Status HostDos::WritePending(NewFile& file, const HostFile& source) {
+Status HostDos::WritePending(NewFile& file, const HostFile& source, const struct stat& st) {
   const Body& body = bodies[static_cast<int>(file.body)];
-  struct stat st;
-  if (Calls().fstat(source.fd, &st) != 0) return FailErrno(errno);
   PendingRecord record;
   record.body = body.hidden;
   record.name = file.name;
@@ -92,14 +96,26 @@ Status HostDos::WritePending(NewFile& file, const HostFile& source) {
   record.copy_device = static_cast<uint64_t>(copy.st_dev);
   record.copy_inode = static_cast<uint64_t>(copy.st_ino);
   HeldFolder& folder = *body.folder;
-  const std::string name = PendingName(run, ++hidden_count);
-  const int fd = OpenAt(folder.fd, name.c_str(),
-                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  const uint64_t n = ++hidden_count;
+  constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  // The record in the name of an empty file where it fits one and the
+  // folder takes the name; else in the file, written and flushed.
+  std::string name = PendingRecordName(run, n, body.number, record);
+  int fd = -1;
+  if (!name.empty()) {
+    fd = OpenAt(folder.fd, name.c_str(), kFlags, 0600);
+    if (fd < 0 && (errno == ENAMETOOLONG || errno == EINVAL || errno == EILSEQ)) name.clear();
+  }
+  const bool written = name.empty();
+  if (written) {
+    name = PendingName(run, n);
+    fd = OpenAt(folder.fd, name.c_str(), kFlags, 0600);
+  }
   if (fd < 0) return FailErrno(errno);
   // Locked for the run's life: a run of another host or PID namespace
   // leaves a live record alone.
   LockBody(fd);
-  if (!WriteAll(fd, EncodePendingRecord(record)) || Calls().fsync(fd) != 0) {
+  if (written && (!WriteAll(fd, EncodePendingRecord(record)) || Calls().fsync(fd) != 0)) {
     const int err = errno ? errno : EIO;
     Calls().unlinkat(folder.fd, name.c_str(), 0);
     ::close(fd);
@@ -111,7 +127,7 @@ Status HostDos::WritePending(NewFile& file, const HostFile& source) {
 
 void HostDos::DropPending(uint64_t dev, uint64_t ino) {
   std::erase_if(pending, [&](const Pending& p) {
-    if (p.dev != dev || p.ino != ino) return false;
+    if (p.source_gone || p.dev != dev || p.ino != ino) return false;
     Calls().unlinkat(p.folder->fd, p.name.c_str(), 0);
     ::close(p.fd);
     return true;
@@ -123,7 +139,7 @@ void HostDos::FileDeleted(uint64_t dev, uint64_t ino, HeldFolder& folder) {
   // takes an empty file for a free name) is a delivery undone: its record
   // goes, and its source is copied afresh.
   std::erase_if(pending, [&](const Pending& p) {
-    if (!p.delivered || p.copy_dev != dev || p.copy_ino != ino) return false;
+    if (!p.delivered || p.source_gone || p.copy_dev != dev || p.copy_ino != ino) return false;
     Calls().unlinkat(p.folder->fd, p.name.c_str(), 0);
     ::close(p.fd);
     return true;
@@ -131,15 +147,46 @@ void HostDos::FileDeleted(uint64_t dev, uint64_t ino, HeldFolder& folder) {
   SourceDeleted(dev, ino, folder);
 }
 
+namespace {
+
+// The deleted sources whose records wait for one flush of their folders.
+// A record stays until then, so a stop meanwhile leaves it to the next run,
+// which finds its source gone (or back after a power cut, and delivered).
+constexpr size_t kDeletedBatch = 32;
+
+}  // namespace
+
 void HostDos::SourceDeleted(uint64_t dev, uint64_t ino, HeldFolder& source_folder) {
-  for (const Pending& p : pending) {
-    if (p.dev != dev || p.ino != ino) continue;
-    // The delete is durable before the word that it is due goes; a record
-    // left by a failed flush is settled by the next run.
-    if (FlushEntries(source_folder.fd) != 0) return;
-    DropPending(dev, ino);
-    return;
+  size_t waiting = 0;
+  for (Pending& p : pending) {
+    if (!p.source_gone && p.dev == dev && p.ino == ino) p.source_gone = &source_folder;
+    if (p.source_gone) ++waiting;
   }
+  if (waiting >= kDeletedBatch) FlushDeleted();
+}
+
+void HostDos::FlushDeleted() {
+  std::vector<const HeldFolder*> flushed;
+  std::vector<const HeldFolder*> failed;
+  const auto among = [](const std::vector<const HeldFolder*>& list, const HeldFolder* f) {
+    return std::find(list.begin(), list.end(), f) != list.end();
+  };
+  std::erase_if(pending, [&](const Pending& p) {
+    const HeldFolder* folder = p.source_gone;
+    if (!folder || among(failed, folder)) return false;
+    // The deletes are durable before the word that they are due goes; a
+    // record left by a failed flush waits for the next, or the next run.
+    if (!among(flushed, folder)) {
+      if (FlushEntries(folder->fd) != 0) {
+        failed.push_back(folder);
+        return false;
+      }
+      flushed.push_back(folder);
+    }
+    Calls().unlinkat(p.folder->fd, p.name.c_str(), 0);
+    ::close(p.fd);
+    return true;
+  });
 }
 
 void HostDos::SettlePending(HeldFolder& folder) {
@@ -147,12 +194,16 @@ void HostDos::SettlePending(HeldFolder& folder) {
     const int record =
         OpenAt(folder.fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (record < 0) continue;
+    // Carried in its name, or written in the file (by older runs, or where
+    // the name would not fit).
+    PendingRecord written;
+    const bool in_name = ParsePendingRecordName(name, written);
     std::string text;
-    if (LockedByOther(record) || !ReadAll(record, text)) {
+    if (LockedByOther(record) || (!in_name && !ReadAll(record, text))) {
       ::close(record);
       continue;
     }
-    const PendingRecord written = ParsePendingRecord(text);
+    if (!in_name) written = ParsePendingRecord(text);
     const std::string& body = written.body;
     struct stat st;
     bool settled = true;
@@ -209,7 +260,7 @@ Status HostDos::delivered_before(const std::string& path, bool& delivered) {
   }
   const FileIdentity now = IdentityOfStat(place.entry);
   for (const Pending& record : machine.pending) {
-    if (record.delivered && record.identity == now) delivered = true;
+    if (record.delivered && !record.source_gone && record.identity == now) delivered = true;
   }
   return Status::Ok();
 }
@@ -225,23 +276,23 @@ Status HostDos::commit_copy(Handle copy, Handle source) {
   }
   NewFile& copy_file = *file->made;
   if (const Status body = machine.MakeBody(copy_file); !body.ok()) return body;
-  if (Calls().fsync(static_cast<int>(copy_file.body)) != 0) return machine.FailErrno(errno);
-  if (const Status recorded = machine.WritePending(copy_file, *from); !recorded.ok())
-    return recorded;
   struct stat st;
-  const bool known = Calls().fstat(from->fd, &st) == 0;
-  const auto give_up = [&] {
-    if (known)
-      machine.DropPending(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+  if (Calls().fstat(from->fd, &st) != 0) return machine.FailErrno(errno);
+  // The record before the body's flush: on a journalled file system the
+  // one commit of that flush takes both, and the folder's flush after it
+  // finds little left to do.
+  if (const Status recorded = machine.WritePending(copy_file, *from, st); !recorded.ok())
+    return recorded;
+  const auto give_up = [&](int err) {
+    machine.DropPending(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+    return machine.FailErrno(err);
   };
+  if (Calls().fsync(static_cast<int>(copy_file.body)) != 0) return give_up(errno);
   HeldFolder* folder = machine.bodies[static_cast<int>(copy_file.body)].folder;
   // The body and the record reach the disk in one commit of the folder.
-  if (const int err = FlushEntries(folder->fd)) {
-    give_up();
-    return machine.FailErrno(err);
-  }
+  if (const int err = FlushEntries(folder->fd)) return give_up(err);
   if (const Status published = machine.Publish(copy_file); !published.ok()) {
-    give_up();
+    machine.DropPending(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
     return published;
   }
   folder = machine.bodies[static_cast<int>(copy_file.body)].folder;

@@ -269,7 +269,8 @@ Status HostDos::MakeBody(NewFile& file) {
     if (fd < 0 && NamelessRefused(errno)) state.nameless = false;
   }
   if (fd < 0 && (!state.nameless || file.named_body)) {
-    body.hidden = HiddenName(run, ++hidden_count);
+    body.number = ++hidden_count;
+    body.hidden = HiddenName(run, body.number);
     fd = OpenAt(folder.fd, body.hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                 mode);
     // Locked for its maker's life, so that a run of another host can tell

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "dos/dos_time.h"
+#include "dos/hidden_name.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_machine.h"
+#include "dos/pending_record.h"
 #include "host_fixture.h"
 #include "support/host_faults.h"
 
@@ -334,11 +336,11 @@ std::vector<std::string> PendingIn(const std::string& folder) {
   return names;
 }
 
-// Copies C:\SRC.MSG to D:\SRC.MSG with a record, as the block copy does.
-void CopyWithRecord(dos::Dos& dos, Handle& source) {
-  ASSERT_TRUE(dos.open("C:\\SRC.MSG", dos::kRead, source).ok());
+// Copies C:\NAME to D:\NAME with a record, as the block copy does.
+void CopyWithRecord(dos::Dos& dos, Handle& source, const std::string& name = "SRC.MSG") {
+  ASSERT_TRUE(dos.open("C:\\" + name, dos::kRead, source).ok());
   Handle copy = 0;
-  ASSERT_TRUE(dos.create_new("D:\\SRC.MSG", 0, copy).ok());
+  ASSERT_TRUE(dos.create_new("D:\\" + name, 0, copy).ok());
   char bytes[64];
   size_t done = 0;
   ASSERT_TRUE(dos.read(source, bytes, sizeof bytes, done).ok());
@@ -349,14 +351,93 @@ void CopyWithRecord(dos::Dos& dos, Handle& source) {
   ASSERT_TRUE(dos.close(source).ok());
 }
 
-TEST_F(HostFiles, ACopysRecordStandsFromBeforeItsPublishUntilItsSourceIsDeleted) {
+TEST_F(HostFiles, ACopysRecordStandsFromBeforeItsPublishUntilItsSourcesDeleteIsFlushed) {
   tw_test::WriteFile(c_ + "/SRC.MSG", "the mail");
   Handle source = 0;
   CopyWithRecord(*dos_, source);
   EXPECT_EQ(tw_test::ReadFile(d_ + "/SRC.MSG"), "the mail");
-  EXPECT_EQ(PendingIn(d_).size(), 1u);
+  const std::vector<std::string> records = PendingIn(d_);
+  ASSERT_EQ(records.size(), 1u);
+  // An empty file that carries the record in its name.
+  EXPECT_EQ(tw_test::ReadFile(d_ + "/" + records[0]), "");
+  dos::PendingRecord record;
+  ASSERT_TRUE(dos::ParsePendingRecordName(records[0], record)) << records[0];
+  EXPECT_EQ(record.name, "SRC.MSG");
+  EXPECT_EQ(record.source, c_ + "/SRC.MSG");
+  struct stat st;
+  ASSERT_EQ(::stat((c_ + "/SRC.MSG").c_str(), &st), 0);
+  ASSERT_TRUE(record.source_identity.has_value());
+  EXPECT_EQ(record.source_identity->inode, static_cast<uint64_t>(st.st_ino));
+  EXPECT_EQ(record.source_identity->size, 8u);
   ASSERT_TRUE(dos_->remove("C:\\SRC.MSG").ok());
+  // The record waits for one flush of the source's folder for a batch of
+  // deletes; at the latest the machine's end makes it.
+  dos_.reset();
   EXPECT_EQ(PendingIn(d_), std::vector<std::string>{});
+}
+
+// The records of deleted sources go in batches, with one flush of the
+// source folder each: a long run never holds more than a batch of them,
+// and one whose flush fails leaves its records to the next run, which finds
+// their sources gone and removes them.
+TEST_F(HostFiles, RecordsOfDeletedSourcesGoInBatchesAfterTheirFolderIsFlushed) {
+  for (const bool flush_fails : {false, true}) {
+    SCOPED_TRACE(flush_fails ? "the source folder's flush fails" : "flushed");
+    auto run = MakeHostDos(drives_, c_);
+    size_t most = 0;
+    for (int i = 0; i < 70; ++i) {
+      const std::string name = std::to_string(1000 + i) + ".MSG";
+      tw_test::WriteFile(c_ + "/" + name, "mail " + std::to_string(i));
+      Handle source = 0;
+      CopyWithRecord(*run, source, name);
+      if (flush_fails) {
+        // Every flush of a folder on its own fails from here on: the
+        // source's delete stands, its record too.
+        ::setenv("TARNWICK_HOST_FAULTS", "flush=EIO", 1);
+        std::string error;
+        ASSERT_TRUE(tw_test::InstallHostFaults(error)) << error;
+      }
+      ASSERT_TRUE(run->remove("C:\\" + name).ok());
+      if (flush_fails) {
+        tw_test::RemoveHostFaults();
+        ::unsetenv("TARNWICK_HOST_FAULTS");
+      }
+      most = std::max(most, PendingIn(d_).size());
+    }
+    if (!flush_fails) {
+      EXPECT_LE(most, 32u);
+    }
+    EXPECT_EQ(PendingIn(d_).size() == 70u, flush_fails);
+    // The machine's end flushes the rest, or fails to.
+    if (flush_fails) {
+      ::setenv("TARNWICK_HOST_FAULTS", "flush=EIO", 1);
+      std::string error;
+      ASSERT_TRUE(tw_test::InstallHostFaults(error)) << error;
+    }
+    run.reset();
+    if (flush_fails) {
+      tw_test::RemoveHostFaults();
+      ::unsetenv("TARNWICK_HOST_FAULTS");
+    }
+    EXPECT_EQ(PendingIn(d_).size(), flush_fails ? 70u : 0u);
+    if (flush_fails) {
+      // This process made them: as a run that is gone left them.
+      for (const std::string& record : PendingIn(d_)) {
+        std::string maker;
+        ASSERT_TRUE(dos::PendingNameRun(record, maker)) << record;
+        std::string gone = ".tarnwick-pending-";
+        gone += maker.substr(0, maker.find('.'));
+        gone += ".999999.1-1";
+        gone += record.substr(record.find('_'));
+        ASSERT_EQ(::rename((d_ + "/" + record).c_str(), (d_ + "/" + gone).c_str()), 0);
+      }
+      auto next = MakeHostDos(drives_, c_);
+      ASSERT_TRUE(next->hold_folder("D:\\").ok());
+      EXPECT_EQ(PendingIn(d_), std::vector<std::string>{});
+    }
+    for (const std::string& name : tw_test::List(d_)) ::unlink((d_ + "/" + name).c_str());
+    EXPECT_EQ(tw_test::List(c_), std::vector<std::string>{});
+  }
 }
 
 TEST_F(HostFiles, ARecordAStoppedRunLeftIsSettledByTheNextThatHoldsTheFolder) {
@@ -373,61 +454,68 @@ TEST_F(HostFiles, ARecordAStoppedRunLeftIsSettledByTheNextThatHoldsTheFolder) {
       {"never published", false, false, true},
       {"linked under its name, its hidden name not yet gone", false, false, false, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    tw_test::WriteFile(c_ + "/SRC.MSG", "the mail");
-    {
-      auto first = MakeHostDos(drives_, c_);
-      Handle source = 0;
-      if (c.published) {
+  // Each as this run leaves it (in the name of an empty file) and as older
+  // runs wrote it (text in the file).
+  for (const bool in_name : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (in_name ? ", in its name" : ", written"));
+      tw_test::WriteFile(c_ + "/SRC.MSG", "the mail");
+      dos::PendingRecord record;
+      {
+        auto first = MakeHostDos(drives_, c_);
+        Handle source = 0;
         CopyWithRecord(*first, source);
-      } else {
-        // The record and the body as a run stopped between them and the
-        // publish leaves them (a kill): the body under its hidden name.
-        CopyWithRecord(*first, source);
+        // The first run ends without deleting its source (a stop).
         const std::vector<std::string> records = PendingIn(d_);
         ASSERT_EQ(records.size(), 1u);
-        std::string text = tw_test::ReadFile(d_ + "/" + records[0]);
-        const std::string hidden = ".tarnwick-0123456789ab.1.1-9.tmp";
-        text.replace(text.find("body ") + 5, text.find('\n') - 5, hidden);
-        tw_test::WriteFile(d_ + "/" + records[0], text);
+        ASSERT_TRUE(dos::ParsePendingRecordName(records[0], record)) << records[0];
+        ASSERT_EQ(::unlink((d_ + "/" + records[0]).c_str()), 0);
+      }
+      // The record as a run that is gone left it (this process made it).
+      std::string run;
+      ASSERT_TRUE(dos::HiddenNameRun(record.body, run)) << record.body;
+      const std::string gone = run.substr(0, run.find('.')) + ".999999.1";
+      record.body = dos::HiddenName(gone, 9);
+      if (in_name) {
+        tw_test::WriteFile(d_ + "/" + dos::PendingRecordName(gone, 1, 9, record), "");
+      } else {
+        tw_test::WriteFile(d_ + "/" + dos::PendingName(gone, 1), dos::EncodePendingRecord(record));
+      }
+      if (!c.published) {
+        // The body as a run stopped between the record and the publish
+        // leaves it (a kill): under its hidden name.
+        const std::string hidden = d_ + "/" + record.body;
         if (c.linked) {
-          ASSERT_EQ(::link((d_ + "/SRC.MSG").c_str(), (d_ + "/" + hidden).c_str()), 0);
+          ASSERT_EQ(::link((d_ + "/SRC.MSG").c_str(), hidden.c_str()), 0);
         } else {
-          ASSERT_EQ(::rename((d_ + "/SRC.MSG").c_str(), (d_ + "/" + hidden).c_str()), 0);
+          ASSERT_EQ(::rename((d_ + "/SRC.MSG").c_str(), hidden.c_str()), 0);
         }
       }
-      // The first run ends without deleting its source (a stop).
+      if (c.consumer_took_it) {
+        ASSERT_EQ(::unlink((d_ + "/SRC.MSG").c_str()), 0);
+      }
+      auto next = MakeHostDos(drives_, c_);
+      ASSERT_TRUE(next->hold_folder("D:\\").ok());
+      // A published copy's source is known as delivered: the copy deletes
+      // it as an earlier delivery, and the record goes with it.
+      bool delivered = false;
+      ASSERT_TRUE(next->delivered_before("C:\\SRC.MSG", delivered).ok());
+      EXPECT_EQ(delivered, !c.source_kept);
+      if (delivered) {
+        EXPECT_EQ(PendingIn(d_).size(), 1u);
+        ASSERT_TRUE(next->remove("C:\\SRC.MSG").ok());
+        next.reset();
+      }
+      EXPECT_EQ(PendingIn(d_), std::vector<std::string>{});
+      EXPECT_EQ(tw_test::Exists(c_ + "/SRC.MSG"), c.source_kept);
+      for (const std::string& name : tw_test::List(d_)) {
+        const bool hidden = name.starts_with(".tarnwick-") && name != ".tarnwick-hold";
+        EXPECT_FALSE(hidden) << name;
+      }
+      next.reset();
+      for (const std::string& name : tw_test::List(d_)) ::unlink((d_ + "/" + name).c_str());
+      ::unlink((c_ + "/SRC.MSG").c_str());
     }
-    if (c.consumer_took_it) {
-      ASSERT_EQ(::unlink((d_ + "/SRC.MSG").c_str()), 0);
-    }
-    // The record as a run that is gone left it (this process made it).
-    const std::vector<std::string> records = PendingIn(d_);
-    ASSERT_EQ(records.size(), 1u);
-    const std::string run = records[0].substr(std::string(".tarnwick-pending-").size());
-    const std::string gone = ".tarnwick-pending-" + run.substr(0, run.find('.')) + ".999999.1-1";
-    ASSERT_EQ(::rename((d_ + "/" + records[0]).c_str(), (d_ + "/" + gone).c_str()), 0);
-    auto next = MakeHostDos(drives_, c_);
-    ASSERT_TRUE(next->hold_folder("D:\\").ok());
-    // A published copy's source is known as delivered: the copy deletes it
-    // as an earlier delivery, and the record goes with it.
-    bool delivered = false;
-    ASSERT_TRUE(next->delivered_before("C:\\SRC.MSG", delivered).ok());
-    EXPECT_EQ(delivered, !c.source_kept);
-    if (delivered) {
-      EXPECT_EQ(PendingIn(d_).size(), 1u);
-      ASSERT_TRUE(next->remove("C:\\SRC.MSG").ok());
-    }
-    EXPECT_EQ(PendingIn(d_), std::vector<std::string>{});
-    EXPECT_EQ(tw_test::Exists(c_ + "/SRC.MSG"), c.source_kept);
-    for (const std::string& name : tw_test::List(d_)) {
-      const bool hidden = name.starts_with(".tarnwick-") && name != ".tarnwick-hold";
-      EXPECT_FALSE(hidden) << name;
-    }
-    next.reset();
-    for (const std::string& name : tw_test::List(d_)) ::unlink((d_ + "/" + name).c_str());
-    ::unlink((c_ + "/SRC.MSG").c_str());
   }
 }
 
