@@ -43,7 +43,11 @@ Status DriveDos<Host, Types>::Fail(uint16_t code, uint16_t extended) {
     if (const std::optional<Status> looked = host().LookFailed(code)) return *looked;
   }
   last_error = extended ? extended : code;
-  Record(ReasonOfCode(code, extended, Host::kCodeTexts));
+  if (const char* fixed = FixedReasonOfCode(code, extended, Host::kCodeTexts)) {
+    Record(fixed);
+  } else {
+    Record(ReasonOfCode(code, extended, Host::kCodeTexts));
+  }
   return Status::Fail(code);
 }
 
