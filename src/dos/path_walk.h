@@ -146,8 +146,10 @@ class WalkMemo {
     bool wildcard = false;
   };
 
+  // The last kept first: a run names the path it named just now most often.
   const Kept* Find(std::string_view path, uint64_t generation) const {
-    for (const Slot& slot : slots_) {
+    for (size_t i = 0; i < N; ++i) {
+      const Slot& slot = slots_[(next_ + N - 1 - i) % N];
       if (slot.used && slot.generation == generation && slot.path == path) return &slot.kept;
     }
     return nullptr;

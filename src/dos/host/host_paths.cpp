@@ -155,11 +155,13 @@ uint16_t HostPaths::Walk(std::string_view path, Place& out, CallStamps& stamps) 
   // A path walked before through the folders held now: the same place, and
   // no system call, as the walk itself would make none.
   if (const auto* kept = walked_.Find(path, generation_)) {
-    out = Place{};
+    // Every field set as a walk sets it, the texts in place.
     out.drive = kept->drive;
     out.folder = kept->folder;
-    out.form = kept->form;
+    out.form.assign(kept->form);
     out.wildcard = kept->wildcard;
+    out.host_name.clear();
+    out.entry = {};
     out.stamp = stamps.Find(*out.folder);
     return 0;
   }
