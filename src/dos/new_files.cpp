@@ -19,13 +19,16 @@ NewFile& NewFiles::Create(uint64_t folder, std::string name, std::string path, u
 }
 
 NewFile* NewFiles::Find(uint64_t folder, std::string_view name) {
-  auto it = files_.find(Key{folder, std::string(name)});
+  // Asked on every call that names a file; most often nothing is held back.
+  if (files_.empty()) return nullptr;
+  auto it = files_.find(View{folder, name});
   return it == files_.end() ? nullptr : it->second.get();
 }
 
 std::vector<NewFile*> NewFiles::InFolder(uint64_t folder) {
   std::vector<NewFile*> found;
-  for (auto it = files_.lower_bound(Key{folder, std::string()});
+  if (files_.empty()) return found;
+  for (auto it = files_.lower_bound(View{folder, std::string_view()});
        it != files_.end() && it->first.first == folder; ++it) {
     found.push_back(it->second.get());
   }
@@ -50,7 +53,7 @@ NewFiles::Then NewFiles::Removed(NewFile& file) {
   if (file.handles == 0) return Then::kForget;
   // The name goes now; the bytes stay for the handles until they close.
   file.removed = true;
-  auto it = files_.find(Key{file.folder, file.name});
+  auto it = files_.find(View{file.folder, file.name});
   if (it != files_.end()) {
     open_.push_back(std::move(it->second));
     files_.erase(it);
@@ -60,7 +63,7 @@ NewFiles::Then NewFiles::Removed(NewFile& file) {
 
 void NewFiles::Published(NewFile& file) {
   file.published = true;
-  auto it = files_.find(Key{file.folder, file.name});
+  auto it = files_.find(View{file.folder, file.name});
   if (it != files_.end()) {
     open_.push_back(std::move(it->second));
     files_.erase(it);
@@ -68,7 +71,7 @@ void NewFiles::Published(NewFile& file) {
 }
 
 void NewFiles::Forget(NewFile& file) {
-  auto it = files_.find(Key{file.folder, file.name});
+  auto it = files_.find(View{file.folder, file.name});
   if (it != files_.end() && it->second.get() == &file) {
     files_.erase(it);
     return;

@@ -91,7 +91,18 @@ class NewFiles {
 
  private:
   using Key = std::pair<uint64_t, std::string>;
-  std::map<Key, std::unique_ptr<NewFile>> files_;  // unpublished, by folder and name
+  // Orders keys with a name held or only viewed, so that a lookup makes no
+  // string.
+  struct Order {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      if (a.first != b.first) return a.first < b.first;
+      return std::string_view(a.second) < std::string_view(b.second);
+    }
+  };
+  using View = std::pair<uint64_t, std::string_view>;
+  std::map<Key, std::unique_ptr<NewFile>, Order> files_;  // unpublished, by folder and name
   std::vector<std::unique_ptr<NewFile>> open_;     // published or removed, handles still open
 };
 
