@@ -20,13 +20,21 @@ struct FileLayer::Impl {
   dos::Dos& dos;
   // No fixed size: one record per open file, by file number.
   std::map<int32_t, std::unique_ptr<OpenFile>> files;
+  // The record of the file closed last, for the next open to fill anew.
+  std::unique_ptr<OpenFile> spare;
+  // The record goes from the table (its number is free), kept as the spare.
+  void Forget(std::map<int32_t, std::unique_ptr<OpenFile>>::iterator it) {
+    spare = std::move(it->second);
+    files.erase(it);
+  }
   // The layer's own transfer area for find first / next.
   dos::FindArea find_area;
   // The names completed last.
   CompletionMemo completions;
 
-  // A name completed to drive, directory and name (see Complete).
-  Completed CompleteName(const std::string& name) { return completions.Complete(dos, name); }
+  // A name completed to drive, directory and name (see Complete), kept
+  // until the next name is completed.
+  const Completed& CompleteName(const std::string& name) { return completions.Complete(dos, name); }
 
   // The open file under `number`: 52 for a number outside 1 to 255 or one
   // with no open file.
