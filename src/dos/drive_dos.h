@@ -185,7 +185,7 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   // A new handle on a host file the host has just opened at the place.
   Handle AddOpened(File open, const Place& place, uint8_t access, const std::string& path);
   // A new handle on a made file (which counts it).
-  Handle OpenMade(NewFile& made, const Place& place, uint8_t access, const std::string& path);
+  Handle OpenMade(NewFile& made, const Place& place, uint8_t access);
   bool NextMatch(Search& search, FindArea& area, const Place* first = nullptr);
   DriveEntry MadeEntry(const NewFile& file);
   void Fill(FindArea& area, const std::string& form, const DriveEntry& entry);

@@ -113,13 +113,12 @@ void DriveDos<Host, Types>::End() {
 }
 
 template <class Host, class Types>
-Handle DriveDos<Host, Types>::OpenMade(NewFile& file, const Place& place, uint8_t access,
-                                       const std::string& path) {
+Handle DriveDos<Host, Types>::OpenMade(NewFile& file, const Place& place, uint8_t access) {
+  // The handle names its file by the made file's own path.
   File open = host().HandleOnMade(place);
   open.made = &file;
   open.access = access;
   open.drive = place.drive;
-  open.dos_path = path;
   return files.Add(std::move(open));
 }
 
@@ -207,7 +206,7 @@ Status DriveDos<Host, Types>::Create(const std::string& path, uint8_t attribute,
       if (const Status cut = host().CutBody(*file); !cut.ok()) return cut;
     }
     NewFiles::Opened(*file);
-    handle = OpenMade(*file, place, kReadWrite, path);
+    handle = OpenMade(*file, place, kReadWrite);
     return Status::Ok();
   }
   if (const uint16_t code = host().paths.LookUp(place)) return Fail(code);
@@ -236,7 +235,7 @@ Status DriveDos<Host, Types>::Create(const std::string& path, uint8_t attribute,
   NewFile& file =
       made.Create(host().FolderToken(place.folder), place.form, path, attribute, host().NowNs());
   file.named_body = only_new;
-  handle = OpenMade(file, place, kReadWrite, path);
+  handle = OpenMade(file, place, kReadWrite);
   return Status::Ok();
 }
 
@@ -250,7 +249,7 @@ Status DriveDos<Host, Types>::open(const std::string& path, uint8_t access, Hand
   if (NewFile* file = MadeAt(place)) {
     if (access != kRead && (file->attribute & kAttrReadOnly)) return Fail(kAccessDenied);
     NewFiles::Opened(*file);
-    handle = OpenMade(*file, place, access, path);
+    handle = OpenMade(*file, place, access);
     return Status::Ok();
   }
   if (const uint16_t code = host().paths.LookUp(place)) return Fail(code);
