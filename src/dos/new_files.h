@@ -103,7 +103,7 @@ class NewFiles {
   };
   using View = std::pair<uint64_t, std::string_view>;
   std::map<Key, std::unique_ptr<NewFile>, Order> files_;  // unpublished, by folder and name
-  std::vector<std::unique_ptr<NewFile>> open_;     // published or removed, handles still open
+  std::vector<std::unique_ptr<NewFile>> open_;  // published or removed, handles still open
 };
 
 // Publishes every file not yet published by `publish` (a Status of a
