@@ -43,7 +43,7 @@ void FailureRecord::NameByPath(std::string_view dos_path) {
 }
 
 void FailureRecord::Record(std::string_view reason, Paths& paths) {
-  if (doing_.verb.empty() || kept_) return;
+  if (*doing_.verb == '\0' || kept_) return;
   // Most failures are answers the caller expected (a name that is free):
   // the record is written over in place, without allocating once its texts
   // have held as much.

@@ -52,7 +52,7 @@ class FailureRecord {
   void Clear();
 
   struct Doing {
-    std::string_view verb;
+    const char* verb = "";
     std::string dos_path;
     std::string dos_to;
     Handle handle = 0;
