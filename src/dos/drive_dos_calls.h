@@ -271,13 +271,19 @@ Status DriveDos<Host, Types>::close(Handle handle) {
   }
   File* open_file = files.Find(handle);
   if (!open_file) return Fail(kInvalidHandle);
-  File file = std::move(*open_file);
   // The record of a failure names the file by its path, not the handle,
-  // which goes now.
-  failure_record.NameByPath(file.path());
+  // which goes now. A handle on a made file holds nothing the close needs
+  // but the made file.
+  NewFile* made_file = open_file->made;
+  if (!made_file) {
+    File file = std::move(*open_file);
+    failure_record.NameByPath(file.path());
+    files.Erase(handle);
+    return host().CloseFile(file);
+  }
+  failure_record.NameByPath(made_file->path);
   files.Erase(handle);
-  if (!file.made) return host().CloseFile(file);
-  NewFile& closed = *file.made;
+  NewFile& closed = *made_file;
   switch (made.Closed(closed, closed.has_body() ? host().BodySize(closed) : 0)) {
     case NewFiles::Then::kKeep:
       return Status::Ok();
