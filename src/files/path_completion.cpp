@@ -60,8 +60,11 @@ struct Builder {
 }  // namespace
 
 size_t LastComponent(const std::string& path) {
-  const size_t sep = path.find_last_of("\\/");
-  return sep == std::string::npos ? 0 : sep + 1;
+  // From the end, one byte at a time: a path is short, and a search for
+  // either of two bytes scans the set for each of them.
+  size_t at = path.size();
+  while (at > 0 && !IsSeparator(path[at - 1])) --at;
+  return at;
 }
 
 namespace {
