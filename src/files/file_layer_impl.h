@@ -20,12 +20,12 @@ struct FileLayer::Impl {
   dos::Dos& dos;
   // No fixed size: one record per open file, by file number.
   std::map<int32_t, std::unique_ptr<OpenFile>> files;
-  // The record of the file closed last, for the next open to fill anew.
-  std::unique_ptr<OpenFile> spare;
+  // The entry of the file closed last, with its record, for the next open
+  // to fill anew.
+  std::map<int32_t, std::unique_ptr<OpenFile>>::node_type spare;
   // The record goes from the table (its number is free), kept as the spare.
   void Forget(std::map<int32_t, std::unique_ptr<OpenFile>>::iterator it) {
-    spare = std::move(it->second);
-    files.erase(it);
+    spare = files.extract(it);
   }
   // The layer's own transfer area for find first / next.
   dos::FindArea find_area;

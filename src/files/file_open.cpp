@@ -54,7 +54,8 @@ void FileLayer::Impl::Open(const std::string& name, int32_t number, Mode mode, W
 
   // The record of the file closed last is filled anew, its path's room
   // kept; only without one is a record made.
-  std::unique_ptr<OpenFile> file = std::move(spare);
+  std::unique_ptr<OpenFile> file;
+  if (spare && spare.mapped()) file = std::move(spare.mapped());
   if (file) {
     std::string room = std::move(file->path);
     *file = OpenFile{};
@@ -76,6 +77,13 @@ void FileLayer::Impl::Open(const std::string& name, int32_t number, Mode mode, W
 
   if (mode == Mode::kAppend && !file->device) {
     if (const uint8_t error = AppendPosition(*file)) GiveUp(handle, error, where, made);
+  }
+  if (spare) {
+    // The entry of the file closed last takes the number.
+    spare.key() = number;
+    spare.mapped() = std::move(file);
+    files.insert(std::move(spare));
+    return;
   }
   try {
     files.emplace(number, std::move(file));
