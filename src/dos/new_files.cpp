@@ -6,7 +6,14 @@ namespace dos {
 
 NewFile& NewFiles::Create(uint64_t folder, std::string name, std::string path, uint8_t attribute,
                           int64_t now_ns) {
-  auto file = std::make_unique<NewFile>();
+  // The entry of the file forgotten last, and its record, are filled anew.
+  Files::node_type node = std::move(spare_);
+  if (node && node.mapped()) {
+    *node.mapped() = NewFile{};
+  } else {
+    node = Files::node_type();
+  }
+  std::unique_ptr<NewFile> file = node ? std::move(node.mapped()) : std::make_unique<NewFile>();
   file->folder = folder;
   file->name = name;
   file->path = std::move(path);
@@ -14,7 +21,15 @@ NewFile& NewFiles::Create(uint64_t folder, std::string name, std::string path, u
   file->created_ns = now_ns;
   file->handles = 1;
   NewFile& made = *file;
-  files_[{folder, std::move(name)}] = std::move(file);
+  if (!node) {
+    files_[{folder, std::move(name)}] = std::move(file);
+    return made;
+  }
+  node.key().first = folder;
+  node.key().second = std::move(name);
+  node.mapped() = std::move(file);
+  auto placed = files_.insert(std::move(node));
+  if (!placed.inserted) placed.position->second = std::move(placed.node.mapped());
   return made;
 }
 
@@ -73,7 +88,7 @@ void NewFiles::Published(NewFile& file) {
 void NewFiles::Forget(NewFile& file) {
   auto it = files_.find(View{file.folder, file.name});
   if (it != files_.end() && it->second.get() == &file) {
-    files_.erase(it);
+    spare_ = files_.extract(it);
     return;
   }
   open_.erase(std::remove_if(open_.begin(), open_.end(),

@@ -102,7 +102,10 @@ class NewFiles {
     }
   };
   using View = std::pair<uint64_t, std::string_view>;
-  std::map<Key, std::unique_ptr<NewFile>, Order> files_;  // unpublished, by folder and name
+  using Files = std::map<Key, std::unique_ptr<NewFile>, Order>;
+  Files files_;  // unpublished, by folder and name
+  // The entry of the file forgotten last, with its record, for the next.
+  Files::node_type spare_;
   std::vector<std::unique_ptr<NewFile>> open_;  // published or removed, handles still open
 };
 
