@@ -29,6 +29,8 @@ struct FileLayer::Impl {
   }
   // The layer's own transfer area for find first / next.
   dos::FindArea find_area;
+  // The path of the match a delete works on.
+  std::string match;
   // The names completed last.
   CompletionMemo completions;
 

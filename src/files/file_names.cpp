@@ -33,8 +33,10 @@ void FileLayer::DELETEFILE(const std::string& name, Where where) {
   dos::Status st = m.dos.find_first(c.path, 0, area);
   // No match and a search that cannot be made at all are the same here.
   if (!st.ok()) fail::RaiseFailed(m.dos, st, fail::kFileNotFound, where);
+  // Each match's path is built in the room of the one before.
+  std::string& match = m.match;
   for (;;) {
-    const std::string match = folder + area.name;
+    match.assign(folder).append(area.name);
     if (m.IsOpen(match, false)) fail::Raise(fail::kFileAlreadyOpen, where);
     st = m.dos.remove(match);
     if (!st.ok()) fail::RaiseFailed(m.dos, st, DeleteNumber(st.code), where);
