@@ -508,7 +508,12 @@ Status DriveDos<Host, Types>::find_first(const std::string& filespec, uint8_t at
   Place place;
   if (const uint16_t code = host().paths.ResolveFolderOf(filespec, place)) return Fail(code);
   if (place.form.empty()) return Fail(kFileNotFound);
-  Search search{place.folder, filespec, place.form, {}, attribute};
+  Search search = searches.Spare();
+  search.folder = place.folder;
+  search.path.assign(filespec);
+  search.pattern.assign(place.form);
+  search.last.clear();
+  search.attribute = attribute;
   // The machine's own made file under the very name shadows whatever the
   // host holds: no listing is needed.
   if (const NewFile* file = MadeAt(place)) {

@@ -128,6 +128,12 @@ class Searches {
     auto it = open_.find(id);
     return it == open_.end() ? nullptr : &it->second;
   }
+  // A search to fill: the one ended last, its texts' room kept, or a new one.
+  Search Spare() {
+    Search search;
+    if (spare_) search = std::move(spare_.mapped());
+    return search;
+  }
   // The entry of the search ended last stays for the next one.
   void Erase(uint64_t id) {
     auto it = open_.find(id);
