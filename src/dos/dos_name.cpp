@@ -28,6 +28,10 @@ bool FormComponent(std::string_view in, std::string& out, bool* wildcard) {
   out.clear();
   if (wildcard) *wildcard = false;
   if (in.empty()) return false;
+  // The form has at most eight characters, a dot and three: it is laid
+  // out here and stored once.
+  char form[12];
+  size_t n = 0;
   bool has_dot = false;
   size_t base = 0;  // characters before the dot
   size_t ext = 0;   // characters after it
@@ -38,7 +42,7 @@ bool FormComponent(std::string_view in, std::string& out, bool* wildcard) {
       // A leading dot (".", "..", ".profile") or a second dot: no DOS form.
       if (has_dot || base == 0) return false;
       has_dot = true;
-      out.push_back('.');
+      form[n++] = '.';
       continue;
     }
     if (c == '*' || c == '?') {
@@ -48,18 +52,19 @@ bool FormComponent(std::string_view in, std::string& out, bool* wildcard) {
     if (!has_dot) {
       if (base == 8) {
         has_dot = true;
-        out.push_back('.');
+        form[n++] = '.';
       } else {
         ++base;
-        out.push_back(static_cast<char>(c));
+        form[n++] = static_cast<char>(c);
         continue;
       }
     }
     if (ext < 3) {
       ++ext;
-      out.push_back(static_cast<char>(c));
+      form[n++] = static_cast<char>(c);
     }
   }
+  out.assign(form, n);
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 namespace dos {
 
-std::string ReasonOfCode(uint16_t code, uint16_t extended, const CodeTexts& texts) {
+const char* FixedReasonOfCode(uint16_t code, uint16_t extended, const CodeTexts& texts) {
   if (extended == kExtFileExists) return "File exists (another process took the name)";
   if (extended == kExtLockViolation) return "another run holds the folder";
   switch (code) {
@@ -21,8 +21,13 @@ std::string ReasonOfCode(uint16_t code, uint16_t extended, const CodeTexts& text
     case kNoMoreFiles:
       return "no more files";
     default:
-      return "DOS error " + std::to_string(code);
+      return nullptr;
   }
+}
+
+std::string ReasonOfCode(uint16_t code, uint16_t extended, const CodeTexts& texts) {
+  if (const char* fixed = FixedReasonOfCode(code, extended, texts)) return fixed;
+  return "DOS error " + std::to_string(code);
 }
 
 }  // namespace dos

@@ -23,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/cause.h"
@@ -65,6 +66,9 @@ struct CodeTexts {
 
 // The reason a DOS code stands for, in the host's words.
 std::string ReasonOfCode(uint16_t code, uint16_t extended, const CodeTexts& texts);
+// The same where it is a fixed text (every code but an unnamed one, which
+// gives null): a failure records it without making a string.
+const char* FixedReasonOfCode(uint16_t code, uint16_t extended, const CodeTexts& texts);
 
 template <class Host, class Types>
 class DriveDos : public Dos, public FailureRecord::Paths {
@@ -147,7 +151,7 @@ class DriveDos : public Dos, public FailureRecord::Paths {
              const std::string& to = {});
   void Begin(const char* verb, Handle handle, bool anew = true);
   Status Fail(uint16_t code, uint16_t extended = 0);
-  void Record(const std::string& reason) { failure_record.Record(reason, *this); }
+  void Record(std::string_view reason) { failure_record.Record(reason, *this); }
   // Another process holds the file open for writing, or has opened it since
   // the machine began to read it: a sharing violation, which the program
   // meets as a hardware error whatever the call.
@@ -181,7 +185,7 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   // A new handle on a host file the host has just opened at the place.
   Handle AddOpened(File open, const Place& place, uint8_t access, const std::string& path);
   // A new handle on a made file (which counts it).
-  Handle OpenMade(NewFile& made, const Place& place, uint8_t access, const std::string& path);
+  Handle OpenMade(NewFile& made, const Place& place, uint8_t access);
   bool NextMatch(Search& search, FindArea& area, const Place* first = nullptr);
   DriveEntry MadeEntry(const NewFile& file);
   void Fill(FindArea& area, const std::string& form, const DriveEntry& entry);

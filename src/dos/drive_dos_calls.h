@@ -43,7 +43,11 @@ Status DriveDos<Host, Types>::Fail(uint16_t code, uint16_t extended) {
     if (const std::optional<Status> looked = host().LookFailed(code)) return *looked;
   }
   last_error = extended ? extended : code;
-  Record(ReasonOfCode(code, extended, Host::kCodeTexts));
+  if (const char* fixed = FixedReasonOfCode(code, extended, Host::kCodeTexts)) {
+    Record(fixed);
+  } else {
+    Record(ReasonOfCode(code, extended, Host::kCodeTexts));
+  }
   return Status::Fail(code);
 }
 
@@ -109,13 +113,12 @@ void DriveDos<Host, Types>::End() {
 }
 
 template <class Host, class Types>
-Handle DriveDos<Host, Types>::OpenMade(NewFile& file, const Place& place, uint8_t access,
-                                       const std::string& path) {
+Handle DriveDos<Host, Types>::OpenMade(NewFile& file, const Place& place, uint8_t access) {
+  // The handle names its file by the made file's own path.
   File open = host().HandleOnMade(place);
   open.made = &file;
   open.access = access;
   open.drive = place.drive;
-  open.dos_path = path;
   return files.Add(std::move(open));
 }
 
@@ -203,7 +206,7 @@ Status DriveDos<Host, Types>::Create(const std::string& path, uint8_t attribute,
       if (const Status cut = host().CutBody(*file); !cut.ok()) return cut;
     }
     NewFiles::Opened(*file);
-    handle = OpenMade(*file, place, kReadWrite, path);
+    handle = OpenMade(*file, place, kReadWrite);
     return Status::Ok();
   }
   if (const uint16_t code = host().paths.LookUp(place)) return Fail(code);
@@ -232,7 +235,7 @@ Status DriveDos<Host, Types>::Create(const std::string& path, uint8_t attribute,
   NewFile& file =
       made.Create(host().FolderToken(place.folder), place.form, path, attribute, host().NowNs());
   file.named_body = only_new;
-  handle = OpenMade(file, place, kReadWrite, path);
+  handle = OpenMade(file, place, kReadWrite);
   return Status::Ok();
 }
 
@@ -246,7 +249,7 @@ Status DriveDos<Host, Types>::open(const std::string& path, uint8_t access, Hand
   if (NewFile* file = MadeAt(place)) {
     if (access != kRead && (file->attribute & kAttrReadOnly)) return Fail(kAccessDenied);
     NewFiles::Opened(*file);
-    handle = OpenMade(*file, place, access, path);
+    handle = OpenMade(*file, place, access);
     return Status::Ok();
   }
   if (const uint16_t code = host().paths.LookUp(place)) return Fail(code);
@@ -268,13 +271,19 @@ Status DriveDos<Host, Types>::close(Handle handle) {
   }
   File* open_file = files.Find(handle);
   if (!open_file) return Fail(kInvalidHandle);
-  File file = std::move(*open_file);
   // The record of a failure names the file by its path, not the handle,
-  // which goes now.
-  failure_record.NameByPath(file.path());
+  // which goes now. A handle on a made file holds nothing the close needs
+  // but the made file.
+  NewFile* made_file = open_file->made;
+  if (!made_file) {
+    File file = std::move(*open_file);
+    failure_record.NameByPath(file.path());
+    files.Erase(handle);
+    return host().CloseFile(file);
+  }
+  failure_record.NameByPath(made_file->path);
   files.Erase(handle);
-  if (!file.made) return host().CloseFile(file);
-  NewFile& closed = *file.made;
+  NewFile& closed = *made_file;
   switch (made.Closed(closed, closed.has_body() ? host().BodySize(closed) : 0)) {
     case NewFiles::Then::kKeep:
       return Status::Ok();
@@ -499,7 +508,12 @@ Status DriveDos<Host, Types>::find_first(const std::string& filespec, uint8_t at
   Place place;
   if (const uint16_t code = host().paths.ResolveFolderOf(filespec, place)) return Fail(code);
   if (place.form.empty()) return Fail(kFileNotFound);
-  Search search{place.folder, filespec, place.form, {}, attribute};
+  Search search = searches.Spare();
+  search.folder = place.folder;
+  search.path.assign(filespec);
+  search.pattern.assign(place.form);
+  search.last.clear();
+  search.attribute = attribute;
   // The machine's own made file under the very name shadows whatever the
   // host holds: no listing is needed.
   if (const NewFile* file = MadeAt(place)) {

@@ -44,10 +44,20 @@ class HandleTable {
       if (handle != next) break;
       ++next;
     }
-    open_.emplace(next, std::move(file));
+    if (spare_) {
+      spare_.key() = next;
+      spare_.mapped() = std::move(file);
+      open_.insert(std::move(spare_));
+    } else {
+      open_.emplace(next, std::move(file));
+    }
     return next;
   }
-  void Erase(Handle handle) { open_.erase(handle); }
+  // The entry of the handle closed last stays for the next one opened.
+  void Erase(Handle handle) {
+    auto it = open_.find(handle);
+    if (it != open_.end()) spare_ = open_.extract(it);
+  }
   void Clear() { open_.clear(); }
   auto begin() { return open_.begin(); }
   auto end() { return open_.end(); }
@@ -58,6 +68,7 @@ class HandleTable {
 
  private:
   std::map<Handle, File> open_;
+  typename std::map<Handle, File>::node_type spare_;
 };
 
 // Handles 0 to 4 as a DOS program starts with them (3, the auxiliary
@@ -104,18 +115,35 @@ class Searches {
   uint64_t Add(Search search) {
     if (open_.size() >= kMost) open_.erase(open_.begin());
     const uint64_t id = next_++;
-    open_.emplace(id, std::move(search));
+    if (spare_) {
+      spare_.key() = id;
+      spare_.mapped() = std::move(search);
+      open_.insert(std::move(spare_));
+    } else {
+      open_.emplace(id, std::move(search));
+    }
     return id;
   }
   Search* Find(uint64_t id) {
     auto it = open_.find(id);
     return it == open_.end() ? nullptr : &it->second;
   }
-  void Erase(uint64_t id) { open_.erase(id); }
+  // A search to fill: the one ended last, its texts' room kept, or a new one.
+  Search Spare() {
+    Search search;
+    if (spare_) search = std::move(spare_.mapped());
+    return search;
+  }
+  // The entry of the search ended last stays for the next one.
+  void Erase(uint64_t id) {
+    auto it = open_.find(id);
+    if (it != open_.end()) spare_ = open_.extract(it);
+  }
 
  private:
   static constexpr size_t kMost = 64;
   std::map<uint64_t, Search> open_;
+  typename std::map<uint64_t, Search>::node_type spare_;
   uint64_t next_ = 1;
 };
 

@@ -4,19 +4,18 @@
 
 namespace dos {
 
-void FailureRecord::Begin(std::string_view verb, std::string_view path, bool anew,
-                          std::string_view to) {
+void FailureRecord::Begin(const char* verb, std::string_view path, bool anew, std::string_view to) {
   // The texts are assigned in place: a call begins without allocating once
   // the record has held paths as long.
-  doing_.verb.assign(verb);
+  doing_.verb = verb;
   doing_.dos_path.assign(path);
   doing_.dos_to.assign(to);
   doing_.handle = 0;
   if (anew && !kept_) Clear();
 }
 
-void FailureRecord::Begin(std::string_view verb, Handle handle, bool anew) {
-  doing_.verb.assign(verb);
+void FailureRecord::Begin(const char* verb, Handle handle, bool anew) {
+  doing_.verb = verb;
   doing_.dos_path.clear();
   doing_.dos_to.clear();
   doing_.handle = handle;
@@ -24,31 +23,47 @@ void FailureRecord::Begin(std::string_view verb, Handle handle, bool anew) {
 }
 
 void FailureRecord::Clear() {
-  if (!failure_.empty()) failure_ = Cause{};
+  // Emptied in place: the texts keep their room for the next failure.
+  if (!failure_.empty()) {
+    failure_.doing.clear();
+    failure_.dos_path.clear();
+    failure_.host_path.clear();
+    failure_.dos_to.clear();
+    failure_.host_to.clear();
+    failure_.reason.clear();
+    failure_.no_output = false;
+    failure_.no_handle = false;
+  }
   unresolved_ = nullptr;
 }
 
-void FailureRecord::NameByPath(std::string dos_path) {
+void FailureRecord::NameByPath(std::string_view dos_path) {
   doing_.handle = 0;
-  doing_.dos_path = std::move(dos_path);
+  doing_.dos_path.assign(dos_path);
 }
 
-void FailureRecord::Record(const std::string& reason, Paths& paths) {
-  if (doing_.verb.empty() || kept_) return;
-  Cause cause;
-  cause.doing = doing_.verb;
-  cause.reason = reason;
+void FailureRecord::Record(std::string_view reason, Paths& paths) {
+  if (*doing_.verb == '\0' || kept_) return;
+  // Most failures are answers the caller expected (a name that is free):
+  // the record is written over in place, without allocating once its texts
+  // have held as much.
+  failure_.doing.assign(doing_.verb);
+  failure_.reason.assign(reason);
+  failure_.host_path.clear();
+  failure_.host_to.clear();
+  failure_.no_output = false;
+  failure_.no_handle = false;
   if (doing_.handle != 0) {
     // A handle that is not open names no file: the call and its reason
     // stand alone.
-    paths.PathsOf(doing_.handle, cause.dos_path, cause.host_path);
-    failure_ = std::move(cause);
+    failure_.dos_path.clear();
+    failure_.dos_to.clear();
+    paths.PathsOf(doing_.handle, failure_.dos_path, failure_.host_path);
     unresolved_ = nullptr;
     return;
   }
-  cause.dos_path = doing_.dos_path;
-  cause.dos_to = doing_.dos_to;
-  failure_ = std::move(cause);
+  failure_.dos_path.assign(doing_.dos_path);
+  failure_.dos_to.assign(doing_.dos_to);
   unresolved_ = &paths;
 }
 

@@ -30,13 +30,14 @@ class FailureRecord {
     ~Paths() = default;
   };
 
-  void Begin(std::string_view verb, std::string_view path, bool anew, std::string_view to = {});
-  void Begin(std::string_view verb, Handle handle, bool anew);
+  // `verb` is a literal: the record keeps it as it is until the next call.
+  void Begin(const char* verb, std::string_view path, bool anew, std::string_view to = {});
+  void Begin(const char* verb, Handle handle, bool anew);
   // The current call's handle goes (a close): its file is named by its path
   // from now on, so that a failure after the handle is gone still names it.
-  void NameByPath(std::string dos_path);
+  void NameByPath(std::string_view dos_path);
   // The current call failed for this reason.
-  void Record(const std::string& reason, Paths& paths);
+  void Record(std::string_view reason, Paths& paths);
   // A failure found apart from a call on a file (a drive, the current
   // folder), unless the record is kept.
   void Set(Cause cause);
@@ -51,7 +52,7 @@ class FailureRecord {
   void Clear();
 
   struct Doing {
-    std::string verb;
+    const char* verb = "";
     std::string dos_path;
     std::string dos_to;
     Handle handle = 0;

@@ -6,7 +6,14 @@ namespace dos {
 
 NewFile& NewFiles::Create(uint64_t folder, std::string name, std::string path, uint8_t attribute,
                           int64_t now_ns) {
-  auto file = std::make_unique<NewFile>();
+  // The entry of the file forgotten last, and its record, are filled anew.
+  Files::node_type node = std::move(spare_);
+  if (node && node.mapped()) {
+    *node.mapped() = NewFile{};
+  } else {
+    node = Files::node_type();
+  }
+  std::unique_ptr<NewFile> file = node ? std::move(node.mapped()) : std::make_unique<NewFile>();
   file->folder = folder;
   file->name = name;
   file->path = std::move(path);
@@ -14,18 +21,29 @@ NewFile& NewFiles::Create(uint64_t folder, std::string name, std::string path, u
   file->created_ns = now_ns;
   file->handles = 1;
   NewFile& made = *file;
-  files_[{folder, std::move(name)}] = std::move(file);
+  if (!node) {
+    files_[{folder, std::move(name)}] = std::move(file);
+    return made;
+  }
+  node.key().first = folder;
+  node.key().second = std::move(name);
+  node.mapped() = std::move(file);
+  auto placed = files_.insert(std::move(node));
+  if (!placed.inserted) placed.position->second = std::move(placed.node.mapped());
   return made;
 }
 
 NewFile* NewFiles::Find(uint64_t folder, std::string_view name) {
-  auto it = files_.find(Key{folder, std::string(name)});
+  // Asked on every call that names a file; most often nothing is held back.
+  if (files_.empty()) return nullptr;
+  auto it = files_.find(View{folder, name});
   return it == files_.end() ? nullptr : it->second.get();
 }
 
 std::vector<NewFile*> NewFiles::InFolder(uint64_t folder) {
   std::vector<NewFile*> found;
-  for (auto it = files_.lower_bound(Key{folder, std::string()});
+  if (files_.empty()) return found;
+  for (auto it = files_.lower_bound(View{folder, std::string_view()});
        it != files_.end() && it->first.first == folder; ++it) {
     found.push_back(it->second.get());
   }
@@ -50,7 +68,7 @@ NewFiles::Then NewFiles::Removed(NewFile& file) {
   if (file.handles == 0) return Then::kForget;
   // The name goes now; the bytes stay for the handles until they close.
   file.removed = true;
-  auto it = files_.find(Key{file.folder, file.name});
+  auto it = files_.find(View{file.folder, file.name});
   if (it != files_.end()) {
     open_.push_back(std::move(it->second));
     files_.erase(it);
@@ -60,7 +78,7 @@ NewFiles::Then NewFiles::Removed(NewFile& file) {
 
 void NewFiles::Published(NewFile& file) {
   file.published = true;
-  auto it = files_.find(Key{file.folder, file.name});
+  auto it = files_.find(View{file.folder, file.name});
   if (it != files_.end()) {
     open_.push_back(std::move(it->second));
     files_.erase(it);
@@ -68,9 +86,9 @@ void NewFiles::Published(NewFile& file) {
 }
 
 void NewFiles::Forget(NewFile& file) {
-  auto it = files_.find(Key{file.folder, file.name});
+  auto it = files_.find(View{file.folder, file.name});
   if (it != files_.end() && it->second.get() == &file) {
-    files_.erase(it);
+    spare_ = files_.extract(it);
     return;
   }
   open_.erase(std::remove_if(open_.begin(), open_.end(),

@@ -91,8 +91,22 @@ class NewFiles {
 
  private:
   using Key = std::pair<uint64_t, std::string>;
-  std::map<Key, std::unique_ptr<NewFile>> files_;  // unpublished, by folder and name
-  std::vector<std::unique_ptr<NewFile>> open_;     // published or removed, handles still open
+  // Orders keys with a name held or only viewed, so that a lookup makes no
+  // string.
+  struct Order {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      if (a.first != b.first) return a.first < b.first;
+      return std::string_view(a.second) < std::string_view(b.second);
+    }
+  };
+  using View = std::pair<uint64_t, std::string_view>;
+  using Files = std::map<Key, std::unique_ptr<NewFile>, Order>;
+  Files files_;  // unpublished, by folder and name
+  // The entry of the file forgotten last, with its record, for the next.
+  Files::node_type spare_;
+  std::vector<std::unique_ptr<NewFile>> open_;  // published or removed, handles still open
 };
 
 // Publishes every file not yet published by `publish` (a Status of a

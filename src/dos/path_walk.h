@@ -5,6 +5,8 @@
 // so that a run over many names in one folder walks the path once.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -127,6 +129,54 @@ uint16_t WalkDosPath(std::string_view path, char current_drive,
   if (!FormComponent(text.last(), out.form, &out.wildcard)) out.form.clear();
   return 0;
 }
+
+// The places of the last few paths walked, by their text. A walk through
+// folders found already asks nothing of the host, so the same text walks to
+// the same place until the host forgets or replaces a folder it has found;
+// the host then moves its generation on, and every place kept before is
+// walked afresh. A run names the same few paths again and again (a file's
+// source and destination, call after call), and each walks once.
+template <class Folder, size_t N = 4>
+class WalkMemo {
+ public:
+  struct Kept {
+    char drive = 0;
+    Folder folder{};
+    std::string form;
+    bool wildcard = false;
+  };
+
+  // The last kept first: a run names the path it named just now most often.
+  const Kept* Find(std::string_view path, uint64_t generation) const {
+    for (size_t i = 0; i < N; ++i) {
+      const Slot& slot = slots_[(next_ + N - 1 - i) % N];
+      if (slot.used && slot.generation == generation && slot.path == path) return &slot.kept;
+    }
+    return nullptr;
+  }
+  template <class Place>
+  void Put(std::string_view path, uint64_t generation, const Place& place) {
+    Slot& slot = slots_[next_];
+    next_ = (next_ + 1) % N;
+    slot.used = true;
+    slot.generation = generation;
+    slot.path.assign(path);
+    slot.kept.drive = place.drive;
+    slot.kept.folder = place.folder;
+    slot.kept.form.assign(place.form);
+    slot.kept.wildcard = place.wildcard;
+  }
+
+ private:
+  struct Slot {
+    bool used = false;
+    uint64_t generation = 0;
+    std::string path;
+    Kept kept;
+  };
+  std::array<Slot, N> slots_{};
+  size_t next_ = 0;
+};
 
 // A completed directory path ("D:\", "D:\OUT") as its folder: the folder of
 // a path with no last component, else the folder the last component names.

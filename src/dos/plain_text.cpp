@@ -32,9 +32,49 @@ PlainCharset PlainCharsetNamed(std::string_view name) {
   return PlainCharset::kCp437;
 }
 
+namespace {
+
+// The host form of every DOS byte, worked out once.
+struct Forms {
+  struct Form {
+    uint8_t length = 0;
+    bool itself = false;  // the byte stands for itself
+    char bytes[4] = {};
+  };
+  Form of[256];
+  Forms() {
+    for (int b = 0; b < 256; ++b) {
+      Form& f = of[b];
+      const char byte = static_cast<char>(b);
+      f.length = static_cast<uint8_t>(HostForm(byte, f.bytes));
+      f.itself = f.length == 1 && f.bytes[0] == byte;
+    }
+  }
+};
+
+const Forms& AllForms() {
+  static const Forms forms;
+  return forms;
+}
+
+}  // namespace
+
 void AppendPlainUtf8(std::string& out, std::string_view bytes) {
-  char form[4];
-  for (const char byte : bytes) out.append(form, HostForm(byte, form));
+  // Most of a line stands for itself: such a stretch goes in one piece.
+  const Forms& forms = AllForms();
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t run = i;
+    while (run < bytes.size() && forms.of[static_cast<uint8_t>(bytes[run])].itself) ++run;
+    if (run > i) {
+      out.append(bytes.data() + i, run - i);
+      i = run;
+      continue;
+    }
+    const Forms::Form& f = forms.of[static_cast<uint8_t>(bytes[i])];
+    out.append(f.bytes, f.length);
+    ++i;
+  }
 }
 
 std::string HostLineForTerminal(std::string_view bytes) {

@@ -34,7 +34,7 @@ void FileLayer::Impl::Drop(int32_t number, bool unseen) {
   auto it = files.find(number);
   if (it == files.end()) return;
   const dos::Handle handle = it->second->handle;
-  files.erase(it);
+  Forget(it);
   if (!unseen) {
     CloseQuietly(handle);
   } else if (dos.discard(handle).critical) {
@@ -82,7 +82,7 @@ uint8_t FileLayer::Impl::Close(int32_t number) {
       error = fail::kDiskFull;
     }
   }
-  files.erase(it);
+  Forget(it);
   const dos::Status st = dos.close(handle);
   if (st.critical) {
     (void)dos.close(handle);
@@ -156,10 +156,10 @@ int32_t FileLayer::FILELENGTH(int32_t number, Where where) {
 }
 
 std::string FileLayer::CompletePath(const std::string& name, bool* wildcard, Where where) {
-  Completed c = impl_->CompleteName(name);
+  const Completed& c = impl_->CompleteName(name);
   if (c.error != 0) fail::Raise(c.error, where);
   if (wildcard != nullptr) *wildcard = c.wildcard;
-  return std::move(c.path);
+  return c.path;
 }
 
 }  // namespace files

@@ -20,13 +20,23 @@ struct FileLayer::Impl {
   dos::Dos& dos;
   // No fixed size: one record per open file, by file number.
   std::map<int32_t, std::unique_ptr<OpenFile>> files;
+  // The entry of the file closed last, with its record, for the next open
+  // to fill anew.
+  std::map<int32_t, std::unique_ptr<OpenFile>>::node_type spare;
+  // The record goes from the table (its number is free), kept as the spare.
+  void Forget(std::map<int32_t, std::unique_ptr<OpenFile>>::iterator it) {
+    spare = files.extract(it);
+  }
   // The layer's own transfer area for find first / next.
   dos::FindArea find_area;
+  // The path of the match a delete works on.
+  std::string match;
   // The names completed last.
   CompletionMemo completions;
 
-  // A name completed to drive, directory and name (see Complete).
-  Completed CompleteName(const std::string& name) { return completions.Complete(dos, name); }
+  // A name completed to drive, directory and name (see Complete), kept
+  // until the next name is completed.
+  const Completed& CompleteName(const std::string& name) { return completions.Complete(dos, name); }
 
   // The open file under `number`: 52 for a number outside 1 to 255 or one
   // with no open file.

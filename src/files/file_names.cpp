@@ -8,11 +8,11 @@
 
 namespace files {
 std::string FileLayer::Impl::RenameName(const std::string& name, Where where) {
-  Completed c = CompleteName(name);
+  const Completed& c = CompleteName(name);
   if (c.error != 0) fail::Raise(c.error, where);
   if (c.wildcard) fail::Raise(fail::kBadFileName, where);
   if (IsOpen(c.path, false)) fail::Raise(fail::kFileAlreadyOpen, where);
-  return std::move(c.path);
+  return c.path;
 }
 
 void FileLayer::RENAMEFILE(const std::string& old_name, const std::string& new_name, Where where) {
@@ -25,7 +25,7 @@ void FileLayer::RENAMEFILE(const std::string& old_name, const std::string& new_n
 
 void FileLayer::DELETEFILE(const std::string& name, Where where) {
   Impl& m = *impl_;
-  Completed c = m.CompleteName(name);
+  const Completed& c = m.CompleteName(name);
   if (c.error != 0) fail::Raise(c.error, where);
   const std::string folder = c.path.substr(0, LastComponent(c.path));
 
@@ -33,8 +33,10 @@ void FileLayer::DELETEFILE(const std::string& name, Where where) {
   dos::Status st = m.dos.find_first(c.path, 0, area);
   // No match and a search that cannot be made at all are the same here.
   if (!st.ok()) fail::RaiseFailed(m.dos, st, fail::kFileNotFound, where);
+  // Each match's path is built in the room of the one before.
+  std::string& match = m.match;
   for (;;) {
-    const std::string match = folder + area.name;
+    match.assign(folder).append(area.name);
     if (m.IsOpen(match, false)) fail::Raise(fail::kFileAlreadyOpen, where);
     st = m.dos.remove(match);
     if (!st.ok()) fail::RaiseFailed(m.dos, st, DeleteNumber(st.code), where);
@@ -115,7 +117,7 @@ void FileLayer::KeepFailure(bool keep) noexcept { impl_->dos.keep_failure(keep);
 void FileLayer::RemoveIfEmpty(const std::string& name) noexcept {
   Impl& m = *impl_;
   try {
-    const Completed c = m.CompleteName(name);
+    const Completed& c = m.CompleteName(name);
     if (c.error != 0 || c.wildcard || m.IsOpen(c.path, false)) return;
     dos::FindArea area;
     if (!m.dos.find_first(c.path, 0, area).ok() || area.size != 0) return;

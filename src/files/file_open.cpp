@@ -33,7 +33,7 @@ void FileLayer::Impl::Open(const std::string& name, int32_t number, Mode mode, W
                            Way way) {
   if (number < 0 || number > 255) fail::Raise(fail::kBadFileNameOrNumber, where);
   if (name.empty()) fail::Raise(fail::kBadFileNameOrNumber, where);
-  Completed c = CompleteName(name);
+  const Completed& c = CompleteName(name);
   if (c.error != 0) fail::Raise(c.error, where);
   if (c.wildcard) fail::Raise(fail::kBadFileName, where);
   if (number == 0) fail::Raise(fail::kBadFileNameOrNumber, where);
@@ -52,22 +52,38 @@ void FileLayer::Impl::Open(const std::string& name, int32_t number, Mode mode, W
   const dos::Status st = dos.device_info(handle, info);
   if (!st.ok()) GiveUp(handle, fail::AccessError(dos, st), where, made);
 
+  // The record of the file closed last is filled anew, its path's room
+  // kept; only without one is a record made.
   std::unique_ptr<OpenFile> file;
-  try {
-    file = std::make_unique<OpenFile>();
-  } catch (const std::bad_alloc&) {
-    GiveUp(handle, fail::kOutOfMemory, where, made);
+  if (spare && spare.mapped()) file = std::move(spare.mapped());
+  if (file) {
+    std::string room = std::move(file->path);
+    *file = OpenFile{};
+    file->path = std::move(room);
+  } else {
+    try {
+      file = std::make_unique<OpenFile>();
+    } catch (const std::bad_alloc&) {
+      GiveUp(handle, fail::kOutOfMemory, where, made);
+    }
   }
   file->number = number;
   file->mode = mode;
   file->handle = handle;
-  file->path = std::move(c.path);
+  file->path.assign(c.path);
   file->device = (info & dos::kDevIsDevice) != 0;
   // A device has no position to find or keep.
   file->at_position = file->device;
 
   if (mode == Mode::kAppend && !file->device) {
     if (const uint8_t error = AppendPosition(*file)) GiveUp(handle, error, where, made);
+  }
+  if (spare) {
+    // The entry of the file closed last takes the number.
+    spare.key() = number;
+    spare.mapped() = std::move(file);
+    files.insert(std::move(spare));
+    return;
   }
   try {
     files.emplace(number, std::move(file));

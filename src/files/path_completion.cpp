@@ -60,8 +60,11 @@ struct Builder {
 }  // namespace
 
 size_t LastComponent(const std::string& path) {
-  const size_t sep = path.find_last_of("\\/");
-  return sep == std::string::npos ? 0 : sep + 1;
+  // From the end, one byte at a time: a path is short, and a search for
+  // either of two bytes scans the set for each of them.
+  size_t at = path.size();
+  while (at > 0 && !IsSeparator(path[at - 1])) --at;
+  return at;
 }
 
 namespace {
@@ -146,26 +149,25 @@ Completed Complete(dos::Dos& dos, const std::string& name) {
   return CompleteOn(dos, name, letter, next);
 }
 
-Completed CompletionMemo::Complete(dos::Dos& dos, const std::string& name) {
+const Completed& CompletionMemo::Complete(dos::Dos& dos, const std::string& name) {
   size_t next = 0;
   uint8_t error = 0;
   const char letter = DriveOf(dos, name, next, error);
-  if (letter == 0) return Refused(error);
+  if (letter == 0) return last_ = Refused(error);
   // A name from a drive's root depends on nothing but its own text once the
   // drive is there; any other depends on the current directory as well.
   if (next != 2 || name.size() < 3 || !IsSeparator(name[2])) {
-    return CompleteOn(dos, name, letter, next);
+    return last_ = CompleteOn(dos, name, letter, next);
   }
   for (const Entry& entry : entries_) {
     if (entry.used && entry.name == name) return entry.result;
   }
-  Completed c = CompleteOn(dos, name, letter, next);
   Entry& slot = entries_[next_];
   next_ = (next_ + 1) % entries_.size();
   slot.used = true;
   slot.name = name;
-  slot.result = c;
-  return c;
+  slot.result = CompleteOn(dos, name, letter, next);
+  return slot.result;
 }
 
 }  // namespace files

@@ -29,7 +29,8 @@ Completed Complete(dos::Dos& dos, const std::string& name);
 // of the system on every call, as Complete asks it.
 class CompletionMemo {
  public:
-  Completed Complete(dos::Dos& dos, const std::string& name);
+  // The completion, kept here until the next one.
+  const Completed& Complete(dos::Dos& dos, const std::string& name);
 
  private:
   struct Entry {
@@ -39,6 +40,7 @@ class CompletionMemo {
   };
   std::array<Entry, 4> entries_;
   size_t next_ = 0;
+  Completed last_;  // of a name that is not kept
 };
 
 // Where the last component of a completed path begins.

@@ -4,10 +4,22 @@ namespace transfer {
 
 Abandon::Abandon(files::FileLayer& files, std::initializer_list<int32_t> numbers,
                  const std::string& destination)
-    : files_(files), numbers_(numbers), destination_(&destination) {}
+    : files_(files), destination_(&destination) {
+  for (const int32_t number : numbers) Add(number);
+}
 
 Abandon::Abandon(files::FileLayer& files, std::initializer_list<int32_t> numbers)
-    : files_(files), numbers_(numbers), destination_(nullptr) {}
+    : files_(files), destination_(nullptr) {
+  for (const int32_t number : numbers) Add(number);
+}
+
+void Abandon::Add(int32_t number) {
+  if (count_ < numbers_.size()) {
+    numbers_[count_++] = number;
+  } else {
+    more_.push_back(number);
+  }
+}
 
 Abandon::~Abandon() {
   if (std::uncaught_exceptions() > unwinding_) Undo();
@@ -25,12 +37,14 @@ void Abandon::Clean() noexcept {
   // the part that was written.
   if (copy_) files_.Discard(*copy_);
   try {
-    for (const int32_t number : numbers_) {
+    const auto close = [this](int32_t number) {
       try {
         files_.CLOSEFILES({number});
       } catch (const fail::Raised&) {
       }
-    }
+    };
+    for (size_t i = 0; i < count_; ++i) close(numbers_[i]);
+    for (const int32_t number : more_) close(number);
     if (destination_ != nullptr) files_.RemoveIfEmpty(*destination_);
   } catch (...) {
     // Nothing more can be done on this way out.

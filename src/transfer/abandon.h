@@ -7,6 +7,8 @@
 // here is the one that counts.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
@@ -38,16 +40,21 @@ class Abandon {
   // From here on the copy is delivered: published on the host, where
   // another process may already have taken it. A stop only closes it.
   void Delivered() {
-    if (copy_) numbers_.push_back(*copy_);
+    if (copy_) Add(*copy_);
     copy_.reset();
   }
 
  private:
   void Undo() noexcept;
   void Clean() noexcept;
+  void Add(int32_t number);
 
   files::FileLayer& files_;
-  std::vector<int32_t> numbers_;
+  // The numbers to close, in order: the first few in place (a step closes
+  // one or two), any more after them.
+  std::array<int32_t, 4> numbers_{};
+  size_t count_ = 0;
+  std::vector<int32_t> more_;
   const std::string* destination_;
   std::optional<int32_t> copy_;
   int unwinding_ = std::uncaught_exceptions();

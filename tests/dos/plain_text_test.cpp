@@ -31,6 +31,10 @@ TEST(PlainText, EachByteAsTheScreenDrawsIt) {
       {"\xB1\xDB\xDC\xDF", "\xE2\x96\x92\xE2\x96\x88\xE2\x96\x84\xE2\x96\x80"},  // the banner's
       {"\xC3\xA9", "\xE2\x94\x9C\xE2\x8C\x90"},  // UTF-8 bytes of a host name, as drawn
       {"\xFF", "\xC2\xA0"},                      // no-break space
+      {"AB\x01"
+       "CD\x7f\r\nE",
+       "AB\xE2\x98\xBA"
+       "CD\xE2\x8C\x82\r\nE"},  // stretches between
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8(c.dos), c.host) << c.dos;
 }

@@ -248,7 +248,15 @@ bool HostDos::ReadOnly(const Place& place) const { return ReadOnlyMode(place.ent
 
 int64_t HostDos::NowNs() const { return Nanos(NowOnHost()); }
 void HostDos::Pack(int64_t ns, uint16_t& time, uint16_t& date) const {
-  PackHostTime(TimespecOf(ns), time, date);
+  const timespec t = TimespecOf(ns);
+  // Only the second counts: its local time does not change within a run.
+  if (!packed.known || packed.second != t.tv_sec) {
+    PackHostTime(t, packed.time, packed.date);
+    packed.second = t.tv_sec;
+    packed.known = true;
+  }
+  time = packed.time;
+  date = packed.date;
 }
 bool HostDos::Unpack(uint16_t time, uint16_t date, int64_t& ns) const {
   timespec t;

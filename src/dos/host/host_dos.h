@@ -97,6 +97,9 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   Date Today();
   Time Now();
   int64_t NowNs() const;
+  // The local time of the second, packed; the last second's words serve
+  // again (the files of a listing and the made files of one moment share
+  // theirs), as the host's calendar is read once per process.
   void Pack(int64_t ns, uint16_t& time, uint16_t& date) const;
   bool Unpack(uint16_t time, uint16_t date, int64_t& ns) const;
 
@@ -196,6 +199,14 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
 
   HostConfig config;
   HostPaths paths;
+  // The second Pack packed last, and its words.
+  struct Packed {
+    bool known = false;
+    time_t second = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+  };
+  mutable Packed packed;
   std::string refusal;  // why the arguments gave no command tail
   // The host paths given as arguments by the DOS paths they became, to
   // name a path that does not resolve as the user wrote it.

@@ -83,6 +83,7 @@ HeldFolder* HostPaths::Hold(HeldFolder* parent, const std::string& name, const s
   HeldFolder* held = folder.get();
   if (it != held_.end()) {
     // Replaced on the host: the old record stays for whatever points at it.
+    ++generation_;
     retired_.push_back(std::move(it->second));
     it->second = std::move(folder);
   } else {
@@ -151,6 +152,19 @@ uint16_t HostPaths::LookUp(Place& place, CallStamps* stamps) {
 }
 
 uint16_t HostPaths::Walk(std::string_view path, Place& out, CallStamps& stamps) {
+  // A path walked before through the folders held now: the same place, and
+  // no system call, as the walk itself would make none.
+  if (const auto* kept = walked_.Find(path, generation_)) {
+    // Every field set as a walk sets it, the texts in place.
+    out.drive = kept->drive;
+    out.folder = kept->folder;
+    out.form.assign(kept->form);
+    out.wildcard = kept->wildcard;
+    out.host_name.clear();
+    out.entry = {};
+    out.stamp = stamps.Find(*out.folder);
+    return 0;
+  }
   const auto root = [&](char drive) -> std::optional<HeldFolder*> {
     HeldFolder* folder = DriveRoot(drive);
     return folder ? std::optional(folder) : std::nullopt;
@@ -168,7 +182,10 @@ uint16_t HostPaths::Walk(std::string_view path, Place& out, CallStamps& stamps) 
   // A held folder stays valid until StillHeld finds it replaced.
   const auto valid = [](HeldFolder*) { return true; };
   const uint16_t code = WalkDosPath(path, current_, resolved_, out, root, current, child, valid);
-  if (code == 0) out.stamp = stamps.Find(*out.folder);
+  if (code == 0) {
+    out.stamp = stamps.Find(*out.folder);
+    walked_.Put(path, generation_, out);
+  }
   return code;
 }
 
@@ -178,6 +195,7 @@ bool HostPaths::StillHeld(const HeldFolder& folder) {
       st.st_ino == folder.ino) {
     return true;
   }
+  ++generation_;
   for (auto it = resolved_.begin(); it != resolved_.end();) {
     it = it->second == &folder ? resolved_.erase(it) : std::next(it);
   }

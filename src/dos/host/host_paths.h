@@ -97,6 +97,10 @@ class HostPaths : public DriveTable<std::string, HeldFolder*> {
   HeldFolder* DriveRoot(char letter);
 
   std::string cwd_;  // the working directory, links resolved; empty: no drive holds it
+  // The last paths walked; forgotten when a folder found is forgotten or
+  // replaced.
+  WalkMemo<HeldFolder*> walked_;
+  uint64_t generation_ = 0;
   std::map<std::string, std::unique_ptr<HeldFolder>> held_;  // by host path
   std::vector<std::unique_ptr<HeldFolder>> retired_;         // replaced, still pointed at
   DirCache cache_;

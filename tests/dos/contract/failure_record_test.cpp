@@ -269,5 +269,31 @@ TEST_F(Contract, TheRecordIsClearedByANewCallAndKeptByTheCleanUp) {
   EXPECT_EQ(machine->last_failure().dos_path, "C:\\OTHER.MSG");
 }
 
+// A record written over by the next failure keeps nothing of the one
+// before: no second path of a rename, no host path of another file, no
+// reason of another cause.
+TEST_F(Contract, ARecordWrittenOverKeepsNothingOfTheOneBefore) {
+  drives.Write("c/file.msg", "a file");
+  drives.Write("c/taken.msg", "taken");
+  ASSERT_FALSE(machine->rename("C:\\FILE.MSG", "C:\\TAKEN.MSG").ok());
+  const dos::Cause renamed = machine->last_failure();
+  ASSERT_FALSE(renamed.host_to.empty());
+  dos::Handle h = 0;
+  ASSERT_EQ(machine->open("C:\\NONE.MSG", dos::kRead, h).code, dos::kFileNotFound);
+  const dos::Cause opened = machine->last_failure();
+  EXPECT_EQ(opened.doing, "open");
+  EXPECT_EQ(opened.dos_path, "C:\\NONE.MSG");
+  EXPECT_TRUE(EndsWithAnyCase(opened.host_path, "NONE.MSG")) << opened.host_path;
+  EXPECT_EQ(opened.dos_to, "");
+  EXPECT_EQ(opened.host_to, "");
+  EXPECT_NE(opened.reason, renamed.reason);
+  // A bad handle names no file, whatever the record named before.
+  ASSERT_FALSE(machine->close(99).ok());
+  const dos::Cause closed = machine->last_failure();
+  EXPECT_EQ(closed.doing, "close");
+  EXPECT_EQ(closed.dos_path, "");
+  EXPECT_EQ(closed.host_path, "");
+}
+
 }  // namespace
 }  // namespace contract

@@ -179,4 +179,31 @@ TEST_F(HostFolderLookup, RenameBetweenFoldersGoesToTheHeldFolderOrItsSuccessor) 
   EXPECT_EQ(Files("spool/in.old"), std::vector<std::string>{"b.msg"});
 }
 
+// A path named before its folder went, and named again after: the place the
+// run kept for the text goes with the folder, and the file lands in the
+// folder's successor, as a path never named before would.
+TEST_F(HostFolderLookup, APathNamedAgainAfterItsFolderWentLeadsToTheSuccessor) {
+  drives_.MakeDir("c/spool/in");
+  tw_test::WriteFile(c_ + "/spool/in/a.msg", "mail");
+  const std::string to = "C:\\SPOOL\\OUT\\A.MSG";
+  Handle h = 0;
+  EXPECT_EQ(dos_->open(to, dos::kRead, h).code, dos::kFileNotFound);
+  EXPECT_EQ(dos_->open("C:\\SPOOL\\IN\\A.MSG", dos::kRead, h).code, 0);
+  EXPECT_TRUE(dos_->close(h).ok());
+  ASSERT_EQ(::rename((c_ + "/spool/out").c_str(), (c_ + "/spool/away").c_str()), 0);
+  ASSERT_EQ(::mkdir((c_ + "/spool/out").c_str(), 0755), 0);
+  ASSERT_TRUE(dos_->rename("C:\\SPOOL\\IN\\A.MSG", to).ok());
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/spool/out/A.MSG"), "mail");
+  EXPECT_EQ(Deliver("C:\\SPOOL\\OUT\\FIRST.TXT"), 0);
+  EXPECT_EQ(Files("spool/out"), (std::vector<std::string>{"A.MSG", "FIRST.TXT"}));
+  EXPECT_EQ(Files("spool/away"), std::vector<std::string>{"FIRST.TXT"});
+  // The source folder the same way: the name walked before finds nothing
+  // in the folder that took the old one's place.
+  ASSERT_EQ(::rename((c_ + "/spool/in").c_str(), (c_ + "/spool/in.old").c_str()), 0);
+  ASSERT_EQ(::mkdir((c_ + "/spool/in").c_str(), 0755), 0);
+  tw_test::WriteFile(c_ + "/spool/in.old/a.msg", "left");
+  EXPECT_EQ(dos_->rename("C:\\SPOOL\\IN\\A.MSG", "C:\\SPOOL\\OUT\\B.MSG").code, dos::kFileNotFound);
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/spool/in.old/a.msg"), "left");
+}
+
 }  // namespace
