@@ -415,15 +415,19 @@ Status HostDos::StdInfo(Handle handle, uint16_t& info) {
   return Status::Ok();
 }
 
-Status HostDos::ReadAt(HostFile& file, char* bytes, size_t count, size_t& done) {
+Status HostDos::ReadCheck(HostFile& file) {
   // Another process opened the file for writing while it was read: the
   // machine gives the move up rather than carry on with a file in flux.
   if (file.leased && LeaseBroken(file.fd)) return SharingViolation();
+  return Status::Ok();
+}
+
+Status HostDos::ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done) {
   const int fd = Descriptor(file);
   // A disk read stops only at the end.
   while (done < count) {
     const ssize_t n = Calls().pread(fd, bytes + done, std::min<size_t>(count - done, SSIZE_MAX),
-                                    static_cast<off_t>(file.position + done));
+                                    static_cast<off_t>(at + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done) break;
@@ -469,11 +473,12 @@ Status HostDos::ReadyToWrite(HostFile& file) {
   return Status::Ok();
 }
 
-Status HostDos::WriteAt(HostFile& file, const char* bytes, size_t count, size_t& done) {
+Status HostDos::WriteAt(HostFile& file, uint64_t at, const char* bytes, size_t count,
+                        size_t& done) {
   const int fd = Descriptor(file);
   while (done < count) {
     const ssize_t n = Calls().pwrite(fd, bytes + done, std::min<size_t>(count - done, SSIZE_MAX),
-                                     static_cast<off_t>(file.position + done));
+                                     static_cast<off_t>(at + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;

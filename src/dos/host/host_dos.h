@@ -116,9 +116,14 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   Status StdRead(Handle handle, char* bytes, size_t count, size_t& done);
   Status StdWrite(Handle handle, const char* bytes, size_t count, size_t& done);
   Status StdInfo(Handle handle, uint16_t& info);
-  Status ReadAt(HostFile& file, char* bytes, size_t count, size_t& done);
+  // Whether the handle may read on (the read's own checks, every time).
+  Status ReadCheck(HostFile& file);
+  // Reads at `at + done` on into `bytes + done` until `count` or the end;
+  // an error after the first byte makes the read short.
+  Status ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done);
   Status ReadyToWrite(HostFile& file);
-  Status WriteAt(HostFile& file, const char* bytes, size_t count, size_t& done);
+  // Writes at `at`; a full medium makes the write short.
+  Status WriteAt(HostFile& file, uint64_t at, const char* bytes, size_t count, size_t& done);
   Status CutAt(HostFile& file);
   Status SizeOf(HostFile& file, uint64_t& size);
   Status TimeOf(HostFile& file, int64_t& ns);

@@ -362,11 +362,16 @@ Status WinDos::StdInfo(Handle handle, uint16_t& info) {
   return Status::Ok();
 }
 
-Status WinDos::ReadAt(WinFile& file, char* bytes, size_t count, size_t& done) {
+Status WinDos::ReadCheck(WinFile&) {
+  // The sharing modes keep writers out while the file is open.
+  return Status::Ok();
+}
+
+Status WinDos::ReadAt(WinFile& file, uint64_t offset, char* bytes, size_t count, size_t& done) {
   HANDLE h = Os(file);
   // A disk read stops only at the end.
   while (done < count) {
-    OVERLAPPED at = At(file.position + done);
+    OVERLAPPED at = At(offset + done);
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
     if (!ReadFile(h, bytes + done, want, &n, &at)) {
@@ -414,10 +419,11 @@ bool WinDos::OwnWriter(uint64_t volume, uint64_t index) {
   return false;
 }
 
-Status WinDos::WriteAt(WinFile& file, const char* bytes, size_t count, size_t& done) {
+Status WinDos::WriteAt(WinFile& file, uint64_t offset, const char* bytes, size_t count,
+                       size_t& done) {
   HANDLE h = Os(file);
   while (done < count) {
-    OVERLAPPED at = At(file.position + done);
+    OVERLAPPED at = At(offset + done);
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
     if (!WriteFile(h, bytes + done, want, &n, &at)) {

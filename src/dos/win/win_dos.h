@@ -112,9 +112,14 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   Status StdRead(Handle handle, char* bytes, size_t count, size_t& done);
   Status StdWrite(Handle handle, const char* bytes, size_t count, size_t& done);
   Status StdInfo(Handle handle, uint16_t& info);
-  Status ReadAt(WinFile& file, char* bytes, size_t count, size_t& done);
+  // Whether the handle may read on (the read's own checks, every time).
+  Status ReadCheck(WinFile& file);
+  // Reads at `at + done` on into `bytes + done` until `count` or the end;
+  // an error after the first byte makes the read short.
+  Status ReadAt(WinFile& file, uint64_t at, char* bytes, size_t count, size_t& done);
   Status ReadyToWrite(WinFile& file);
-  Status WriteAt(WinFile& file, const char* bytes, size_t count, size_t& done);
+  // Writes at `at`; a full medium makes the write short.
+  Status WriteAt(WinFile& file, uint64_t at, const char* bytes, size_t count, size_t& done);
   Status CutAt(WinFile& file);
   Status SizeOf(WinFile& file, uint64_t& size);
   Status TimeOf(WinFile& file, int64_t& ns);
