@@ -124,8 +124,8 @@ Status DriveDos<Host, Types>::WriteOut(NewFile& file, bool& full) {
   behind.length = 0;
   File* via = files.Find(behind.via);
   size_t done = 0;
-  const Status status = via ? host().WriteAt(*via, start, behind.bytes.get(), length, done)
-                            : Fail(kInvalidHandle);
+  const Status status =
+      via ? host().WriteAt(*via, start, behind.bytes.get(), length, done) : Fail(kInvalidHandle);
   if (status.ok() && done == length) return status;
   file.lost_bytes = true;
   file.lost = status;
@@ -237,7 +237,10 @@ Status DriveDos<Host, Types>::WriteBehind(Handle handle, File& file, const char*
     bool full = false;
     if (const Status out = WriteOut(*own, full); !out.ok() || full) return out;
   }
-  if (own && !behind.file && count < DiskCache::kBlock) {
+  // A window is begun only where the medium has room for all of it, so
+  // that a medium nearly full shows at the very write that meets its end.
+  if (own && !behind.file && count < DiskCache::kBlock &&
+      host().RoomFor(file, file.position + DiskCache::kBlock)) {
     if (!behind.bytes) behind.bytes = std::make_unique<char[]>(DiskCache::kBlock);
     std::memcpy(behind.bytes.get(), bytes, count);
     behind.file = own;
@@ -443,9 +446,9 @@ Status DriveDos<Host, Types>::close(Handle handle) {
   if (!file.made) return host().CloseFile(file);
   NewFile& closed = *file.made;
   const NewFiles::Then then = made.Closed(closed, closed.has_body() ? host().BodySize(closed) : 0);
-  // Bytes lost: the file is never published.
+  // Bytes lost: the file is never published, and goes with its last handle.
   if (!out.ok()) {
-    if (then != NewFiles::Then::kKeep) Discard(closed);
+    if (then != NewFiles::Then::kKeep || closed.handles == 0) Discard(closed);
     return out;
   }
   switch (then) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -471,6 +472,20 @@ Status HostDos::ReadyToWrite(HostFile& file) {
   file.fd = fd;
   file.writable = true;
   return Status::Ok();
+}
+
+bool HostDos::RoomFor(HostFile& file, uint64_t end) {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+      (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < end)) {
+    return false;
+  }
+  // Twice a window free: room for the window and what the file system
+  // needs to hold it.
+  struct statvfs v;
+  if (::fstatvfs(Descriptor(file), &v) != 0) return false;
+  const uint64_t block = v.f_frsize ? v.f_frsize : v.f_bsize;
+  return uint64_t{v.f_bavail} * block >= 2 * DiskCache::kBlock;
 }
 
 Status HostDos::WriteAt(HostFile& file, uint64_t at, const char* bytes, size_t count,

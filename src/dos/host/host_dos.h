@@ -122,6 +122,9 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // an error after the first byte makes the read short.
   Status ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done);
   Status ReadyToWrite(HostFile& file);
+  // Whether the medium (and the process's file size limit) has room for
+  // the file's bytes up to `end` and more: gathered writes go out later.
+  bool RoomFor(HostFile& file, uint64_t end);
   // Writes at `at`; a full medium makes the write short.
   Status WriteAt(HostFile& file, uint64_t at, const char* bytes, size_t count, size_t& done);
   Status CutAt(HostFile& file);

@@ -419,6 +419,14 @@ bool WinDos::OwnWriter(uint64_t volume, uint64_t index) {
   return false;
 }
 
+bool WinDos::RoomFor(WinFile& file, uint64_t) {
+  // Twice a window free for this user: room for the window and what the
+  // file system needs to hold it.
+  ULARGE_INTEGER available;
+  return GetDiskFreeSpaceExW(file.folder.c_str(), &available, nullptr, nullptr) &&
+         available.QuadPart >= 2 * DiskCache::kBlock;
+}
+
 Status WinDos::WriteAt(WinFile& file, uint64_t offset, const char* bytes, size_t count,
                        size_t& done) {
   HANDLE h = Os(file);

@@ -118,6 +118,9 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   // an error after the first byte makes the read short.
   Status ReadAt(WinFile& file, uint64_t at, char* bytes, size_t count, size_t& done);
   Status ReadyToWrite(WinFile& file);
+  // Whether the medium (and the process's file size limit) has room for
+  // the file's bytes up to `end` and more: gathered writes go out later.
+  bool RoomFor(WinFile& file, uint64_t end);
   // Writes at `at`; a full medium makes the write short.
   Status WriteAt(WinFile& file, uint64_t at, const char* bytes, size_t count, size_t& done);
   Status CutAt(WinFile& file);
