@@ -206,7 +206,7 @@ Status DriveDos<Host, Types>::ReadAhead(Handle handle, File& file, char* bytes, 
   if (!ahead.bytes) ahead.bytes = std::make_unique<char[]>(DiskCache::kBlock);
   ahead.handle = 0;
   size_t got = 0;
-  const Status status = host().ReadAt(file, at, ahead.bytes.get(), reads * count, got);
+  const Status status = host().ReadAt(file, at, ahead.bytes.get(), reads * count, got, false);
   if (!status.ok()) return status;
   ahead.handle = handle;
   ahead.start = at;
@@ -214,6 +214,9 @@ Status DriveDos<Host, Types>::ReadAhead(Handle handle, File& file, char* bytes, 
   ahead.used = ++cache.reads;
   done = std::min(count, got);
   std::memcpy(bytes, ahead.bytes.get(), done);
+  // A host read that gave less than this read needs (the end, or a host
+  // that gives little at a time): the rest is asked for as before.
+  if (done > 0 && done < count) return host().ReadAt(file, at, bytes, count, done);
   return Status::Ok();
 }
 

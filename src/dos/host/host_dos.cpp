@@ -423,7 +423,8 @@ Status HostDos::ReadCheck(HostFile& file) {
   return Status::Ok();
 }
 
-Status HostDos::ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done) {
+Status HostDos::ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
+                       bool whole) {
   const int fd = Descriptor(file);
   // A disk read stops only at the end.
   while (done < count) {
@@ -436,6 +437,7 @@ Status HostDos::ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, s
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
+    if (!whole) break;
   }
   return Status::Ok();
 }
@@ -475,17 +477,26 @@ Status HostDos::ReadyToWrite(HostFile& file) {
 }
 
 bool HostDos::RoomFor(HostFile& file, uint64_t end) {
-  struct rlimit limit;
-  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
-      (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < end)) {
-    return false;
+  if (!size_limit) {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+    size_limit = limit.rlim_cur == RLIM_INFINITY ? UINT64_MAX : uint64_t{limit.rlim_cur};
   }
+  if (*size_limit < end) return false;
   // Twice a window free: room for the window and what the file system
-  // needs to hold it.
-  struct statvfs v;
-  if (::fstatvfs(Descriptor(file), &v) != 0) return false;
-  const uint64_t block = v.f_frsize ? v.f_frsize : v.f_bsize;
-  return uint64_t{v.f_bavail} * block >= 2 * DiskCache::kBlock;
+  // needs to hold it. The free space is asked again when the windows
+  // begun since the last look may have taken it (a medium that another
+  // process fills meanwhile loses the file's bytes instead: never
+  // published).
+  uint64_t& left = room[file.folder];
+  if (left < 2 * DiskCache::kBlock) {
+    struct statvfs v;
+    if (::fstatvfs(Descriptor(file), &v) != 0) return false;
+    left = uint64_t{v.f_bavail} * (v.f_frsize ? v.f_frsize : v.f_bsize);
+    if (left < 2 * DiskCache::kBlock) return false;
+  }
+  left -= DiskCache::kBlock;
+  return true;
 }
 
 Status HostDos::WriteAt(HostFile& file, uint64_t at, const char* bytes, size_t count,

@@ -118,9 +118,11 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   Status StdInfo(Handle handle, uint16_t& info);
   // Whether the handle may read on (the read's own checks, every time).
   Status ReadCheck(HostFile& file);
-  // Reads at `at + done` on into `bytes + done` until `count` or the end;
-  // an error after the first byte makes the read short.
-  Status ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done);
+  // Reads at `at + done` on into `bytes + done` until `count` or the end
+  // (`whole` false: what one host read gives); an error after the first
+  // byte makes the read short.
+  Status ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
+                bool whole = true);
   Status ReadyToWrite(HostFile& file);
   // Whether the medium (and the process's file size limit) has room for
   // the file's bytes up to `end` and more: gathered writes go out later.
@@ -219,6 +221,11 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // Per folder: whether its locks reach every host, so that a lock had
   // proves the maker of a file of another host gone.
   std::map<const HeldFolder*, bool> locks_reach;
+  // Per folder that gathered writes go to: the bytes its file system was
+  // last seen to have free, less a window for each window begun since.
+  std::map<const HeldFolder*, uint64_t> room;
+  // The process's file size limit, read at the first gathered write.
+  std::optional<uint64_t> size_limit;
   std::unique_ptr<DirFolders> folders;
 
   // The command tail from the host's arguments, host paths given as DOS paths.

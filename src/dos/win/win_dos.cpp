@@ -367,7 +367,8 @@ Status WinDos::ReadCheck(WinFile&) {
   return Status::Ok();
 }
 
-Status WinDos::ReadAt(WinFile& file, uint64_t offset, char* bytes, size_t count, size_t& done) {
+Status WinDos::ReadAt(WinFile& file, uint64_t offset, char* bytes, size_t count, size_t& done,
+                      bool whole) {
   HANDLE h = Os(file);
   // A disk read stops only at the end.
   while (done < count) {
@@ -381,6 +382,7 @@ Status WinDos::ReadAt(WinFile& file, uint64_t offset, char* bytes, size_t count,
     }
     if (n == 0) break;
     done += n;
+    if (!whole) break;
   }
   return Status::Ok();
 }

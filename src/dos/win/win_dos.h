@@ -114,9 +114,11 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   Status StdInfo(Handle handle, uint16_t& info);
   // Whether the handle may read on (the read's own checks, every time).
   Status ReadCheck(WinFile& file);
-  // Reads at `at + done` on into `bytes + done` until `count` or the end;
-  // an error after the first byte makes the read short.
-  Status ReadAt(WinFile& file, uint64_t at, char* bytes, size_t count, size_t& done);
+  // Reads at `at + done` on into `bytes + done` until `count` or the end
+  // (`whole` false: what one host read gives); an error after the first
+  // byte makes the read short.
+  Status ReadAt(WinFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
+                bool whole = true);
   Status ReadyToWrite(WinFile& file);
   // Whether the medium (and the process's file size limit) has room for
   // the file's bytes up to `end` and more: gathered writes go out later.
