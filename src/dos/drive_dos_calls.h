@@ -379,6 +379,8 @@ Status DriveDos<Host, Types>::Create(const std::string& path, uint8_t attribute,
     }
     File open;
     bool gone = false;
+    // Whatever was read ahead of it through another handle goes with the cut.
+    cache.DropAllAhead();
     const Status cut = host().CutExisting(place, open, gone);
     // A name gone meanwhile is made anew.
     if (!gone) {

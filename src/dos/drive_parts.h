@@ -82,6 +82,10 @@ struct DiskCache {
     }
   }
 
+  void DropAllAhead() {
+    for (Ahead& a : ahead) a.handle = 0;
+  }
+
   Ahead ahead[2];
   Behind behind;
   uint64_t reads = 0;  // reads served, the clock of `used`

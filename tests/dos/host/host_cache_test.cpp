@@ -209,6 +209,21 @@ TEST_F(HostCache, GatheredBytesThatDoNotReachTheDiskAreNeverPublished) {
   }
 }
 
+TEST_F(HostCache, AFileCutByACreateIsNotReadFromWhatWasReadAhead) {
+  tw_test::WriteFile(c_ + "/mail.msg", Pattern(100 * kBlock));
+  Handle reader = 0;
+  ASSERT_TRUE(dos_->open("C:\\MAIL.MSG", dos::kRead, reader).ok());
+  std::string block(kBlock, '\0');
+  size_t done = 0;
+  ASSERT_TRUE(dos_->read(reader, block.data(), kBlock, done).ok());
+  Handle cut = 0;
+  ASSERT_TRUE(dos_->create("C:\\MAIL.MSG", 0, cut).ok());
+  EXPECT_TRUE(dos_->read(reader, block.data(), kBlock, done).ok());
+  EXPECT_EQ(done, 0u);
+  dos_->close(cut);
+  dos_->close(reader);
+}
+
 TEST_F(HostCache, AWriterWhoComesWhileTheSourceIsReadAheadStopsTheNextRead) {
   const std::string bytes = Pattern(200 * kBlock);
   tw_test::WriteFile(c_ + "/source.msg", bytes);
