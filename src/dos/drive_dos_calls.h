@@ -203,7 +203,7 @@ Status DriveDos<Host, Types>::ReadAhead(Handle handle, File& file, char* bytes, 
   // large as half the window goes straight to the host.
   const size_t reads = DiskCache::kBlock / std::max<size_t>(count, 1);
   if (reads < 2) return host().ReadAt(file, at, bytes, count, done);
-  if (!ahead.bytes) ahead.bytes = std::make_unique<char[]>(DiskCache::kBlock);
+  if (!ahead.bytes) ahead.bytes = std::make_unique_for_overwrite<char[]>(DiskCache::kBlock);
   ahead.handle = 0;
   size_t got = 0;
   const Status status = host().ReadAt(file, at, ahead.bytes.get(), reads * count, got, false);
@@ -244,7 +244,7 @@ Status DriveDos<Host, Types>::WriteBehind(Handle handle, File& file, const char*
   // that a medium nearly full shows at the very write that meets its end.
   if (own && !behind.file && count < DiskCache::kBlock &&
       host().RoomFor(file, file.position + DiskCache::kBlock)) {
-    if (!behind.bytes) behind.bytes = std::make_unique<char[]>(DiskCache::kBlock);
+    if (!behind.bytes) behind.bytes = std::make_unique_for_overwrite<char[]>(DiskCache::kBlock);
     std::memcpy(behind.bytes.get(), bytes, count);
     behind.file = own;
     behind.via = handle;
