@@ -126,7 +126,12 @@ Status DriveDos<Host, Types>::WriteOut(NewFile& file, bool& full) {
   size_t done = 0;
   const Status status =
       via ? host().WriteAt(*via, start, behind.bytes.get(), length, done) : Fail(kInvalidHandle);
-  if (status.ok() && done == length) return status;
+  if (status.ok() && done == length) {
+    // A file of many windows: the host may write each to the disk while the
+    // next is gathered.
+    if (length >= DiskCache::kBlock / 2) host().WrittenBehind(*via, start, length);
+    return status;
+  }
   file.lost_bytes = true;
   file.lost = status;
   file.lost_reason = failure_record.last().reason;

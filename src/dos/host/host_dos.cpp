@@ -499,6 +499,12 @@ bool HostDos::RoomFor(HostFile& file, uint64_t end) {
   return true;
 }
 
+void HostDos::WrittenBehind(HostFile& file, uint64_t at, size_t count) {
+  // Only a hint: what fails here fails again at the flush, which tells.
+  (void)::sync_file_range(Descriptor(file), static_cast<off_t>(at), static_cast<off_t>(count),
+                          SYNC_FILE_RANGE_WRITE);
+}
+
 Status HostDos::WriteAt(HostFile& file, uint64_t at, const char* bytes, size_t count,
                         size_t& done) {
   const int fd = Descriptor(file);

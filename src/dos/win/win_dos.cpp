@@ -429,6 +429,8 @@ bool WinDos::RoomFor(WinFile& file, uint64_t) {
          available.QuadPart >= 2 * DiskCache::kBlock;
 }
 
+void WinDos::WrittenBehind(WinFile&, uint64_t, size_t) {}
+
 Status WinDos::WriteAt(WinFile& file, uint64_t offset, const char* bytes, size_t count,
                        size_t& done) {
   HANDLE h = Os(file);

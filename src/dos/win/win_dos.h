@@ -123,6 +123,9 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   // Whether the medium (and the process's file size limit) has room for
   // the file's bytes up to `end` and more: gathered writes go out later.
   bool RoomFor(WinFile& file, uint64_t end);
+  // A window of gathered bytes has been written at `at`: the host may
+  // begin to put it on the disk (the flush before the publish waits less).
+  void WrittenBehind(WinFile& file, uint64_t at, size_t count);
   // Writes at `at`; a full medium makes the write short.
   Status WriteAt(WinFile& file, uint64_t at, const char* bytes, size_t count, size_t& done);
   Status CutAt(WinFile& file);
