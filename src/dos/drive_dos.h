@@ -98,9 +98,10 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   uint16_t extended_error() override { return last_error; }
   Status get_file_time(Handle handle, uint16_t& time, uint16_t& date) override;
   Status set_file_time(Handle handle, uint16_t time, uint16_t date) override;
-  // The machine keeps no buffers of its own; commit flushes the host's
-  // where it matters.
-  void reset_disk() override {}
+  // The disk cache's gathered bytes reach the host at the latest when a
+  // call looks at their file (and at a commit, a close, a publish); a reset
+  // writes them all out.
+  void reset_disk() override { WriteOutAll(); }
   Status commit(Handle handle) override;
   Status file_identity(Handle handle, FileIdentity& identity) override;
   Status same_file(const std::string& path, const FileIdentity& identity, bool& same) override;
@@ -136,6 +137,7 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   // The state that every host keeps alike, for the host's own files.
   HandleTable<File> files;
   StdHandles std_handles;
+  DiskCache cache;
   NewFiles made;
   Searches<Folder> searches;
   std::map<char, FreeSpace> space;  // of each drive, read once
@@ -149,7 +151,12 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   // FailureRecord); a failure records the current call's verb and paths.
   void Begin(const char* verb, const std::string& path, bool anew = true,
              const std::string& to = {});
+  // A call on a handle looks at the file as the program wrote it: the bytes
+  // gathered for it are written out first (a failure leaves the file lost,
+  // which the call then meets). Read, write, seek and close see to the
+  // gathered bytes themselves and begin with BeginTransfer.
   void Begin(const char* verb, Handle handle, bool anew = true);
+  void BeginTransfer(const char* verb, Handle handle, bool anew = true);
   Status Fail(uint16_t code, uint16_t extended = 0);
   void Record(std::string_view reason) { failure_record.Record(reason, *this); }
   // Another process holds the file open for writing, or has opened it since
@@ -166,6 +173,21 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   Status Publish(NewFile& file);
   // The record and, unless published, the body go.
   void Discard(NewFile& file);
+  // Writes out the bytes gathered for the made file, if any. A host write
+  // that fails or comes back short loses them: the file is marked lost and
+  // the failure returned (`full` set, the status ok, for a full medium).
+  Status WriteOut(NewFile& file, bool& full);
+  // The same, for a call that is not a write: a full medium is a write
+  // fault. A file lost before gives its loss again.
+  Status WrittenOut(NewFile& file);
+  // Every made file's gathered bytes out, failures left with their files.
+  void WriteOutAll();
+  // What a call meets on a file whose written bytes were lost.
+  Status Lost(NewFile& file);
+  // The gathered bytes of the made file go unwritten (it is cut or thrown
+  // away), and so does what was read ahead of it.
+  void DropCached(NewFile& file);
+
   // Publishes every made file not yet published, before a call that could
   // make the absence of one observable or lose it. The first failure is
   // returned; the others stay unpublished.
@@ -187,7 +209,14 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   // A new handle on a made file (which counts it).
   Handle OpenMade(NewFile& made, const Place& place, uint8_t access);
   bool NextMatch(Search& search, FindArea& area, const Place* first = nullptr);
-  DriveEntry MadeEntry(const NewFile& file);
+  // A read served from the handle's read-ahead, refilled from the host.
+  Status ReadAhead(Handle handle, File& file, char* bytes, size_t count, size_t& done);
+  // A write gathered behind, or made on the host.
+  Status WriteBehind(Handle handle, File& file, const char* bytes, size_t count, size_t& done);
+  // A write through the handle changes the file: what other handles read
+  // ahead of it may be stale (the handle's own goes too).
+  void ForgetAheadOf(Handle handle, const File& file);
+  DriveEntry MadeEntry(NewFile& file);
   void Fill(FindArea& area, const std::string& form, const DriveEntry& entry);
 
   Dos* outer_ = nullptr;

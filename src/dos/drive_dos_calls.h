@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,14 @@ void DriveDos<Host, Types>::Begin(const char* verb, const std::string& path, boo
 
 template <class Host, class Types>
 void DriveDos<Host, Types>::Begin(const char* verb, Handle handle, bool anew) {
+  BeginTransfer(verb, handle, anew);
+  if (cache.behind.file) {
+    if (File* file = files.Find(handle); file && file->made) (void)WrittenOut(*file->made);
+  }
+}
+
+template <class Host, class Types>
+void DriveDos<Host, Types>::BeginTransfer(const char* verb, Handle handle, bool anew) {
   host().BeginCall();
   failure_record.Begin(verb, handle, anew);
 }
@@ -84,6 +93,8 @@ NewFile* DriveDos<Host, Types>::MadeAt(const Place& place) {
 template <class Host, class Types>
 Status DriveDos<Host, Types>::Publish(NewFile& file) {
   if (file.published) return Status::Ok();
+  // Never with fewer bytes than the program wrote.
+  if (const Status out = WrittenOut(file); !out.ok()) return out;
   if (const Status body = host().MakeBody(file); !body.ok()) return body;
   if (const Status named = host().PublishBody(file); !named.ok()) return named;
   made.Published(file);
@@ -92,6 +103,7 @@ Status DriveDos<Host, Types>::Publish(NewFile& file) {
 
 template <class Host, class Types>
 void DriveDos<Host, Types>::Discard(NewFile& file) {
+  DropCached(file);
   if (file.has_body()) host().DropBody(file);
   made.Forget(file);
 }
@@ -103,8 +115,159 @@ Status DriveDos<Host, Types>::PublishAll() {
       [this](NewFile& file) { Discard(file); });
 }
 
+// ---- The disk cache ----
+
+template <class Host, class Types>
+Status DriveDos<Host, Types>::WriteOut(NewFile& file, bool& full) {
+  full = false;
+  DiskCache::Behind& behind = cache.behind;
+  if (behind.file != &file) return file.lost_bytes ? Lost(file) : Status::Ok();
+  const uint64_t start = behind.start;
+  const size_t length = behind.length;
+  behind.file = nullptr;
+  behind.length = 0;
+  File* via = files.Find(behind.via);
+  size_t done = 0;
+  const Status status =
+      via ? host().WriteAt(*via, start, behind.bytes.get(), length, done) : Fail(kInvalidHandle);
+  if (status.ok() && done == length) {
+    // A file of many windows: the host may write each to the disk while the
+    // next is gathered.
+    if (length >= DiskCache::kBlock / 2) host().WrittenBehind(*via, start, length);
+    return status;
+  }
+  file.lost_bytes = true;
+  file.lost = status;
+  file.lost_reason = failure_record.last().reason;
+  full = status.ok();
+  return status;
+}
+
+template <class Host, class Types>
+Status DriveDos<Host, Types>::WrittenOut(NewFile& file) {
+  if (!file.lost_bytes && cache.behind.file != &file) return Status::Ok();
+  bool full = false;
+  const Status out = WriteOut(file, full);
+  if (!full) return out;
+  last_error = 19 + kCritWriteFault;
+  return Status::Critical(kCritWriteFault);
+}
+
+template <class Host, class Types>
+void DriveDos<Host, Types>::WriteOutAll() {
+  if (cache.behind.file) (void)WrittenOut(*cache.behind.file);
+}
+
+template <class Host, class Types>
+Status DriveDos<Host, Types>::Lost(NewFile& file) {
+  Record("bytes written to the file before could not be written out: " + file.lost_reason);
+  if (file.lost.ok()) {
+    last_error = 19 + kCritWriteFault;
+    return Status::Critical(kCritWriteFault);
+  }
+  last_error = file.lost.critical ? 19 + file.lost.critical_code : file.lost.code;
+  return file.lost;
+}
+
+template <class Host, class Types>
+void DriveDos<Host, Types>::DropCached(NewFile& file) {
+  if (cache.behind.file == &file) {
+    cache.behind.file = nullptr;
+    cache.behind.length = 0;
+  }
+  for (auto& [handle, open] : files) {
+    if (open.made == &file) cache.DropAhead(handle);
+  }
+}
+
+template <class Host, class Types>
+void DriveDos<Host, Types>::ForgetAheadOf(Handle handle, const File& file) {
+  for (DiskCache::Ahead& ahead : cache.ahead) {
+    if (!ahead.handle) continue;
+    // A made file not yet published has no name on the host: only handles
+    // on it can read it. Any other file may be open under more handles.
+    if (file.made && !file.made->published && ahead.handle != handle) {
+      const File* other = files.Find(ahead.handle);
+      if (other && other->made != file.made) continue;
+    }
+    ahead.handle = 0;
+  }
+}
+
+template <class Host, class Types>
+Status DriveDos<Host, Types>::ReadAhead(Handle handle, File& file, char* bytes, size_t count,
+                                        size_t& done) {
+  DiskCache::Ahead& ahead = cache.AheadFor(handle);
+  const uint64_t at = file.position;
+  if (ahead.handle == handle && ahead.Holds(at)) {
+    done = std::min<uint64_t>(count, ahead.start + ahead.length - at);
+    std::memcpy(bytes, ahead.bytes.get() + (at - ahead.start), done);
+    ahead.used = ++cache.reads;
+    // The rest from the host, as a read of the whole would have had it
+    // (an error after the first byte makes the read short).
+    if (done < count) return host().ReadAt(file, at, bytes, count, done);
+    return Status::Ok();
+  }
+  // As many reads of this size as fit the window, in one host read; one as
+  // large as half the window goes straight to the host.
+  const size_t reads = DiskCache::kBlock / std::max<size_t>(count, 1);
+  if (reads < 2) return host().ReadAt(file, at, bytes, count, done);
+  if (!ahead.bytes) ahead.bytes = std::make_unique_for_overwrite<char[]>(DiskCache::kBlock);
+  ahead.handle = 0;
+  size_t got = 0;
+  const Status status = host().ReadAt(file, at, ahead.bytes.get(), reads * count, got, false);
+  if (!status.ok()) return status;
+  ahead.handle = handle;
+  ahead.start = at;
+  ahead.length = got;
+  ahead.used = ++cache.reads;
+  done = std::min(count, got);
+  std::memcpy(bytes, ahead.bytes.get(), done);
+  // A host read that gave less than this read needs (the end, or a host
+  // that gives little at a time): the rest is asked for as before.
+  if (done > 0 && done < count) return host().ReadAt(file, at, bytes, count, done);
+  return Status::Ok();
+}
+
+template <class Host, class Types>
+Status DriveDos<Host, Types>::WriteBehind(Handle handle, File& file, const char* bytes,
+                                          size_t count, size_t& done) {
+  DiskCache::Behind& behind = cache.behind;
+  // Only a made file not yet published is written behind: nobody sees its
+  // bytes before they are written out, so a stop loses nothing by it.
+  NewFile* own = file.made && !file.made->published ? file.made : nullptr;
+  if (own && behind.file == own) {
+    if (file.position == behind.end() && behind.length + count <= DiskCache::kBlock) {
+      std::memcpy(behind.bytes.get() + behind.length, bytes, count);
+      behind.length += count;
+      behind.via = handle;
+      done = count;
+      return Status::Ok();
+    }
+    // What was gathered goes out first; a medium that takes only part of
+    // it makes this write short, with nothing of its own written.
+    bool full = false;
+    if (const Status out = WriteOut(*own, full); !out.ok() || full) return out;
+  }
+  // A window is begun only where the medium has room for all of it, so
+  // that a medium nearly full shows at the very write that meets its end.
+  if (own && !behind.file && count < DiskCache::kBlock &&
+      host().RoomFor(file, file.position + DiskCache::kBlock)) {
+    if (!behind.bytes) behind.bytes = std::make_unique_for_overwrite<char[]>(DiskCache::kBlock);
+    std::memcpy(behind.bytes.get(), bytes, count);
+    behind.file = own;
+    behind.via = handle;
+    behind.start = file.position;
+    behind.length = count;
+    done = count;
+    return Status::Ok();
+  }
+  return host().WriteAt(file, file.position, bytes, count, done);
+}
+
 template <class Host, class Types>
 void DriveDos<Host, Types>::End() {
+  WriteOutAll();
   for (auto& [handle, file] : files) {
     if (!file.made) host().CloseQuietly(file);
   }
@@ -203,7 +366,11 @@ Status DriveDos<Host, Types>::Create(const std::string& path, uint8_t attribute,
   if (NewFile* file = MadeAt(place)) {
     if (only_new) return Fail(kFileExists);
     if (file->has_body()) {
+      // What was written before the cut goes with it.
+      DropCached(*file);
       if (const Status cut = host().CutBody(*file); !cut.ok()) return cut;
+      file->lost_bytes = false;
+      file->lost = Status::Ok();
     }
     NewFiles::Opened(*file);
     handle = OpenMade(*file, place, kReadWrite);
@@ -220,6 +387,8 @@ Status DriveDos<Host, Types>::Create(const std::string& path, uint8_t attribute,
     }
     File open;
     bool gone = false;
+    // Whatever was read ahead of it through another handle goes with the cut.
+    cache.DropAllAhead();
     const Status cut = host().CutExisting(place, open, gone);
     // A name gone meanwhile is made anew.
     if (!gone) {
@@ -264,13 +433,24 @@ Status DriveDos<Host, Types>::open(const std::string& path, uint8_t access, Hand
 
 template <class Host, class Types>
 Status DriveDos<Host, Types>::close(Handle handle) {
-  Begin("close", handle, false);
+  BeginTransfer("close", handle, false);
   if (handle <= kStdPrn) {
     if (!std_handles.Close(handle)) return Fail(kInvalidHandle);
     return Status::Ok();
   }
   File* open_file = files.Find(handle);
   if (!open_file) return Fail(kInvalidHandle);
+  cache.DropAhead(handle);
+  // The gathered bytes go out through this handle while it is open, unless
+  // the file goes with it (deleted, its last handle).
+  Status out = Status::Ok();
+  if (NewFile* m = open_file->made) {
+    if (m->removed && m->handles == 1) {
+      DropCached(*m);
+    } else {
+      out = WrittenOut(*m);
+    }
+  }
   // The record of a failure names the file by its path, not the handle,
   // which goes now. A handle on a made file holds nothing the close needs
   // but the made file.
@@ -284,7 +464,13 @@ Status DriveDos<Host, Types>::close(Handle handle) {
   failure_record.NameByPath(made_file->path);
   files.Erase(handle);
   NewFile& closed = *made_file;
-  switch (made.Closed(closed, closed.has_body() ? host().BodySize(closed) : 0)) {
+  const NewFiles::Then then = made.Closed(closed, closed.has_body() ? host().BodySize(closed) : 0);
+  // Bytes lost: the file is never published, and goes with its last handle.
+  if (!out.ok()) {
+    if (then != NewFiles::Then::kKeep || closed.handles == 0) Discard(closed);
+    return out;
+  }
+  switch (then) {
     case NewFiles::Then::kKeep:
       return Status::Ok();
     case NewFiles::Then::kForget:
@@ -313,7 +499,7 @@ Status DriveDos<Host, Types>::discard(Handle handle) {
 
 template <class Host, class Types>
 Status DriveDos<Host, Types>::read(Handle handle, void* buffer, size_t count, size_t& done) {
-  if (handle > kStdPrn) Begin("read", handle);
+  if (handle > kStdPrn) BeginTransfer("read", handle);
   done = 0;
   char* bytes = static_cast<char*>(buffer);
   if (handle <= kStdErr && std_handles.Open(handle)) {
@@ -325,14 +511,21 @@ Status DriveDos<Host, Types>::read(Handle handle, void* buffer, size_t count, si
   }
   if (file->access == kWrite) return Fail(kAccessDenied);
   if (file->bodiless()) return Status::Ok();  // a made file with no byte yet
-  const Status status = host().ReadAt(*file, bytes, count, done);
+  // Every read asks whether another process has begun to write the file,
+  // whether the bytes were read ahead or not.
+  if (const Status can = host().ReadCheck(*file); !can.ok()) return can;
+  // A made file is read with what was written to it.
+  if (file->made) {
+    if (const Status out = WrittenOut(*file->made); !out.ok()) return out;
+  }
+  const Status status = ReadAhead(handle, *file, bytes, count, done);
   file->position += done;
   return status;
 }
 
 template <class Host, class Types>
 Status DriveDos<Host, Types>::write(Handle handle, const void* buffer, size_t count, size_t& done) {
-  if (handle > kStdPrn) Begin("write to", handle);
+  if (handle > kStdPrn) BeginTransfer("write to", handle);
   done = 0;
   const char* bytes = static_cast<const char*>(buffer);
   if (std_handles.Open(handle)) {
@@ -352,11 +545,22 @@ Status DriveDos<Host, Types>::write(Handle handle, const void* buffer, size_t co
     // byte and the pointer at 0 stays as it is.
     if (file->bodiless() && file->position == 0) return Status::Ok();
     if (const Status ready = host().ReadyToWrite(*file); !ready.ok()) return ready;
+    if (file->made) {
+      if (const Status out = WrittenOut(*file->made); !out.ok()) return out;
+    }
+    ForgetAheadOf(handle, *file);
     return host().CutAt(*file);
   }
   if (const Status ready = host().ReadyToWrite(*file); !ready.ok()) return ready;
+  ForgetAheadOf(handle, *file);
+  // A file whose earlier bytes were lost takes no more: a full medium gives
+  // a short write, as every write after it.
+  if (file->made && file->made->lost_bytes) {
+    if (file->made->lost.ok()) return Status::Ok();
+    return Lost(*file->made);
+  }
   // A full medium is no failure: the write comes back short.
-  const Status status = host().WriteAt(*file, bytes, count, done);
+  const Status status = WriteBehind(handle, *file, bytes, count, done);
   file->position += done;
   if (!status.ok()) done = 0;
   return status;
@@ -365,7 +569,7 @@ Status DriveDos<Host, Types>::write(Handle handle, const void* buffer, size_t co
 template <class Host, class Types>
 Status DriveDos<Host, Types>::seek(Handle handle, int32_t offset, uint8_t origin,
                                    uint32_t& position) {
-  if (handle > kStdPrn) Begin("seek in", handle);
+  if (handle > kStdPrn) BeginTransfer("seek in", handle);
   File* file = files.Find(handle);
   if (!file) return Fail(kInvalidHandle);
   if (origin > kFromEnd) return Fail(kInvalidFunction);
@@ -375,6 +579,11 @@ Status DriveDos<Host, Types>::seek(Handle handle, int32_t offset, uint8_t origin
   } else if (origin == kFromEnd && !file->bodiless()) {
     uint64_t size = 0;
     if (const Status sized = host().SizeOf(*file, size); !sized.ok()) return sized;
+    // Bytes gathered past the host's end count: they are written out at
+    // the latest when the file is next looked at otherwise.
+    if (cache.behind.file && cache.behind.file == file->made) {
+      size = std::max(size, cache.behind.end());
+    }
     base = static_cast<int64_t>(size);
   }
   const int64_t at = base + offset;
@@ -442,7 +651,9 @@ Status DriveDos<Host, Types>::rename(const std::string& old_path, const std::str
 // ---- Searches ----
 
 template <class Host, class Types>
-DriveEntry DriveDos<Host, Types>::MadeEntry(const NewFile& file) {
+DriveEntry DriveDos<Host, Types>::MadeEntry(NewFile& file) {
+  // Its size and time as the program wrote it (a failure stays with it).
+  (void)WrittenOut(file);
   DriveEntry entry;
   if (file.has_body() && host().BodyEntry(file, entry)) return entry;
   entry.read_only = (file.attribute & kAttrReadOnly) != 0;
@@ -470,8 +681,8 @@ bool DriveDos<Host, Types>::NextMatch(Search& search, FindArea& area, const Plac
   const auto* listing = host().ListingOf(search.folder, first);
   if (!listing) return false;
   // The next made file that matches.
-  const NewFile* next_made = nullptr;
-  for (const NewFile* file : made.InFolder(host().FolderToken(search.folder))) {
+  NewFile* next_made = nullptr;
+  for (NewFile* file : made.InFolder(host().FolderToken(search.folder))) {
     if (file->name > search.last && MatchDosPattern(search.pattern, file->name)) {
       next_made = file;
       break;
@@ -516,7 +727,7 @@ Status DriveDos<Host, Types>::find_first(const std::string& filespec, uint8_t at
   search.attribute = attribute;
   // The machine's own made file under the very name shadows whatever the
   // host holds: no listing is needed.
-  if (const NewFile* file = MadeAt(place)) {
+  if (NewFile* file = MadeAt(place)) {
     Fill(area, file->name, MadeEntry(*file));
     search.last = file->name;
   } else if (const uint16_t code = host().paths.LookUp(place)) {
@@ -570,6 +781,7 @@ Status DriveDos<Host, Types>::get_file_time(Handle handle, uint16_t& time, uint1
   Begin("read the date of", handle);
   File* file = files.Find(handle);
   if (!file) return Fail(kInvalidHandle);
+  if (file->made && file->made->lost_bytes) return Lost(*file->made);
   int64_t ns = 0;
   if (file->bodiless()) {
     ns = file->made->bodiless_ns();
@@ -586,6 +798,7 @@ Status DriveDos<Host, Types>::set_file_time(Handle handle, uint16_t time, uint16
   Begin("set the date of", handle);
   File* file = files.Find(handle);
   if (!file) return Fail(kInvalidHandle);
+  if (file->made && file->made->lost_bytes) return Lost(*file->made);
   // The words of another handle's file give this one its exact time.
   int64_t ns = 0;
   if (!time_carry.ExactFor(handle, time, date, ns) && !host().Unpack(time, date, ns)) {
@@ -608,6 +821,7 @@ Status DriveDos<Host, Types>::commit(Handle handle) {
   Begin("write out", handle);
   File* file = files.Find(handle);
   if (!file) return Fail(kInvalidHandle);
+  if (file->made && file->made->lost_bytes) return Lost(*file->made);
   // A made file (empty or not: the copy of an empty source is a mail) is
   // flushed whole under no name first, then published, then its folder is
   // flushed: neither a kill nor a power cut leaves a short or empty file
@@ -627,6 +841,7 @@ Status DriveDos<Host, Types>::file_identity(Handle handle, FileIdentity& identit
   Begin("identify", handle);
   File* file = files.Find(handle);
   if (!file) return Fail(kInvalidHandle);
+  if (file->made && file->made->lost_bytes) return Lost(*file->made);
   if (file->bodiless()) {
     identity = FileIdentity{};
     identity.modified_ns = file->made->bodiless_ns();
@@ -693,6 +908,8 @@ Status DriveDos<Host, Types>::hold_folder(const std::string& dir) {
 template <class Host, class Types>
 Status DriveDos<Host, Types>::exec(const std::string& program, const std::string& tail) {
   Begin("run", program);
+  // The listing and the program see the made files as they were written.
+  WriteOutAll();
   if (host().IsInterpreter(program)) {
     return RunDirCommand(outer_ ? *outer_ : *this, host().Folders(), tail);
   }

@@ -3,8 +3,10 @@
 // and the searches of find first / find next.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "dos/char_device.h"
@@ -28,6 +30,65 @@ struct DriveFile {
   // machine's own record.
   bool bodiless() const { return made && !made->has_body(); }
   const std::string& path() const { return made ? made->path : dos_path; }
+};
+
+// The machine's disk cache, as a DOS disk cache keeps one, so that the
+// program's small reads and writes reach the host in few large ones: the
+// bytes read ahead for up to two reading handles, and the bytes written
+// through handles on one made file not yet published, gathered for one host
+// write. Only whole reads and writes are cached: a window holds what one host
+// read gave (as many of the reads' own size as fit), and the gathered writes
+// follow one another without a gap. The buffers are made at their first use
+// and kept for the machine's life: 3 MiB at most.
+struct DiskCache {
+  static constexpr size_t kBlock = size_t{1} << 20;
+
+  // Bytes of a file as the host gave them to a read through `handle`.
+  struct Ahead {
+    Handle handle = 0;  // 0: free
+    uint64_t start = 0;
+    size_t length = 0;
+    uint64_t used = 0;  // when it last served, to choose the one to fill anew
+    std::unique_ptr<char[]> bytes;
+
+    bool Holds(uint64_t at) const { return at >= start && at - start < length; }
+  };
+  // Bytes written to the made file `file` (through any handle on it, `via`
+  // the last), from `start` on, not yet on the host.
+  struct Behind {
+    NewFile* file = nullptr;  // null: nothing gathered
+    Handle via = 0;
+    uint64_t start = 0;
+    size_t length = 0;
+    std::unique_ptr<char[]> bytes;
+
+    uint64_t end() const { return start + length; }
+  };
+
+  // The window that serves reads through `handle`, or the one to fill for
+  // it (the one used least lately).
+  Ahead& AheadFor(Handle handle) {
+    Ahead* pick = &ahead[0];
+    for (Ahead& a : ahead) {
+      if (a.handle == handle) return a;
+      if (a.used < pick->used) pick = &a;
+    }
+    return *pick;
+  }
+  // What was read ahead through the handle goes.
+  void DropAhead(Handle handle) {
+    for (Ahead& a : ahead) {
+      if (a.handle == handle) a.handle = 0;
+    }
+  }
+
+  void DropAllAhead() {
+    for (Ahead& a : ahead) a.handle = 0;
+  }
+
+  Ahead ahead[2];
+  Behind behind;
+  uint64_t reads = 0;  // reads served, the clock of `used`
 };
 
 // The handles open on disk files, from 5 up: a new one is the lowest free.

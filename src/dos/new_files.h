@@ -46,6 +46,14 @@ struct NewFile {
   bool time_set = false;
   int64_t time_ns = 0;
 
+  // Bytes the program wrote to it that never reached its body (the write of
+  // gathered bytes failed, or the medium took only part of them): it is
+  // never published, and `lost` is what its calls meet from then on (ok: the
+  // medium was full).
+  bool lost_bytes = false;
+  Status lost = Status::Ok();
+  std::string lost_reason;  // the host's words when it happened
+
   bool has_body() const { return body != -1; }
   // Its time while it has no body: the one set, or its creation.
   int64_t bodiless_ns() const { return time_set ? time_ns : created_ns; }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -425,15 +426,20 @@ Status HostDos::StdInfo(Handle handle, uint16_t& info) {
   return Status::Ok();
 }
 
-Status HostDos::ReadAt(HostFile& file, char* bytes, size_t count, size_t& done) {
+Status HostDos::ReadCheck(HostFile& file) {
   // Another process opened the file for writing while it was read: the
   // machine gives the move up rather than carry on with a file in flux.
   if (file.leased && LeaseBroken(file.fd)) return SharingViolation();
+  return Status::Ok();
+}
+
+Status HostDos::ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
+                       bool whole) {
   const int fd = Descriptor(file);
   // A disk read stops only at the end.
   while (done < count) {
     const ssize_t n = Calls().pread(fd, bytes + done, std::min<size_t>(count - done, SSIZE_MAX),
-                                    static_cast<off_t>(file.position + done));
+                                    static_cast<off_t>(at + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done) break;
@@ -441,6 +447,7 @@ Status HostDos::ReadAt(HostFile& file, char* bytes, size_t count, size_t& done) 
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
+    if (!whole) break;
   }
   return Status::Ok();
 }
@@ -479,11 +486,41 @@ Status HostDos::ReadyToWrite(HostFile& file) {
   return Status::Ok();
 }
 
-Status HostDos::WriteAt(HostFile& file, const char* bytes, size_t count, size_t& done) {
+bool HostDos::RoomFor(HostFile& file, uint64_t end) {
+  if (!size_limit) {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+    size_limit = limit.rlim_cur == RLIM_INFINITY ? UINT64_MAX : uint64_t{limit.rlim_cur};
+  }
+  if (*size_limit < end) return false;
+  // Twice a window free: room for the window and what the file system
+  // needs to hold it. The free space is asked again when the windows
+  // begun since the last look may have taken it (a medium that another
+  // process fills meanwhile loses the file's bytes instead: never
+  // published).
+  uint64_t& left = room[file.folder];
+  if (left < 2 * DiskCache::kBlock) {
+    struct statvfs v;
+    if (::fstatvfs(Descriptor(file), &v) != 0) return false;
+    left = uint64_t{v.f_bavail} * (v.f_frsize ? v.f_frsize : v.f_bsize);
+    if (left < 2 * DiskCache::kBlock) return false;
+  }
+  left -= DiskCache::kBlock;
+  return true;
+}
+
+void HostDos::WrittenBehind(HostFile& file, uint64_t at, size_t count) {
+  // Only a hint: what fails here fails again at the flush, which tells.
+  (void)::sync_file_range(Descriptor(file), static_cast<off_t>(at), static_cast<off_t>(count),
+                          SYNC_FILE_RANGE_WRITE);
+}
+
+Status HostDos::WriteAt(HostFile& file, uint64_t at, const char* bytes, size_t count,
+                        size_t& done) {
   const int fd = Descriptor(file);
   while (done < count) {
     const ssize_t n = Calls().pwrite(fd, bytes + done, std::min<size_t>(count - done, SSIZE_MAX),
-                                     static_cast<off_t>(file.position + done));
+                                     static_cast<off_t>(at + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;

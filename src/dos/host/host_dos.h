@@ -119,9 +119,22 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   Status StdRead(Handle handle, char* bytes, size_t count, size_t& done);
   Status StdWrite(Handle handle, const char* bytes, size_t count, size_t& done);
   Status StdInfo(Handle handle, uint16_t& info);
-  Status ReadAt(HostFile& file, char* bytes, size_t count, size_t& done);
+  // Whether the handle may read on (the read's own checks, every time).
+  Status ReadCheck(HostFile& file);
+  // Reads at `at + done` on into `bytes + done` until `count` or the end
+  // (`whole` false: what one host read gives); an error after the first
+  // byte makes the read short.
+  Status ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
+                bool whole = true);
   Status ReadyToWrite(HostFile& file);
-  Status WriteAt(HostFile& file, const char* bytes, size_t count, size_t& done);
+  // Whether the medium (and the process's file size limit) has room for
+  // the file's bytes up to `end` and more: gathered writes go out later.
+  bool RoomFor(HostFile& file, uint64_t end);
+  // A window of gathered bytes has been written at `at`: the host may
+  // begin to put it on the disk (the flush before the publish waits less).
+  void WrittenBehind(HostFile& file, uint64_t at, size_t count);
+  // Writes at `at`; a full medium makes the write short.
+  Status WriteAt(HostFile& file, uint64_t at, const char* bytes, size_t count, size_t& done);
   Status CutAt(HostFile& file);
   Status SizeOf(HostFile& file, uint64_t& size);
   Status TimeOf(HostFile& file, int64_t& ns);
@@ -226,6 +239,11 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // Per folder: whether its locks reach every host, so that a lock had
   // proves the maker of a file of another host gone.
   std::map<const HeldFolder*, bool> locks_reach;
+  // Per folder that gathered writes go to: the bytes its file system was
+  // last seen to have free, less a window for each window begun since.
+  std::map<const HeldFolder*, uint64_t> room;
+  // The process's file size limit, read at the first gathered write.
+  std::optional<uint64_t> size_limit;
   std::unique_ptr<DirFolders> folders;
 
   // The command tail from the host's arguments, host paths given as DOS paths.

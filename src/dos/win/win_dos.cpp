@@ -362,11 +362,17 @@ Status WinDos::StdInfo(Handle handle, uint16_t& info) {
   return Status::Ok();
 }
 
-Status WinDos::ReadAt(WinFile& file, char* bytes, size_t count, size_t& done) {
+Status WinDos::ReadCheck(WinFile&) {
+  // The sharing modes keep writers out while the file is open.
+  return Status::Ok();
+}
+
+Status WinDos::ReadAt(WinFile& file, uint64_t offset, char* bytes, size_t count, size_t& done,
+                      bool whole) {
   HANDLE h = Os(file);
   // A disk read stops only at the end.
   while (done < count) {
-    OVERLAPPED at = At(file.position + done);
+    OVERLAPPED at = At(offset + done);
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
     if (!ReadFile(h, bytes + done, want, &n, &at)) {
@@ -376,6 +382,7 @@ Status WinDos::ReadAt(WinFile& file, char* bytes, size_t count, size_t& done) {
     }
     if (n == 0) break;
     done += n;
+    if (!whole) break;
   }
   return Status::Ok();
 }
@@ -414,10 +421,21 @@ bool WinDos::OwnWriter(uint64_t volume, uint64_t index) {
   return false;
 }
 
-Status WinDos::WriteAt(WinFile& file, const char* bytes, size_t count, size_t& done) {
+bool WinDos::RoomFor(WinFile& file, uint64_t) {
+  // Twice a window free for this user: room for the window and what the
+  // file system needs to hold it.
+  ULARGE_INTEGER available;
+  return GetDiskFreeSpaceExW(file.folder.c_str(), &available, nullptr, nullptr) &&
+         available.QuadPart >= 2 * DiskCache::kBlock;
+}
+
+void WinDos::WrittenBehind(WinFile&, uint64_t, size_t) {}
+
+Status WinDos::WriteAt(WinFile& file, uint64_t offset, const char* bytes, size_t count,
+                       size_t& done) {
   HANDLE h = Os(file);
   while (done < count) {
-    OVERLAPPED at = At(file.position + done);
+    OVERLAPPED at = At(offset + done);
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
     if (!WriteFile(h, bytes + done, want, &n, &at)) {

@@ -112,9 +112,22 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   Status StdRead(Handle handle, char* bytes, size_t count, size_t& done);
   Status StdWrite(Handle handle, const char* bytes, size_t count, size_t& done);
   Status StdInfo(Handle handle, uint16_t& info);
-  Status ReadAt(WinFile& file, char* bytes, size_t count, size_t& done);
+  // Whether the handle may read on (the read's own checks, every time).
+  Status ReadCheck(WinFile& file);
+  // Reads at `at + done` on into `bytes + done` until `count` or the end
+  // (`whole` false: what one host read gives); an error after the first
+  // byte makes the read short.
+  Status ReadAt(WinFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
+                bool whole = true);
   Status ReadyToWrite(WinFile& file);
-  Status WriteAt(WinFile& file, const char* bytes, size_t count, size_t& done);
+  // Whether the medium (and the process's file size limit) has room for
+  // the file's bytes up to `end` and more: gathered writes go out later.
+  bool RoomFor(WinFile& file, uint64_t end);
+  // A window of gathered bytes has been written at `at`: the host may
+  // begin to put it on the disk (the flush before the publish waits less).
+  void WrittenBehind(WinFile& file, uint64_t at, size_t count);
+  // Writes at `at`; a full medium makes the write short.
+  Status WriteAt(WinFile& file, uint64_t at, const char* bytes, size_t count, size_t& done);
   Status CutAt(WinFile& file);
   Status SizeOf(WinFile& file, uint64_t& size);
   Status TimeOf(WinFile& file, int64_t& ns);
