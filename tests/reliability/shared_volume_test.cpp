@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +169,35 @@ TEST_F(SharedVolume, AFolderHeldThroughOneClientIsRefusedThroughTheOther) {
     std::filesystem::remove(other);
     ExpectEveryMailOnce(c.name);
   }
+}
+
+// A hold file that the second client knew is replaced through the first
+// (a run there ended and the next began) and locked there. For a moment
+// the second client's kept name stands for the file that went, whose lock
+// the volume refuses as stale: a run through the second client must still
+// meet the live lock, and be refused without moving a mail.
+TEST_F(SharedVolume, AHoldFileReplacedThroughTheOtherClientStillHolds) {
+  Fresh();
+  for (int n = 1; n <= 3; ++n) Mail("in", n, static_cast<size_t>(100 + n), n);
+  const std::string hold = On(1, "in/.tarnwick-hold");
+  tw_test::WriteFile(hold, "");
+  struct stat seen;
+  ASSERT_EQ(::stat(On(2, "in/.tarnwick-hold").c_str(), &seen), 0);
+  std::filesystem::remove(hold);
+  const int fd = ::open(hold.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+  const Outcome o = tree_.Run(Through(2, {"G:\\IN", "G:\\OUT"}, "0"));
+  ::close(fd);
+  EXPECT_EQ(o.exit_status, 255) << o.out;
+  EXPECT_NE(o.out.find(kBusy), std::string::npos) << o.out;
+  size_t left = 0;
+  for (const std::string& name : tree_.List(Rel(2, "in"))) left += Hidden(name) ? 0u : 1u;
+  EXPECT_EQ(left, 3u) << "a run moved mails beside a live hold\n" << o.out;
+  std::filesystem::remove(hold);
 }
 
 // The first run copies large mails through one client, its bodies under

@@ -6,6 +6,7 @@
 // goes or the process ends, however it ends; the hidden file is removed at
 // the end, and one a kill left behind is taken over by the next run. The
 // descriptors are not inherited by the programs the machine runs.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,10 +34,27 @@ int LockWhole(int fd) {
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
+// Reads the folder's names once. A client of a shared file system that
+// kept a name of the folder from before another client replaced its file
+// (FUSE keeps names for its entry timeout) learns the new file from the
+// reading.
+void RefreshNames(const HeldFolder& folder) {
+  const int fd = OpenAt(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!d) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  while (::readdir(d) != nullptr) {
+  }
+  ::closedir(d);
+}
+
 // The hold file of the folder, locked: its descriptor, -1 where the folder
-// takes no such file (a folder this user may only read), or -2 with errno
-// EAGAIN when another run holds it. The name must still name the locked
-// file: one that a run ending meanwhile removed is made again.
+// takes no such file (a folder this user may only read), -2 with errno
+// EAGAIN when another run holds it, or -3 with errno ESTALE when the name
+// keeps standing for a file that is gone. The name must still name the
+// locked file: one that a run ending meanwhile removed is made again.
 int LockHoldFile(const HeldFolder& folder) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     const int fd = OpenAt(folder.fd, kHoldFile,
@@ -47,6 +65,15 @@ int LockHoldFile(const HeldFolder& folder) {
       if (err == EAGAIN || err == EACCES) {
         errno = EAGAIN;
         return -2;
+      }
+      // The name stood for a hold file another client has replaced since:
+      // the folder is read afresh and the lock asked of the file it holds
+      // now. Holding without the lock would let a run of another host in.
+      if (err == ESTALE) {
+        RefreshNames(folder);
+        if (attempt < 4) continue;
+        errno = ESTALE;
+        return -3;
       }
       return -1;  // a file system without such locks: the flock alone holds
     }
@@ -93,6 +120,10 @@ Status HostDos::Hold(HeldFolder* folder) {
   if (hold == -2) {
     ::close(fd);
     return machine.Fail(kAccessDenied, kExtLockViolation);
+  }
+  if (hold == -3) {
+    ::close(fd);
+    return machine.FailErrno(ESTALE);
   }
   machine.locked.emplace(identity, HoldOn{fd, hold, folder});
   // What runs that are gone left in the folder goes now, while it is held.
