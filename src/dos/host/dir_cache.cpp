@@ -168,12 +168,25 @@ bool DirCache::Watched(const HeldFolder& folder) const {
   return it != folders_.end() && it->second.watch >= 0;
 }
 
+std::map<DirCache::Key, DirCache::Entry>::iterator DirCache::Find(const HeldFolder& folder) {
+  const Key key = KeyOf(folder);
+  if (last_ != folders_.end() && last_erased_ == erased_ && last_->first == key) return last_;
+  last_ = folders_.find(key);
+  last_erased_ = erased_;
+  return last_;
+}
+
+void DirCache::Erase(std::map<Key, Entry>::iterator it) {
+  ++erased_;
+  folders_.erase(it);
+}
+
 void DirCache::Forget(std::map<Key, Entry>::iterator it) {
   if (it->second.watch >= 0) {
     ::inotify_rm_watch(notify_, it->second.watch);
     watches_.erase(it->second.watch);
   }
-  folders_.erase(it);
+  Erase(it);
 }
 
 void DirCache::Drain() {
@@ -217,7 +230,7 @@ void DirCache::Drain() {
         // The host dropped the watch (the folder went): so goes the listing.
         watches_.erase(watch);
         it->second.watch = -1;
-        folders_.erase(it);
+        Erase(it);
         continue;
       }
       if (event->mask & IN_DELETE_SELF) {
@@ -236,21 +249,21 @@ void DirCache::Drain() {
 }
 
 DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const DirStamp* known) {
-  auto watched = folders_.find(KeyOf(folder));
+  auto watched = Find(folder);
   if (watched != folders_.end() && watched->second.watch >= 0) {
     // A watched listing is current once the host's news is in.
     Drain();
-    watched = folders_.find(KeyOf(folder));
+    watched = Find(folder);
     if (watched != folders_.end()) return &watched->second;
   }
   DirStamp stamp;
   if (known && !force) {
     stamp = *known;
   } else if (!StatStamp(folder, stamp)) {
-    folders_.erase(KeyOf(folder));
+    if (auto gone = Find(folder); gone != folders_.end()) Erase(gone);
     return nullptr;
   }
-  auto it = folders_.find(KeyOf(folder));
+  auto it = Find(folder);
   if (it != folders_.end() && !force && it->second.stamp == stamp) return &it->second;
 
   // The watch comes before the reading, so that no change falls between
@@ -269,7 +282,7 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
     Note(err);
     if (fd >= 0) ::close(fd);
     if (watch >= 0) ::inotify_rm_watch(notify_, watch);
-    auto gone = folders_.find(KeyOf(folder));
+    auto gone = Find(folder);
     if (gone != folders_.end()) Forget(gone);
     errno = err;
     return nullptr;
@@ -313,9 +326,10 @@ const DirCache::Listing* DirCache::Get(const HeldFolder& folder, const DirStamp*
 DirCache::Names::Hosts DirCache::WatchedHosts(const HeldFolder& folder, const std::string& form,
                                               bool& watched) {
   watched = false;
-  if (folders_.find(KeyOf(folder)) == folders_.end() || !Watched(folder)) return {};
+  auto it = Find(folder);
+  if (it == folders_.end() || it->second.watch < 0) return {};
   Drain();
-  auto it = folders_.find(KeyOf(folder));
+  it = Find(folder);
   if (it == folders_.end()) return {};
   watched = true;
   return it->second.listing.Find(form);
@@ -361,7 +375,7 @@ std::string DirCache::LookupFolder(const HeldFolder& folder, const std::string& 
     return StatFolder(folder, chosen, child) ? chosen : std::string();
   }
   if (watched) return {};
-  auto it = folders_.find(KeyOf(folder));
+  auto it = Find(folder);
   if (it == folders_.end() || HasExact(it->second.listing, form)) {
     // The exact name wins whatever else the folder holds; one stat both
     // finds it and shows that it is a folder.
@@ -389,7 +403,7 @@ std::string DirCache::LookupFolder(const HeldFolder& folder, const std::string& 
 }
 
 void DirCache::Touch(const HeldFolder& folder) {
-  auto it = folders_.find(KeyOf(folder));
+  auto it = Find(folder);
   if (it == folders_.end()) return;
   DirStamp stamp;
   if (!StatStamp(folder, stamp)) {
@@ -400,7 +414,7 @@ void DirCache::Touch(const HeldFolder& folder) {
 }
 
 void DirCache::Added(const HeldFolder& folder, const std::string& host_name) {
-  auto it = folders_.find(KeyOf(folder));
+  auto it = Find(folder);
   if (it == folders_.end()) return;
   AddName(it->second.listing, host_name);
   // A watched listing hears of the change from the host too; an unwatched
@@ -409,7 +423,7 @@ void DirCache::Added(const HeldFolder& folder, const std::string& host_name) {
 }
 
 void DirCache::Removed(const HeldFolder& folder, const std::string& host_name) {
-  auto it = folders_.find(KeyOf(folder));
+  auto it = Find(folder);
   if (it == folders_.end()) return;
   RemoveName(it->second.listing, host_name);
   if (it->second.watch < 0) Touch(folder);

@@ -112,8 +112,15 @@ class DirCache {
   // watched.
   Names::Hosts WatchedHosts(const HeldFolder& folder, const std::string& form, bool& watched);
   void Forget(std::map<Key, Entry>::iterator it);
+  // The folder's entry, found once for a run of calls on the same folder:
+  // the last one found is kept while no entry has been erased since.
+  std::map<Key, Entry>::iterator Find(const HeldFolder& folder);
+  void Erase(std::map<Key, Entry>::iterator it);
 
   std::map<Key, Entry> folders_;
+  std::map<Key, Entry>::iterator last_ = folders_.end();
+  uint64_t erased_ = 0;         // entries erased so far
+  uint64_t last_erased_ = 0;    // erased_ when last_ was found
   std::map<int, Key> watches_;  // inotify watch to folder
   int notify_ = -1;             // the inotify descriptor; -1: the host cannot watch
   // The host signals news on it to the thread owner_ (see Drain); drained_
