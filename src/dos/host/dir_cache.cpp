@@ -90,6 +90,15 @@ constexpr uint32_t kWatchMask =
 // pending signal is handled before the thread runs on after any system call
 // of its own, so nothing it could have heard of is missed.
 constexpr int kNewsSignal = SIGURG;
+
+// Whether the host's news is of the machine's own change: a name of `watch`
+// made (`added`) or taken away.
+bool IsEcho(const inotify_event& event, int watch, bool added, const std::string& name) {
+  const uint32_t kinds = added ? (IN_CREATE | IN_MOVED_TO) : (IN_DELETE | IN_MOVED_FROM);
+  return event.wd == watch && (event.mask & kinds) != 0 &&
+         (event.mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF)) == 0 && event.len != 0 &&
+         name == event.name;
+}
 std::atomic<uint64_t> news{1};
 
 void OnNews(int) { news.fetch_add(1, std::memory_order_release); }
@@ -189,6 +198,32 @@ void DirCache::Forget(std::map<Key, Entry>::iterator it) {
   Erase(it);
 }
 
+void DirCache::Expect(int watch, bool added, const std::string& name) {
+  constexpr size_t kMostEchoes = 64;
+  if (echoes_lost_) return;
+  if (echoes_.size() == kMostEchoes) {
+    echoes_lost_ = true;
+    echoes_.clear();
+    return;
+  }
+  echoes_.push_back(Echo{watch, added, name});
+}
+
+void DirCache::ApplyEchoes(size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const Echo& echo = echoes_[i];
+    auto watch = watches_.find(echo.watch);
+    if (watch == watches_.end()) continue;
+    auto it = folders_.find(watch->second);
+    if (it == folders_.end()) continue;
+    if (echo.added) {
+      AddName(it->second.listing, echo.name);
+    } else {
+      RemoveName(it->second.listing, echo.name);
+    }
+  }
+}
+
 void DirCache::Drain() {
   if (notify_ < 0 || watches_.empty()) return;
   // Another thread than the one the host signals reads every time.
@@ -197,6 +232,11 @@ void DirCache::Drain() {
     if (now == drained_) return;
     drained_ = now;
   }
+  // The echoes of the machine's own changes come first unless another
+  // process changed a watched folder in between; they are left out while
+  // the news matches them one by one.
+  bool skipping = !echoes_lost_ && !echoes_.empty();
+  size_t echoed = 0;
   alignas(inotify_event) char buffer[16384];
   // A read gives every event queued that fits; one that leaves room for the
   // largest event took them all, and whatever comes after it signals anew.
@@ -208,11 +248,22 @@ void DirCache::Drain() {
         n = 0;
         continue;
       }
-      return;
+      break;
     }
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (skipping) {
+        if (echoed < echoes_.size() &&
+            IsEcho(*event, echoes_[echoed].watch, echoes_[echoed].added, echoes_[echoed].name)) {
+          ++echoed;
+          continue;
+        }
+        // Something else came first: the changes left out so far are
+        // applied again before it, as their news would have been.
+        skipping = false;
+        ApplyEchoes(echoed);
+      }
       if (event->mask & IN_Q_OVERFLOW) {
         // Changes were lost: every watched listing is read afresh.
         for (auto it = folders_.begin(); it != folders_.end();) {
@@ -246,6 +297,11 @@ void DirCache::Drain() {
       }
     }
   }
+  // Only a whole match leaves the listings as they are: news that held some
+  // of the changes but not the rest applies those again too.
+  if (skipping && echoed < echoes_.size()) ApplyEchoes(echoed);
+  echoes_.clear();
+  echoes_lost_ = false;
 }
 
 DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const DirStamp* known) {
@@ -419,14 +475,22 @@ void DirCache::Added(const HeldFolder& folder, const std::string& host_name) {
   AddName(it->second.listing, host_name);
   // A watched listing hears of the change from the host too; an unwatched
   // one takes the folder's new stamp as its own.
-  if (it->second.watch < 0) Touch(folder);
+  if (it->second.watch < 0) {
+    Touch(folder);
+  } else {
+    Expect(it->second.watch, true, host_name);
+  }
 }
 
 void DirCache::Removed(const HeldFolder& folder, const std::string& host_name) {
   auto it = Find(folder);
   if (it == folders_.end()) return;
   RemoveName(it->second.listing, host_name);
-  if (it->second.watch < 0) Touch(folder);
+  if (it->second.watch < 0) {
+    Touch(folder);
+  } else {
+    Expect(it->second.watch, false, host_name);
+  }
 }
 
 }  // namespace dos::host

@@ -117,6 +117,20 @@ class DirCache {
   std::map<Key, Entry>::iterator Find(const HeldFolder& folder);
   void Erase(std::map<Key, Entry>::iterator it);
 
+  // The machine's own changes to watched listings since the last drain, in
+  // the order made: the host tells of each again. A drain whose news begins
+  // with exactly these leaves them out, as the listings hold them already;
+  // news of anything else first applies them again in their place.
+  struct Echo {
+    int watch = -1;
+    bool added = false;
+    std::string name;
+  };
+  void Expect(int watch, bool added, const std::string& name);
+  void ApplyEchoes(size_t count);
+  std::vector<Echo> echoes_;
+  bool echoes_lost_ = false;  // more changes than kept: none is left out
+
   std::map<Key, Entry> folders_;
   std::map<Key, Entry>::iterator last_ = folders_.end();
   uint64_t erased_ = 0;         // entries erased so far

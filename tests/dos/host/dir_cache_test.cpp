@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dos/host/dir_cache.h"
 #include "dos/host/held_folder.h"
@@ -187,6 +188,68 @@ TEST_F(DirCacheTest, AWatchedFolderHearsOfEveryChangerAndLooker) {
     EXPECT_EQ(found_come, come.substr(1));
     EXPECT_EQ(found_gone, "");
     ++i;
+  }
+  EXPECT_EQ(watched.reads(), 1u);
+}
+
+// The host tells a watched listing again of the machine's own changes,
+// which are in it already; whatever else the host tells of in between, and
+// in whatever order, the listing ends as the folder is.
+TEST_F(DirCacheTest, AWatchedListingMatchesTheFolderAfterOwnAndOtherChanges) {
+  DirCache watched;
+  ASSERT_NE(watched.Get(*folder_), nullptr);
+  ASSERT_TRUE(watched.Watched(*folder_)) << "no inotify on this host";
+  const auto path = [&](const std::string& name) { return dir_ + "/" + name; };
+  const auto own_rename = [&](const std::string& from, const std::string& to) {
+    ASSERT_EQ(::rename(path(from).c_str(), path(to).c_str()), 0);
+    watched.Removed(*folder_, from);
+    watched.Added(*folder_, to);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<const char*> there;
+    std::vector<const char*> not_there;
+  };
+  const Case cases[] = {
+      {"an own rename alone", [&] { own_rename("f0.msg", "own0.msg"); }, {"OWN0.MSG"}, {"F0.MSG"}},
+      {"another takes a name away, then an own rename puts a file there",
+       [&] {
+         ASSERT_EQ(::unlink(path("f10.msg").c_str()), 0);
+         own_rename("f1.msg", "f10.msg");
+       },
+       {"F10.MSG"},
+       {"F1.MSG"}},
+      {"a change noted but not made, then another takes the name away",
+       [&] {
+         watched.Removed(*folder_, "f2.msg");
+         watched.Added(*folder_, "f2.msg");
+         ASSERT_EQ(::unlink(path("f2.msg").c_str()), 0);
+       },
+       {},
+       {"F2.MSG"}},
+      {"an own rename, then another makes a file",
+       [&] {
+         own_rename("f3.msg", "own3.msg");
+         tw_test::WriteFile(path("new3.msg"), "");
+       },
+       {"OWN3.MSG", "NEW3.MSG"},
+       {"F3.MSG"}},
+      {"two own renames, the second back to the first name",
+       [&] {
+         own_rename("f4.msg", "own4.msg");
+         own_rename("own4.msg", "f4.msg");
+       },
+       {"F4.MSG"},
+       {"OWN4.MSG"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const DirCache::Listing* listing = watched.Get(*folder_);
+    ASSERT_NE(listing, nullptr);
+    for (const char* form : c.there) EXPECT_EQ(listing->count(form), 1u) << form;
+    for (const char* form : c.not_there) EXPECT_EQ(listing->count(form), 0u) << form;
   }
   EXPECT_EQ(watched.reads(), 1u);
 }
