@@ -1,10 +1,16 @@
 #include "dos/dos_name.h"
 
+#include <array>
+
 #include "dos/ascii.h"
 
 namespace dos {
+namespace {
 
-bool IsRefusedByte(unsigned char c) {
+// What a byte is to a DOS form, one look per byte.
+enum ByteKind : unsigned char { kPlain, kRefused, kDot, kWild };
+
+constexpr bool RefusedByte(unsigned char c) {
   if (c < 0x20) return true;
   switch (c) {
     case '"':
@@ -24,6 +30,22 @@ bool IsRefusedByte(unsigned char c) {
   }
 }
 
+constexpr std::array<unsigned char, 256> kKinds = [] {
+  std::array<unsigned char, 256> kinds{};
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    kinds[byte] = RefusedByte(byte) || byte == '\\' || byte == '/' ? kRefused
+                  : byte == '.'                                    ? kDot
+                  : byte == '*' || byte == '?'                     ? kWild
+                                                                   : kPlain;
+  }
+  return kinds;
+}();
+
+}  // namespace
+
+bool IsRefusedByte(unsigned char c) { return RefusedByte(c); }
+
 bool FormComponent(std::string_view in, std::string& out, bool* wildcard) {
   out.clear();
   if (wildcard) *wildcard = false;
@@ -37,17 +59,16 @@ bool FormComponent(std::string_view in, std::string& out, bool* wildcard) {
   size_t ext = 0;   // characters after it
   for (const char byte : in) {
     auto c = static_cast<unsigned char>(byte);
-    if (IsRefusedByte(c) || c == '\\' || c == '/') return false;
-    if (c == '.') {
+    const unsigned char kind = kKinds[c];
+    if (kind == kRefused) return false;
+    if (kind == kDot) {
       // A leading dot (".", "..", ".profile") or a second dot: no DOS form.
       if (has_dot || base == 0) return false;
       has_dot = true;
       form[n++] = '.';
       continue;
     }
-    if (c == '*' || c == '?') {
-      if (wildcard) *wildcard = true;
-    }
+    if (kind == kWild && wildcard) *wildcard = true;
     c = static_cast<unsigned char>(AsciiUpper(static_cast<char>(c)));
     if (!has_dot) {
       if (base == 8) {
