@@ -154,6 +154,21 @@ class WalkMemo {
     }
     return nullptr;
   }
+  // A path written from a drive's root ("D:\OUT\NAME") whose folder text
+  // is that of a path kept: it leads to the same folder, which depends on
+  // nothing but that text. `cut` gets where its last component begins.
+  const Kept* FindFolder(std::string_view path, uint64_t generation, size_t& cut) const {
+    cut = FolderCut(path);
+    if (cut == 0) return nullptr;
+    for (size_t i = 0; i < N; ++i) {
+      const Slot& slot = slots_[(next_ + N - 1 - i) % N];
+      if (slot.used && slot.generation == generation && slot.cut == cut &&
+          path.compare(0, cut, slot.path, 0, cut) == 0) {
+        return &slot.kept;
+      }
+    }
+    return nullptr;
+  }
   template <class Place>
   void Put(std::string_view path, uint64_t generation, const Place& place) {
     Slot& slot = slots_[next_];
@@ -161,6 +176,7 @@ class WalkMemo {
     slot.used = true;
     slot.generation = generation;
     slot.path.assign(path);
+    slot.cut = FolderCut(path);
     slot.kept.drive = place.drive;
     slot.kept.folder = place.folder;
     slot.kept.form.assign(place.form);
@@ -168,10 +184,20 @@ class WalkMemo {
   }
 
  private:
+  // Where the last component of a path from a drive's root begins (after
+  // the last backslash); 0 for any other path.
+  static size_t FolderCut(std::string_view path) {
+    if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return 0;
+    size_t cut = path.size();
+    while (!IsPathSeparator(path[cut - 1])) --cut;
+    return cut;
+  }
+
   struct Slot {
     bool used = false;
     uint64_t generation = 0;
     std::string path;
+    size_t cut = 0;  // FolderCut of the path
     Kept kept;
   };
   std::array<Slot, N> slots_{};

@@ -165,6 +165,18 @@ uint16_t HostPaths::Walk(std::string_view path, Place& out, CallStamps& stamps) 
     out.stamp = stamps.Find(*out.folder);
     return 0;
   }
+  // Another name in a folder walked before: only the name is formed.
+  size_t cut = 0;
+  if (const auto* kept = walked_.FindFolder(path, generation_, cut)) {
+    out.drive = kept->drive;
+    out.folder = kept->folder;
+    if (!FormComponent(path.substr(cut), out.form, &out.wildcard)) out.form.clear();
+    out.host_name.clear();
+    out.entry = {};
+    out.stamp = stamps.Find(*out.folder);
+    walked_.Put(path, generation_, out);
+    return 0;
+  }
   const auto root = [&](char drive) -> std::optional<HeldFolder*> {
     HeldFolder* folder = DriveRoot(drive);
     return folder ? std::optional(folder) : std::nullopt;

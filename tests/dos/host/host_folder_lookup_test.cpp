@@ -4,9 +4,12 @@
 // renamed or replaced during the run is resolved again and never receives a
 // file meant for its successor.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -204,6 +207,39 @@ TEST_F(HostFolderLookup, APathNamedAgainAfterItsFolderWentLeadsToTheSuccessor) {
   tw_test::WriteFile(c_ + "/spool/in.old/a.msg", "left");
   EXPECT_EQ(dos_->rename("C:\\SPOOL\\IN\\A.MSG", "C:\\SPOOL\\OUT\\B.MSG").code, dos::kFileNotFound);
   EXPECT_EQ(tw_test::ReadFile(c_ + "/spool/in.old/a.msg"), "left");
+}
+
+// Another name in a folder walked before, named after the folder went: it
+// leads to the folder's successor too, whether it is the name walked before
+// or one never walked.
+TEST_F(HostFolderLookup, ANameInAFolderWalkedBeforeItWentLeadsToTheSuccessor) {
+  const struct {
+    const char* walked;
+    const char* to;
+  } cases[] = {
+      {"C:\\SPOOL\\OUT\\A.MSG", "C:\\SPOOL\\OUT\\A.MSG"},
+      {"C:\\SPOOL\\OUT\\A.MSG", "C:\\SPOOL\\OUT\\B.MSG"},
+      {"C:\\SPOOL\\OUT\\", "C:\\SPOOL\\OUT\\C.MSG"},
+  };
+  drives_.MakeDir("c/spool/in");
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    const std::string away = "spool/away" + std::to_string(round++);
+    tw_test::WriteFile(c_ + "/spool/in/a.msg", "mail");
+    Handle h = 0;
+    // Walked, whatever it finds.
+    if (dos_->open(c.walked, dos::kRead, h).ok()) {
+      EXPECT_TRUE(dos_->close(h).ok());
+    }
+    ASSERT_EQ(::rename((c_ + "/spool/out").c_str(), (c_ + "/" + away).c_str()), 0);
+    ASSERT_EQ(::mkdir((c_ + "/spool/out").c_str(), 0755), 0);
+    ASSERT_TRUE(dos_->rename("C:\\SPOOL\\IN\\A.MSG", c.to).ok());
+    const std::string name = std::string(c.to).substr(std::string(c.to).rfind('\\') + 1);
+    EXPECT_EQ(Files("spool/out"), std::vector<std::string>{name});
+    const std::vector<std::string> left = Files(away);
+    EXPECT_EQ(std::count(left.begin(), left.end(), name), 0);
+  }
 }
 
 }  // namespace
