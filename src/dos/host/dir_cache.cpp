@@ -187,6 +187,7 @@ std::map<DirCache::Key, DirCache::Entry>::iterator DirCache::Find(const HeldFold
 
 void DirCache::Erase(std::map<Key, Entry>::iterator it) {
   ++erased_;
+  ++changes_;
   folders_.erase(it);
 }
 
@@ -250,6 +251,7 @@ void DirCache::Drain() {
       }
       break;
     }
+    ++changes_;
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -361,6 +363,7 @@ DirCache::Entry* DirCache::Fresh(const HeldFolder& folder, bool force, const Dir
   entry.racy = watch < 0 && !force &&
                (n - Nanos(stamp.mtime) < kRacyNanos || n - Nanos(stamp.ctime) < kRacyNanos);
   entry.watch = watch;
+  ++changes_;
   Entry& slot = folders_[KeyOf(folder)];
   if (slot.watch >= 0 && slot.watch != watch) watches_.erase(slot.watch);
   slot = std::move(entry);
@@ -388,12 +391,24 @@ DirCache::Names::Hosts DirCache::WatchedHosts(const HeldFolder& folder, const st
   it = Find(folder);
   if (it == folders_.end()) return {};
   watched = true;
-  return it->second.listing.Find(form);
+  const Names::Hosts hosts = it->second.listing.Find(form);
+  if (!hosts) {
+    free_folder_ = KeyOf(folder);
+    free_form_.assign(form);
+    free_changes_ = changes_;
+  }
+  return hosts;
 }
 
 std::string DirCache::Lookup(const HeldFolder& folder, const std::string& form, int* err,
                              const DirStamp* stamp, struct stat* entry) {
   if (err) *err = 0;
+  // The free name asked last is free still while no listing has changed
+  // since, news included.
+  if (free_changes_ == changes_ && free_folder_ == KeyOf(folder) && free_form_ == form) {
+    Drain();
+    if (free_changes_ == changes_) return {};
+  }
   // A watched listing is current: it alone says whether the name is there,
   // and the stat of the name found gives its entry.
   bool watched = false;
@@ -466,12 +481,14 @@ void DirCache::Touch(const HeldFolder& folder) {
     Forget(it);
     return;
   }
+  ++changes_;
   it->second.stamp = stamp;
 }
 
 void DirCache::Added(const HeldFolder& folder, const std::string& host_name) {
   auto it = Find(folder);
   if (it == folders_.end()) return;
+  ++changes_;
   AddName(it->second.listing, host_name);
   // A watched listing hears of the change from the host too; an unwatched
   // one takes the folder's new stamp as its own.
@@ -485,6 +502,7 @@ void DirCache::Added(const HeldFolder& folder, const std::string& host_name) {
 void DirCache::Removed(const HeldFolder& folder, const std::string& host_name) {
   auto it = Find(folder);
   if (it == folders_.end()) return;
+  ++changes_;
   RemoveName(it->second.listing, host_name);
   if (it->second.watch < 0) {
     Touch(folder);

@@ -131,6 +131,15 @@ class DirCache {
   std::vector<Echo> echoes_;
   bool echoes_lost_ = false;  // more changes than kept: none is left out
 
+  // Moves on with every change to any listing (news read, the machine's own
+  // change, a reading, an entry forgotten).
+  uint64_t changes_ = 0;
+  // The last form a watched listing did not hold, while changes_ stays: the
+  // probe asks for the same free name more than once.
+  Key free_folder_{};
+  std::string free_form_;
+  uint64_t free_changes_ = UINT64_MAX;
+
   std::map<Key, Entry> folders_;
   std::map<Key, Entry>::iterator last_ = folders_.end();
   uint64_t erased_ = 0;         // entries erased so far
