@@ -179,7 +179,7 @@ bool HostDos::ListFiles(const std::string& directory, HeldFolder* folder,
       ::close(fd);
       return seen;
     }
-    const Lease lease = TakeReadLease(fd);
+    const Lease lease = TakeLeaseToAsk(fd);
     ::close(fd);
     const bool own = OwnWriter(st.st_dev, st.st_ino);
     seen.look = LookOf(st);

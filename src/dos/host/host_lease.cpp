@@ -23,6 +23,9 @@ std::atomic<uint8_t> broken[kMarks];
 constexpr int kBreakSignal = SIGIO;
 
 void OnBreak(int, siginfo_t* info, void*) {
+  // A lease taken only to ask (TakeLeaseToAsk) breaks with the plain signal,
+  // which names no descriptor: its descriptor is closed at once anyway.
+  if (info && info->si_code == SI_KERNEL) return;
   const int saved = errno;
   const int fd = info ? info->si_fd : -1;
   if (fd >= 0 && fd < kMarks) {
@@ -41,14 +44,25 @@ void InstallHandler() {
   ::sigaction(kBreakSignal, &action, nullptr);
 }
 
+void EnsureHandler() {
+  static std::once_flag installed;
+  std::call_once(installed, InstallHandler);
+}
+
 }  // namespace
 
 Lease TakeReadLease(int fd) {
-  static std::once_flag installed;
-  std::call_once(installed, InstallHandler);
+  EnsureHandler();
   if (fd < 0 || fd >= kMarks) return Lease::kNoAnswer;
   broken[fd].store(0, std::memory_order_relaxed);
   if (::fcntl(fd, F_SETSIG, kBreakSignal) != 0) return Lease::kNoAnswer;
+  if (Calls().setlease(fd, F_RDLCK) == 0) return Lease::kHeld;
+  return errno == EAGAIN ? Lease::kWriter : Lease::kNoAnswer;
+}
+
+Lease TakeLeaseToAsk(int fd) {
+  EnsureHandler();
+  if (fd < 0 || fd >= kMarks) return Lease::kNoAnswer;
   if (Calls().setlease(fd, F_RDLCK) == 0) return Lease::kHeld;
   return errno == EAGAIN ? Lease::kWriter : Lease::kNoAnswer;
 }

@@ -22,6 +22,11 @@ enum class Lease {
 // The break handler is put in place on the first call.
 Lease TakeReadLease(int fd);
 
+// The same for a descriptor that is closed right after, to see whether a
+// process writes the file: the close lets the lease go, so the host is not
+// told to name the descriptor when the lease breaks, and nothing is marked.
+Lease TakeLeaseToAsk(int fd);
+
 // Whether the lease held on `fd` was broken since it was taken; it has been
 // let go then.
 bool LeaseBroken(int fd);
