@@ -62,8 +62,8 @@ void FailureRecord::Record(std::string_view reason, Paths& paths) {
     unresolved_ = nullptr;
     return;
   }
-  failure_.dos_path.assign(doing_.dos_path);
-  failure_.dos_to.assign(doing_.dos_to);
+  failure_.dos_path.assign(doing_.dos_path.view());
+  failure_.dos_to.assign(doing_.dos_to.view());
   unresolved_ = &paths;
 }
 

@@ -7,6 +7,7 @@
 // host says only where a path leads.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -51,10 +52,33 @@ class FailureRecord {
  private:
   void Clear();
 
+  // A path of the current call, copied in place: a DOS path is short, and a
+  // longer text goes to a string of its own.
+  class Text {
+   public:
+    void assign(std::string_view text) {
+      size_ = text.size();
+      if (size_ <= sizeof short_) {
+        if (size_ != 0) std::memcpy(short_, text.data(), size_);
+      } else {
+        long_.assign(text);
+      }
+    }
+    void clear() { size_ = 0; }
+    std::string_view view() const {
+      return size_ <= sizeof short_ ? std::string_view(short_, size_) : std::string_view(long_);
+    }
+
+   private:
+    size_t size_ = 0;
+    char short_[128];
+    std::string long_;
+  };
+
   struct Doing {
     const char* verb = "";
-    std::string dos_path;
-    std::string dos_to;
+    Text dos_path;
+    Text dos_to;
     Handle handle = 0;
   } doing_;
   Cause failure_;
