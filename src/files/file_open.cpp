@@ -57,9 +57,7 @@ void FileLayer::Impl::Open(const std::string& name, int32_t number, Mode mode, W
   std::unique_ptr<OpenFile> file;
   if (spare && spare.mapped()) file = std::move(spare.mapped());
   if (file) {
-    std::string room = std::move(file->path);
-    *file = OpenFile{};
-    file->path = std::move(room);
+    file->Reset();
   } else {
     try {
       file = std::make_unique<OpenFile>();

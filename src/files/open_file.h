@@ -34,6 +34,23 @@ struct OpenFile {
   // Binary mode.
   int32_t position = 0;
   bool at_position = false;
+
+  // The fields of a fresh record again, for the record of a file closed
+  // before: the path keeps its room, and the buffer its bytes, which no
+  // count takes in any more.
+  void Reset() {
+    number = 0;
+    mode = Mode::kBinary;
+    handle = 0;
+    path.clear();
+    device = false;
+    fill = 0;
+    index = 0;
+    pending = 0;
+    end_of_data = false;
+    position = 0;
+    at_position = false;
+  }
 };
 
 }  // namespace files

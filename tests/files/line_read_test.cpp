@@ -97,5 +97,29 @@ TEST_F(FilesTest, ModeAndNumberErrors) {
   }
 }
 
+// A file opened after another was closed part way takes up the record the
+// first one left: it reads its own lines from its start, and a file appended
+// to after one left bytes unwritten in the buffer writes only its own.
+TEST_F(FilesTest, AFileOpenedAfterOneClosedPartWayStartsAfresh) {
+  Put("SPOOL/A.DAT", "A1\r\nA2\r\nA3\r\n");
+  Put("SPOOL/B.DAT", "B1\r\n");
+  files_->OPENLINES("A.DAT", 2);
+  EXPECT_EQ(files_->READLINE(2), "A1");
+  files_->CLOSEFILES({2});
+  files_->OPENLINES("B.DAT", 2);
+  EXPECT_EQ(files_->ATEND(2), kFalse);
+  EXPECT_EQ(files_->READLINE(2), "B1");
+  EXPECT_EQ(files_->ATEND(2), kTrue);
+  files_->CLOSEFILES({2});
+  files_->OPENAPPEND("C.DAT", 3);
+  files_->WRITELINE(3, "C1");
+  files_->CLOSEFILES({3});
+  files_->OPENAPPEND("D.DAT", 3);
+  files_->WRITELINE(3, "D1");
+  files_->CLOSEFILES({3});
+  EXPECT_EQ(Get("SPOOL/C.DAT"), "C1\r\n");
+  EXPECT_EQ(Get("SPOOL/D.DAT"), "D1\r\n");
+}
+
 }  // namespace
 }  // namespace tw_files_test
