@@ -64,8 +64,9 @@ timespec TimespecOf(int64_t ns) {
 
 // Opens a regular file only: a fifo, socket or device under a file's name
 // is refused (access denied) instead of blocking the run or truncating a
-// device. The open does not wait; waiting is put back afterwards.
-int OpenRegular(const HeldFolder& folder, const std::string& name, int flags) {
+// device. The open does not wait; waiting is put back afterwards. The
+// inode opened goes into `file`.
+int OpenRegular(const HeldFolder& folder, const std::string& name, int flags, HostFile& file) {
   if (flags & O_TRUNC) {
     struct stat st;
     if (Calls().fstatat(folder.fd, name.c_str(), &st,
@@ -90,6 +91,8 @@ int OpenRegular(const HeldFolder& folder, const std::string& name, int flags) {
     errno = EACCES;
     return -1;
   }
+  file.dev = static_cast<uint64_t>(st.st_dev);
+  file.ino = static_cast<uint64_t>(st.st_ino);
   // The open's own status flags are known: none but the one cleared here
   // is among those that F_SETFL sets.
   ::fcntl(fd, F_SETFL, flags & ~(O_NONBLOCK | O_ACCMODE | O_TRUNC));
@@ -108,9 +111,7 @@ void DropOwnLeases(HostDos& machine, const struct stat& st) {
     machine.DropLingering();
   }
   for (auto& [handle, file] : machine.files) {
-    struct stat open;
-    if (!file.leased || Calls().fstat(file.fd, &open) != 0) continue;
-    if (static_cast<uint64_t>(open.st_dev) == dev && static_cast<uint64_t>(open.st_ino) == ino) {
+    if (file.leased && file.dev == dev && file.ino == ino) {
       ReleaseLease(file.fd);
       file.leased = false;
     }
@@ -300,7 +301,7 @@ bool HostDos::BodyEntry(const NewFile& file, DriveEntry& entry) const {
 
 Status HostDos::CutExisting(Place& place, HostFile& file, bool& gone) {
   DropOwnLeases(*this, place.entry);
-  const int fd = OpenRegular(*place.folder, place.host_name, O_RDWR | O_TRUNC | O_NOFOLLOW);
+  const int fd = OpenRegular(*place.folder, place.host_name, O_RDWR | O_TRUNC | O_NOFOLLOW, file);
   if (fd < 0) {
     gone = errno == ENOENT;
     return gone ? Status::Ok() : FailErrno(errno == ELOOP ? EACCES : errno);
@@ -330,15 +331,14 @@ Status HostDos::OpenExisting(Place& place, uint8_t access, HostFile& file) {
   const int flags =
       access == kWrite ? O_WRONLY | O_NOFOLLOW : O_RDONLY | (access == kRead ? 0 : O_NOFOLLOW);
   if (access == kWrite) DropOwnLeases(*this, st);
-  const int fd = OpenRegular(*place.folder, place.host_name, flags);
+  const int fd = OpenRegular(*place.folder, place.host_name, flags, file);
   if (fd < 0) return FailErrno(errno == ELOOP ? EACCES : errno);
   file.fd = fd;
   file.writable = access == kWrite;
   if (access != kWrite) {
     const Lease lease = TakeReadLease(fd);
     if (lease == Lease::kWriter) {
-      struct stat opened;
-      if (Calls().fstat(fd, &opened) != 0 || !OwnWriter(opened.st_dev, opened.st_ino)) {
+      if (!OwnWriter(file.dev, file.ino)) {
         ::close(fd);
         return SharingViolation();
       }
@@ -352,12 +352,9 @@ Status HostDos::CloseFile(HostFile& file) {
   if (file.leased) {
     // The lease stays with the descriptor until the file is deleted (the
     // source of a copy) or another file is read under a lease.
-    struct stat st;
-    if (Calls().fstat(file.fd, &st) == 0) {
-      DropLingering();
-      lingering = Lingering{file.fd, st.st_dev, st.st_ino, file.folder, file.name};
-      return Status::Ok();
-    }
+    DropLingering();
+    lingering = Lingering{file.fd, file.dev, file.ino, file.folder, file.name};
+    return Status::Ok();
   }
   if (::close(file.fd) != 0 && errno != EINTR) {
     const int err = errno;
@@ -769,12 +766,9 @@ Status HostDos::SameFile(const std::string& path, Place& place, const FileIdenti
   // The file read under a lease that another process has opened for writing
   // since is no longer the file that was read, whatever its times say yet.
   for (const auto& [handle, file] : files) {
-    if (file.leased && LeaseBroken(file.fd)) {
-      struct stat st;
-      if (Calls().fstat(file.fd, &st) == 0 && static_cast<uint64_t>(st.st_ino) == identity.inode &&
-          static_cast<uint64_t>(st.st_dev) == identity.device) {
-        return SharingViolation();
-      }
+    if (file.leased && LeaseBroken(file.fd) && file.ino == identity.inode &&
+        file.dev == identity.device) {
+      return SharingViolation();
     }
   }
   if (lingering.fd >= 0 && lingering.ino == identity.inode && lingering.dev == identity.device &&
@@ -817,12 +811,30 @@ std::string HostDos::WhyUndeletable(const Place& place) {
   }
   if (Unchangeable(folder)) return "its folder is immutable or append-only";
   if (S_ISREG(st.st_mode)) {
-    const int fd = OpenAt(folder, place.host_name.c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-      const bool fixed = Unchangeable(fd);
-      ::close(fd);
-      if (fixed) return "the file is immutable or append-only";
+    // A handle the machine holds open on the same inode answers for it (the
+    // source of a copy is open): the flags are the inode's, not the name's.
+    const auto dev = static_cast<uint64_t>(st.st_dev);
+    const auto ino = static_cast<uint64_t>(st.st_ino);
+    int open = -1;
+    for (const auto& [handle, file] : files) {
+      if (file.fd >= 0 && file.dev == dev && file.ino == ino) {
+        open = file.fd;
+        break;
+      }
+    }
+    if (open < 0 && lingering.fd >= 0 && lingering.dev == dev && lingering.ino == ino) {
+      open = lingering.fd;
+    }
+    if (open >= 0) {
+      if (Unchangeable(open)) return "the file is immutable or append-only";
+    } else {
+      const int fd = OpenAt(folder, place.host_name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) {
+        const bool fixed = Unchangeable(fd);
+        ::close(fd);
+        if (fixed) return "the file is immutable or append-only";
+      }
     }
   }
   return {};

@@ -49,6 +49,10 @@ struct HostFile : DriveFile {
   std::string name;       // the host name in the folder
   bool writable = false;  // the descriptor is open for writing
   bool leased = false;    // a read lease is held on the descriptor
+  // The inode the descriptor is open on, from the stat of its open: an open
+  // descriptor never changes its inode.
+  uint64_t dev = 0;
+  uint64_t ino = 0;
 };
 
 struct PosixTypes {

@@ -1,6 +1,8 @@
 // The host machine's file services on temporary drives.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -322,6 +324,47 @@ TEST_F(HostFiles, AFileThatCouldNotBeDeletedIsToldBeforeItsCopy) {
               "nothing was copied");
     ::chmod((c_ + "/SHUT").c_str(), 0755);
   }
+}
+
+// The immutable flag is the inode's: asked through the handle the machine
+// holds open on the file, or through the name when none is open, a deletable
+// file stays deletable and an immutable one is told before its copy.
+TEST_F(HostFiles, AnImmutableFileIsToldOpenOrNot) {
+  tw_test::WriteFile(c_ + "/FIXED.MSG", "mail");
+  tw_test::WriteFile(c_ + "/FREE.MSG", "mail");
+  const std::string fixed = c_ + "/FIXED.MSG";
+  const int fd = ::open(fixed.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                   (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  ::close(fd);
+  if (!set)
+    GTEST_SKIP() << "the test folder's file system or this user cannot set the immutable flag";
+  const std::string told =
+      "the file is immutable or append-only, so it could not be deleted after its copy; nothing "
+      "was copied";
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "open" : "not open");
+    Handle h = 0;
+    Handle free = 0;
+    if (open) {
+      ASSERT_TRUE(dos_->open("C:\\FIXED.MSG", dos::kRead, h).ok());
+      ASSERT_TRUE(dos_->open("C:\\FREE.MSG", dos::kRead, free).ok());
+    }
+    EXPECT_EQ(dos_->deletable("C:\\FIXED.MSG").code, dos::kAccessDenied);
+    EXPECT_EQ(dos_->last_failure().reason, told);
+    EXPECT_TRUE(dos_->deletable("C:\\FREE.MSG").ok());
+    if (open) {
+      dos_->close(h);
+      dos_->close(free);
+    }
+  }
+  const int undo = ::open(fixed.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(undo, 0);
+  flags &= ~FS_IMMUTABLE_FL;
+  EXPECT_EQ(::ioctl(undo, FS_IOC_SETFLAGS, &flags), 0);
+  ::close(undo);
 }
 
 }  // namespace
