@@ -62,11 +62,15 @@ timespec TimespecOf(int64_t ns) {
   return t;
 }
 
+FileIdentity IdentityOfStat(const struct stat& st);
+
 // Opens a regular file only: a fifo, socket or device under a file's name
 // is refused (access denied) instead of blocking the run or truncating a
 // device. The open does not wait; waiting is put back afterwards. The
-// inode opened goes into `file`.
-int OpenRegular(const HeldFolder& folder, const std::string& name, int flags, HostFile& file) {
+// inode opened goes into `file`. With `lease`, a read lease is tried before
+// the stat, so that what the stat saw holds while the lease does.
+int OpenRegular(const HeldFolder& folder, const std::string& name, int flags, HostFile& file,
+                Lease* lease = nullptr) {
   if (flags & O_TRUNC) {
     struct stat st;
     if (Calls().fstatat(folder.fd, name.c_str(), &st,
@@ -79,6 +83,7 @@ int OpenRegular(const HeldFolder& folder, const std::string& name, int flags, Ho
   }
   const int fd = OpenAt(folder.fd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
+  if (lease) *lease = TakeReadLease(fd);
   struct stat st;
   if (Calls().fstat(fd, &st) != 0) {
     const int err = errno;
@@ -93,6 +98,8 @@ int OpenRegular(const HeldFolder& folder, const std::string& name, int flags, Ho
   }
   file.dev = static_cast<uint64_t>(st.st_dev);
   file.ino = static_cast<uint64_t>(st.st_ino);
+  file.seen.reset();
+  if (lease && *lease == Lease::kHeld) file.seen = IdentityOfStat(st);
   // The open's own status flags are known: none but the one cleared here
   // is among those that F_SETFL sets.
   ::fcntl(fd, F_SETFL, flags & ~(O_NONBLOCK | O_ACCMODE | O_TRUNC));
@@ -331,12 +338,13 @@ Status HostDos::OpenExisting(Place& place, uint8_t access, HostFile& file) {
   const int flags =
       access == kWrite ? O_WRONLY | O_NOFOLLOW : O_RDONLY | (access == kRead ? 0 : O_NOFOLLOW);
   if (access == kWrite) DropOwnLeases(*this, st);
-  const int fd = OpenRegular(*place.folder, place.host_name, flags, file);
+  Lease lease = Lease::kNoAnswer;
+  const int fd =
+      OpenRegular(*place.folder, place.host_name, flags, file, access != kWrite ? &lease : nullptr);
   if (fd < 0) return FailErrno(errno == ELOOP ? EACCES : errno);
   file.fd = fd;
   file.writable = access == kWrite;
   if (access != kWrite) {
-    const Lease lease = TakeReadLease(fd);
     if (lease == Lease::kWriter) {
       if (!OwnWriter(file.dev, file.ino)) {
         ::close(fd);
@@ -542,7 +550,22 @@ Status HostDos::CutAt(HostFile& file) {
   return Status::Ok();
 }
 
+namespace {
+
+// What the open saw, while it still holds: the lease unbroken and the
+// descriptor only read through.
+const FileIdentity* StillSeen(const HostFile& file) {
+  return file.seen && file.leased && !file.writable && !LeaseBroken(file.fd) ? &*file.seen
+                                                                             : nullptr;
+}
+
+}  // namespace
+
 Status HostDos::SizeOf(HostFile& file, uint64_t& size) {
+  if (const FileIdentity* seen = StillSeen(file)) {
+    size = seen->size;
+    return Status::Ok();
+  }
   struct stat st;
   if (Calls().fstat(Descriptor(file), &st) != 0) return FailErrno(errno);
   size = static_cast<uint64_t>(st.st_size);
@@ -550,6 +573,10 @@ Status HostDos::SizeOf(HostFile& file, uint64_t& size) {
 }
 
 Status HostDos::TimeOf(HostFile& file, int64_t& ns) {
+  if (const FileIdentity* seen = StillSeen(file)) {
+    ns = seen->modified_ns;
+    return Status::Ok();
+  }
   struct stat st;
   if (Calls().fstat(Descriptor(file), &st) != 0) return FailErrno(errno);
   ns = Nanos(st.st_mtim);
@@ -557,6 +584,7 @@ Status HostDos::TimeOf(HostFile& file, int64_t& ns) {
 }
 
 Status HostDos::SetTime(HostFile& file, int64_t ns) {
+  file.seen.reset();
   if (const int err = SetModifiedTime(Descriptor(file), TimespecOf(ns))) return FailErrno(err);
   return Status::Ok();
 }
@@ -576,6 +604,12 @@ Status HostDos::FlushFolder(HostFile& file) {
 }
 
 Status HostDos::IdentityOf(HostFile& file, FileIdentity& identity) {
+  // A change of the entry alone (its mode, a link) since the open is not
+  // seen here; the check of the name against this identity sees it.
+  if (const FileIdentity* seen = StillSeen(file)) {
+    identity = *seen;
+    return Status::Ok();
+  }
   struct stat st;
   if (Calls().fstat(Descriptor(file), &st) != 0) return FailErrno(errno);
   identity = IdentityOfStat(st);

@@ -53,6 +53,10 @@ struct HostFile : DriveFile {
   // descriptor never changes its inode.
   uint64_t dev = 0;
   uint64_t ino = 0;
+  // What the stat of an open under a read lease saw. Its length and date stay
+  // while the lease holds: a writer's open or a cut breaks it first, and the
+  // machine's own writes let it go. The machine's own date set forgets it.
+  std::optional<FileIdentity> seen;
 };
 
 struct PosixTypes {
