@@ -464,7 +464,9 @@ Status DriveDos<Host, Types>::close(Handle handle) {
   failure_record.NameByPath(made_file->path);
   files.Erase(handle);
   NewFile& closed = *made_file;
-  const NewFiles::Then then = made.Closed(closed, closed.has_body() ? host().BodySize(closed) : 0);
+  const uint64_t size =
+      closed.has_body() && NewFiles::SizeDecides(closed) ? host().BodySize(closed) : 0;
+  const NewFiles::Then then = made.Closed(closed, size);
   // Bytes lost: the file is never published, and goes with its last handle.
   if (!out.ok()) {
     if (then != NewFiles::Then::kKeep || closed.handles == 0) Discard(closed);
