@@ -150,6 +150,7 @@ DriveEntry EntryOfStat(const struct stat& st) {
 
 HostDos::HostDos(HostConfig c)
     : config(std::move(c)), paths(config.drives, config.working_directory), run(ThisRun()) {
+  euid = ::geteuid();
   TakeArguments();
 }
 
@@ -836,12 +837,11 @@ std::string HostDos::WhyUndeletable(const Place& place) {
   if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     return "this user may not change its folder";
   }
+  // A sticky folder holds back every user but root.
   struct stat dir;
-  if (Calls().fstat(folder, &dir) == 0 && (dir.st_mode & S_ISVTX)) {
-    const uid_t me = ::geteuid();
-    if (me != 0 && st.st_uid != me && dir.st_uid != me) {
-      return "its folder is sticky and the file is another user's";
-    }
+  if (euid != 0 && Calls().fstat(folder, &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+      st.st_uid != euid && dir.st_uid != euid) {
+    return "its folder is sticky and the file is another user's";
   }
   if (Unchangeable(folder)) return "its folder is immutable or append-only";
   if (S_ISREG(st.st_mode)) {

@@ -240,6 +240,7 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // delete: that delete removes the very file the caller meant.
   std::string just_checked;
   uint64_t hidden_count = 0;
+  uid_t euid = 0;  // the user the machine acts as; the program never changes it
   std::set<std::pair<uint64_t, uint64_t>> swept;  // folders whose leftovers are gone
   Lingering lingering;
   std::map<std::pair<dev_t, ino_t>, HoldOn> locked;
