@@ -570,6 +570,13 @@ Status HostDos::SizeOf(HostFile& file, uint64_t& size) {
   struct stat st;
   if (Calls().fstat(Descriptor(file), &st) != 0) return FailErrno(errno);
   size = static_cast<uint64_t>(st.st_size);
+  // A body's inode, kept for the record of its copy.
+  if (file.made) {
+    if (auto it = bodies.find(static_cast<int>(file.made->body)); it != bodies.end()) {
+      it->second.dev = static_cast<uint64_t>(st.st_dev);
+      it->second.ino = static_cast<uint64_t>(st.st_ino);
+    }
+  }
   return Status::Ok();
 }
 

@@ -175,6 +175,9 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
     HeldFolder* folder = nullptr;  // the folder it was made in
     std::string hidden;            // its hidden name there; empty: nameless
     uint64_t number = 0;           // the number in its hidden name
+    // Its inode, once a stat of it has told (ino 0: not yet).
+    uint64_t dev = 0;
+    uint64_t ino = 0;
   };
   // A folder the machine makes files in, as far as the making is concerned.
   struct MakingFolder {

@@ -380,7 +380,10 @@ std::vector<std::string> PendingIn(const std::string& folder) {
 }
 
 // Copies C:\NAME to D:\NAME with a record, as the block copy does.
-void CopyWithRecord(dos::Dos& dos, Handle& source, const std::string& name = "SRC.MSG") {
+// With `ask_length`, the copy's length is asked before its commit, as the
+// block copy asks it.
+void CopyWithRecord(dos::Dos& dos, Handle& source, const std::string& name = "SRC.MSG",
+                    bool ask_length = false) {
   ASSERT_TRUE(dos.open("C:\\" + name, dos::kRead, source).ok());
   Handle copy = 0;
   ASSERT_TRUE(dos.create_new("D:\\" + name, 0, copy).ok());
@@ -389,9 +392,38 @@ void CopyWithRecord(dos::Dos& dos, Handle& source, const std::string& name = "SR
   ASSERT_TRUE(dos.read(source, bytes, sizeof bytes, done).ok());
   size_t written = 0;
   ASSERT_TRUE(dos.write(copy, bytes, done, written).ok());
+  if (ask_length) {
+    uint32_t end = 0;
+    ASSERT_TRUE(dos.seek(copy, 0, dos::kFromEnd, end).ok());
+    ASSERT_EQ(end, done);
+  }
   ASSERT_TRUE(dos.commit_copy(copy, source).ok());
   ASSERT_TRUE(dos.close(copy).ok());
   ASSERT_TRUE(dos.close(source).ok());
+}
+
+// The record names the copy's inode, whether a look at the copy told it
+// before the commit or not.
+TEST_F(HostFiles, ACopysRecordNamesThePublishedCopy) {
+  for (const bool ask_length : {false, true}) {
+    SCOPED_TRACE(ask_length ? "length asked" : "length not asked");
+    const std::string name = ask_length ? "ASKED.MSG" : "PLAIN.MSG";
+    tw_test::WriteFile(c_ + "/" + name, "the mail");
+    Handle source = 0;
+    CopyWithRecord(*dos_, source, name, ask_length);
+    struct stat copy;
+    ASSERT_EQ(::stat((d_ + "/" + name).c_str(), &copy), 0);
+    bool found = false;
+    for (const std::string& text : PendingIn(d_)) {
+      dos::PendingRecord record;
+      ASSERT_TRUE(dos::ParsePendingRecordName(text, record)) << text;
+      if (record.name != name) continue;
+      found = true;
+      EXPECT_EQ(record.copy_inode, static_cast<uint64_t>(copy.st_ino));
+      EXPECT_EQ(record.copy_device, static_cast<uint64_t>(copy.st_dev));
+    }
+    EXPECT_TRUE(found);
+  }
 }
 
 TEST_F(HostFiles, ACopysRecordStandsFromBeforeItsPublishUntilItsSourcesDeleteIsFlushed) {
