@@ -215,6 +215,25 @@ Status DriveDos<Host, Types>::ReadAhead(Handle handle, File& file, char* bytes, 
   if (!ahead.bytes) ahead.bytes = std::make_unique_for_overwrite<char[]>(DiskCache::kBlock);
   ahead.handle = 0;
   size_t got = 0;
+  // A host that reads into two places at once brings this read's bytes
+  // straight into the caller's buffer, and only those after it into the
+  // window (a small file's second read is then its only copy out of it).
+  if constexpr (requires(Host & h, char* p, size_t n, size_t& d) {
+                  h.ReadAtSplit(file, at, p, n, p, n, d);
+                }) {
+    const Status status =
+        host().ReadAtSplit(file, at, bytes, count, ahead.bytes.get(), (reads - 1) * count, got);
+    if (!status.ok()) return status;
+    if (got > count) {
+      ahead.handle = handle;
+      ahead.start = at + count;
+      ahead.length = got - count;
+    }
+    ahead.used = ++cache.reads;
+    done = std::min(count, got);
+    if (done > 0 && done < count) return host().ReadAt(file, at, bytes, count, done);
+    return Status::Ok();
+  }
   const Status status = host().ReadAt(file, at, ahead.bytes.get(), reads * count, got, false);
   if (!status.ok()) return status;
   ahead.handle = handle;

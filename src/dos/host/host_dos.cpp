@@ -458,6 +458,19 @@ Status HostDos::ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, s
   return Status::Ok();
 }
 
+Status HostDos::ReadAtSplit(HostFile& file, uint64_t at, char* bytes, size_t count, char* more,
+                            size_t more_count, size_t& done) {
+  const iovec pieces[2] = {{bytes, count}, {more, more_count}};
+  for (;;) {
+    const ssize_t n = Calls().preadv(Descriptor(file), pieces, 2, static_cast<off_t>(at));
+    if (n >= 0) {
+      done = static_cast<size_t>(n);
+      return Status::Ok();
+    }
+    if (errno != EINTR) return FailErrno(errno);
+  }
+}
+
 // The handle's descriptor made ready for writing: a made file gets its body
 // at its first byte; an opened file is opened for writing now, its lease let
 // go first (the machine's own open would break it), and the name must still

@@ -132,6 +132,10 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // Reads at `at + done` on into `bytes + done` until `count` or the end
   // (`whole` false: what one host read gives); an error after the first
   // byte makes the read short.
+  // One host read into `bytes` (`count` of them) and then on into `more`
+  // (`more_count` of them); `done` counts both. Like a ReadAt that is not whole.
+  Status ReadAtSplit(HostFile& file, uint64_t at, char* bytes, size_t count, char* more,
+                     size_t more_count, size_t& done);
   Status ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
                 bool whole = true);
   Status ReadyToWrite(HostFile& file);
