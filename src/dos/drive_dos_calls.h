@@ -215,6 +215,25 @@ Status DriveDos<Host, Types>::ReadAhead(Handle handle, File& file, char* bytes, 
   if (!ahead.bytes) ahead.bytes = std::make_unique_for_overwrite<char[]>(DiskCache::kBlock);
   ahead.handle = 0;
   size_t got = 0;
+  // A host that reads into two places at once brings this read's bytes
+  // straight into the caller's buffer, and only those after it into the
+  // window (a small file's second read is then its only copy out of it).
+  if constexpr (requires(Host & h, char* p, size_t n, size_t& d) {
+                  h.ReadAtSplit(file, at, p, n, p, n, d);
+                }) {
+    const Status status =
+        host().ReadAtSplit(file, at, bytes, count, ahead.bytes.get(), (reads - 1) * count, got);
+    if (!status.ok()) return status;
+    if (got > count) {
+      ahead.handle = handle;
+      ahead.start = at + count;
+      ahead.length = got - count;
+    }
+    ahead.used = ++cache.reads;
+    done = std::min(count, got);
+    if (done > 0 && done < count) return host().ReadAt(file, at, bytes, count, done);
+    return Status::Ok();
+  }
   const Status status = host().ReadAt(file, at, ahead.bytes.get(), reads * count, got, false);
   if (!status.ok()) return status;
   ahead.handle = handle;
@@ -464,7 +483,9 @@ Status DriveDos<Host, Types>::close(Handle handle) {
   failure_record.NameByPath(made_file->path);
   files.Erase(handle);
   NewFile& closed = *made_file;
-  const NewFiles::Then then = made.Closed(closed, closed.has_body() ? host().BodySize(closed) : 0);
+  const uint64_t size =
+      closed.has_body() && NewFiles::SizeDecides(closed) ? host().BodySize(closed) : 0;
+  const NewFiles::Then then = made.Closed(closed, size);
   // Bytes lost: the file is never published, and goes with its last handle.
   if (!out.ok()) {
     if (then != NewFiles::Then::kKeep || closed.handles == 0) Discard(closed);

@@ -86,6 +86,11 @@ class NewFiles {
   // has content; an empty one stays unpublished (and seen) until it is
   // deleted, committed or the process ends.
   Then Closed(NewFile& file, uint64_t size);
+  // Whether that close turns on the size: only the last handle of a file
+  // neither published nor deleted does, so the host is asked only then.
+  static bool SizeDecides(const NewFile& file) {
+    return file.handles <= 1 && !file.removed && !file.published;
+  }
   // A commit publishes the file, empty or not.
   static Then Committed(const NewFile& file) {
     return file.published ? Then::kKeep : Then::kPublish;

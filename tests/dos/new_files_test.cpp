@@ -50,6 +50,32 @@ TEST(NewFilesTest, ADeleteWhileAHandleIsOpenTakesTheNameAndTheBytesGoWithTheHand
   EXPECT_EQ(made.Closed(file, 5), Then::kForget);  // never published
 }
 
+// A close whose outcome does not turn on the size is told so, so that the
+// host is not asked for it: every state, closed with no byte and with some.
+TEST(NewFilesTest, OnlyACloseThatTurnsOnTheSizeAsksForIt) {
+  struct Case {
+    uint32_t handles;
+    bool removed;
+    bool published;
+  };
+  for (const Case c : {Case{1, false, false}, Case{2, false, false}, Case{0, false, false},
+                       Case{1, true, false}, Case{1, false, true}, Case{3, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.handles << c.removed << c.published);
+    Then outcome[2];
+    bool decides = false;
+    for (const uint64_t size : {0u, 7u}) {
+      NewFiles made;
+      NewFile& file = made.Create(1, "S.MSG", "C:\\S.MSG", 0, 0);
+      for (uint32_t i = 0; i < c.handles; ++i) NewFiles::Opened(file);
+      if (c.removed) made.Removed(file);
+      if (c.published) made.Published(file);
+      decides = NewFiles::SizeDecides(file);
+      outcome[size != 0] = made.Closed(file, size);
+    }
+    EXPECT_EQ(decides, outcome[0] != outcome[1]);
+  }
+}
+
 TEST(NewFilesTest, AFolderListsItsOwnInNameOrder) {
   NewFiles made;
   made.Create(2, "B.MSG", "C:\\B.MSG", 0, 0);

@@ -91,6 +91,9 @@ int OpenAt(int d, const char* n, int flags, mode_t m) {
 ssize_t Pread(int fd, void* b, size_t c, off_t at) {
   return Fails(kRead) ? -1 : S().real.pread(fd, b, c, at);
 }
+ssize_t Preadv(int fd, const iovec* v, int n, off_t at) {
+  return Fails(kRead) ? -1 : S().real.preadv(fd, v, n, at);
+}
 ssize_t Pwrite(int fd, const void* b, size_t c, off_t at) {
   return Fails(kWrite) ? -1 : S().real.pwrite(fd, b, c, at);
 }
@@ -167,8 +170,8 @@ bool InstallHostFaults(std::string& error) {
   if (calls.openat != OpenAt) s.real = calls;
   const char* text = std::getenv("TARNWICK_HOST_FAULTS");
   if (text && !Parse(text, error)) return false;
-  calls = dos::host::HostCalls{OpenAt, Pread,     Pwrite,   Fsync,    Ftruncate, Fstat, Fstatat,
-                               Linkat, Renameat2, Unlinkat, Futimens, SetLease,  Flock};
+  calls = dos::host::HostCalls{OpenAt,  Pread,  Preadv,    Pwrite,   Fsync,    Ftruncate, Fstat,
+                               Fstatat, Linkat, Renameat2, Unlinkat, Futimens, SetLease,  Flock};
   return true;
 }
 

@@ -29,9 +29,9 @@ int SetLease(int fd, int type) { return ::fcntl(fd, F_SETLEASE, type); }
 }  // namespace
 
 HostCalls& Calls() {
-  static HostCalls calls{RealOpenAt, ::pread,   ::pwrite, ::fsync,   ::ftruncate,
-                         ::fstat,    ::fstatat, ::linkat, RenameAt2, ::unlinkat,
-                         ::futimens, SetLease,  ::flock};
+  static HostCalls calls{RealOpenAt,  ::pread,    ::preadv,  ::pwrite, ::fsync,
+                         ::ftruncate, ::fstat,    ::fstatat, ::linkat, RenameAt2,
+                         ::unlinkat,  ::futimens, SetLease,  ::flock};
   return calls;
 }
 

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <ctime>
 
@@ -14,6 +15,7 @@ namespace dos::host {
 struct HostCalls {
   int (*openat)(int dirfd, const char* name, int flags, mode_t mode);
   ssize_t (*pread)(int fd, void* buffer, size_t count, off_t at);
+  ssize_t (*preadv)(int fd, const iovec* pieces, int count, off_t at);
   ssize_t (*pwrite)(int fd, const void* buffer, size_t count, off_t at);
   int (*fsync)(int fd);
   int (*ftruncate)(int fd, off_t length);

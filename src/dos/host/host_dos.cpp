@@ -62,10 +62,15 @@ timespec TimespecOf(int64_t ns) {
   return t;
 }
 
+FileIdentity IdentityOfStat(const struct stat& st);
+
 // Opens a regular file only: a fifo, socket or device under a file's name
 // is refused (access denied) instead of blocking the run or truncating a
-// device. The open does not wait; waiting is put back afterwards.
-int OpenRegular(const HeldFolder& folder, const std::string& name, int flags) {
+// device. The open does not wait; waiting is put back afterwards. The
+// inode opened goes into `file`. With `lease`, a read lease is tried before
+// the stat, so that what the stat saw holds while the lease does.
+int OpenRegular(const HeldFolder& folder, const std::string& name, int flags, HostFile& file,
+                Lease* lease = nullptr) {
   if (flags & O_TRUNC) {
     struct stat st;
     if (Calls().fstatat(folder.fd, name.c_str(), &st,
@@ -78,6 +83,7 @@ int OpenRegular(const HeldFolder& folder, const std::string& name, int flags) {
   }
   const int fd = OpenAt(folder.fd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
+  if (lease) *lease = TakeReadLease(fd);
   struct stat st;
   if (Calls().fstat(fd, &st) != 0) {
     const int err = errno;
@@ -90,6 +96,10 @@ int OpenRegular(const HeldFolder& folder, const std::string& name, int flags) {
     errno = EACCES;
     return -1;
   }
+  file.dev = static_cast<uint64_t>(st.st_dev);
+  file.ino = static_cast<uint64_t>(st.st_ino);
+  file.seen.reset();
+  if (lease && *lease == Lease::kHeld) file.seen = IdentityOfStat(st);
   // The open's own status flags are known: none but the one cleared here
   // is among those that F_SETFL sets.
   ::fcntl(fd, F_SETFL, flags & ~(O_NONBLOCK | O_ACCMODE | O_TRUNC));
@@ -108,9 +118,7 @@ void DropOwnLeases(HostDos& machine, const struct stat& st) {
     machine.DropLingering();
   }
   for (auto& [handle, file] : machine.files) {
-    struct stat open;
-    if (!file.leased || Calls().fstat(file.fd, &open) != 0) continue;
-    if (static_cast<uint64_t>(open.st_dev) == dev && static_cast<uint64_t>(open.st_ino) == ino) {
+    if (file.leased && file.dev == dev && file.ino == ino) {
       ReleaseLease(file.fd);
       file.leased = false;
     }
@@ -142,6 +150,7 @@ DriveEntry EntryOfStat(const struct stat& st) {
 
 HostDos::HostDos(HostConfig c)
     : config(std::move(c)), paths(config.drives, config.working_directory), run(ThisRun()) {
+  euid = ::geteuid();
   TakeArguments();
 }
 
@@ -300,7 +309,7 @@ bool HostDos::BodyEntry(const NewFile& file, DriveEntry& entry) const {
 
 Status HostDos::CutExisting(Place& place, HostFile& file, bool& gone) {
   DropOwnLeases(*this, place.entry);
-  const int fd = OpenRegular(*place.folder, place.host_name, O_RDWR | O_TRUNC | O_NOFOLLOW);
+  const int fd = OpenRegular(*place.folder, place.host_name, O_RDWR | O_TRUNC | O_NOFOLLOW, file);
   if (fd < 0) {
     gone = errno == ENOENT;
     return gone ? Status::Ok() : FailErrno(errno == ELOOP ? EACCES : errno);
@@ -330,15 +339,15 @@ Status HostDos::OpenExisting(Place& place, uint8_t access, HostFile& file) {
   const int flags =
       access == kWrite ? O_WRONLY | O_NOFOLLOW : O_RDONLY | (access == kRead ? 0 : O_NOFOLLOW);
   if (access == kWrite) DropOwnLeases(*this, st);
-  const int fd = OpenRegular(*place.folder, place.host_name, flags);
+  Lease lease = Lease::kNoAnswer;
+  const int fd =
+      OpenRegular(*place.folder, place.host_name, flags, file, access != kWrite ? &lease : nullptr);
   if (fd < 0) return FailErrno(errno == ELOOP ? EACCES : errno);
   file.fd = fd;
   file.writable = access == kWrite;
   if (access != kWrite) {
-    const Lease lease = TakeReadLease(fd);
     if (lease == Lease::kWriter) {
-      struct stat opened;
-      if (Calls().fstat(fd, &opened) != 0 || !OwnWriter(opened.st_dev, opened.st_ino)) {
+      if (!OwnWriter(file.dev, file.ino)) {
         ::close(fd);
         return SharingViolation();
       }
@@ -352,12 +361,9 @@ Status HostDos::CloseFile(HostFile& file) {
   if (file.leased) {
     // The lease stays with the descriptor until the file is deleted (the
     // source of a copy) or another file is read under a lease.
-    struct stat st;
-    if (Calls().fstat(file.fd, &st) == 0) {
-      DropLingering();
-      lingering = Lingering{file.fd, st.st_dev, st.st_ino, file.folder, file.name};
-      return Status::Ok();
-    }
+    DropLingering();
+    lingering = Lingering{file.fd, file.dev, file.ino, file.folder, file.name};
+    return Status::Ok();
   }
   if (::close(file.fd) != 0 && errno != EINTR) {
     const int err = errno;
@@ -450,6 +456,19 @@ Status HostDos::ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, s
     if (!whole) break;
   }
   return Status::Ok();
+}
+
+Status HostDos::ReadAtSplit(HostFile& file, uint64_t at, char* bytes, size_t count, char* more,
+                            size_t more_count, size_t& done) {
+  const iovec pieces[2] = {{bytes, count}, {more, more_count}};
+  for (;;) {
+    const ssize_t n = Calls().preadv(Descriptor(file), pieces, 2, static_cast<off_t>(at));
+    if (n >= 0) {
+      done = static_cast<size_t>(n);
+      return Status::Ok();
+    }
+    if (errno != EINTR) return FailErrno(errno);
+  }
 }
 
 // The handle's descriptor made ready for writing: a made file gets its body
@@ -545,14 +564,40 @@ Status HostDos::CutAt(HostFile& file) {
   return Status::Ok();
 }
 
+namespace {
+
+// What the open saw, while it still holds: the lease unbroken and the
+// descriptor only read through.
+const FileIdentity* StillSeen(const HostFile& file) {
+  return file.seen && file.leased && !file.writable && !LeaseBroken(file.fd) ? &*file.seen
+                                                                             : nullptr;
+}
+
+}  // namespace
+
 Status HostDos::SizeOf(HostFile& file, uint64_t& size) {
+  if (const FileIdentity* seen = StillSeen(file)) {
+    size = seen->size;
+    return Status::Ok();
+  }
   struct stat st;
   if (Calls().fstat(Descriptor(file), &st) != 0) return FailErrno(errno);
   size = static_cast<uint64_t>(st.st_size);
+  // A body's inode, kept for the record of its copy.
+  if (file.made) {
+    if (auto it = bodies.find(static_cast<int>(file.made->body)); it != bodies.end()) {
+      it->second.dev = static_cast<uint64_t>(st.st_dev);
+      it->second.ino = static_cast<uint64_t>(st.st_ino);
+    }
+  }
   return Status::Ok();
 }
 
 Status HostDos::TimeOf(HostFile& file, int64_t& ns) {
+  if (const FileIdentity* seen = StillSeen(file)) {
+    ns = seen->modified_ns;
+    return Status::Ok();
+  }
   struct stat st;
   if (Calls().fstat(Descriptor(file), &st) != 0) return FailErrno(errno);
   ns = Nanos(st.st_mtim);
@@ -560,6 +605,7 @@ Status HostDos::TimeOf(HostFile& file, int64_t& ns) {
 }
 
 Status HostDos::SetTime(HostFile& file, int64_t ns) {
+  file.seen.reset();
   if (const int err = SetModifiedTime(Descriptor(file), TimespecOf(ns))) return FailErrno(err);
   return Status::Ok();
 }
@@ -579,6 +625,12 @@ Status HostDos::FlushFolder(HostFile& file) {
 }
 
 Status HostDos::IdentityOf(HostFile& file, FileIdentity& identity) {
+  // A change of the entry alone (its mode, a link) since the open is not
+  // seen here; the check of the name against this identity sees it.
+  if (const FileIdentity* seen = StillSeen(file)) {
+    identity = *seen;
+    return Status::Ok();
+  }
   struct stat st;
   if (Calls().fstat(Descriptor(file), &st) != 0) return FailErrno(errno);
   identity = IdentityOfStat(st);
@@ -769,12 +821,9 @@ Status HostDos::SameFile(const std::string& path, Place& place, const FileIdenti
   // The file read under a lease that another process has opened for writing
   // since is no longer the file that was read, whatever its times say yet.
   for (const auto& [handle, file] : files) {
-    if (file.leased && LeaseBroken(file.fd)) {
-      struct stat st;
-      if (Calls().fstat(file.fd, &st) == 0 && static_cast<uint64_t>(st.st_ino) == identity.inode &&
-          static_cast<uint64_t>(st.st_dev) == identity.device) {
-        return SharingViolation();
-      }
+    if (file.leased && LeaseBroken(file.fd) && file.ino == identity.inode &&
+        file.dev == identity.device) {
+      return SharingViolation();
     }
   }
   if (lingering.fd >= 0 && lingering.ino == identity.inode && lingering.dev == identity.device &&
@@ -808,21 +857,38 @@ std::string HostDos::WhyUndeletable(const Place& place) {
   if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     return "this user may not change its folder";
   }
+  // A sticky folder holds back every user but root.
   struct stat dir;
-  if (Calls().fstat(folder, &dir) == 0 && (dir.st_mode & S_ISVTX)) {
-    const uid_t me = ::geteuid();
-    if (me != 0 && st.st_uid != me && dir.st_uid != me) {
-      return "its folder is sticky and the file is another user's";
-    }
+  if (euid != 0 && Calls().fstat(folder, &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+      st.st_uid != euid && dir.st_uid != euid) {
+    return "its folder is sticky and the file is another user's";
   }
   if (Unchangeable(folder)) return "its folder is immutable or append-only";
   if (S_ISREG(st.st_mode)) {
-    const int fd = OpenAt(folder, place.host_name.c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-      const bool fixed = Unchangeable(fd);
-      ::close(fd);
-      if (fixed) return "the file is immutable or append-only";
+    // A handle the machine holds open on the same inode answers for it (the
+    // source of a copy is open): the flags are the inode's, not the name's.
+    const auto dev = static_cast<uint64_t>(st.st_dev);
+    const auto ino = static_cast<uint64_t>(st.st_ino);
+    int open = -1;
+    for (const auto& [handle, file] : files) {
+      if (file.fd >= 0 && file.dev == dev && file.ino == ino) {
+        open = file.fd;
+        break;
+      }
+    }
+    if (open < 0 && lingering.fd >= 0 && lingering.dev == dev && lingering.ino == ino) {
+      open = lingering.fd;
+    }
+    if (open >= 0) {
+      if (Unchangeable(open)) return "the file is immutable or append-only";
+    } else {
+      const int fd = OpenAt(folder, place.host_name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) {
+        const bool fixed = Unchangeable(fd);
+        ::close(fd);
+        if (fixed) return "the file is immutable or append-only";
+      }
     }
   }
   return {};

@@ -49,6 +49,14 @@ struct HostFile : DriveFile {
   std::string name;       // the host name in the folder
   bool writable = false;  // the descriptor is open for writing
   bool leased = false;    // a read lease is held on the descriptor
+  // The inode the descriptor is open on, from the stat of its open: an open
+  // descriptor never changes its inode.
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  // What the stat of an open under a read lease saw. Its length and date stay
+  // while the lease holds: a writer's open or a cut breaks it first, and the
+  // machine's own writes let it go. The machine's own date set forgets it.
+  std::optional<FileIdentity> seen;
 };
 
 struct PosixTypes {
@@ -124,6 +132,10 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // Reads at `at + done` on into `bytes + done` until `count` or the end
   // (`whole` false: what one host read gives); an error after the first
   // byte makes the read short.
+  // One host read into `bytes` (`count` of them) and then on into `more`
+  // (`more_count` of them); `done` counts both. Like a ReadAt that is not whole.
+  Status ReadAtSplit(HostFile& file, uint64_t at, char* bytes, size_t count, char* more,
+                     size_t more_count, size_t& done);
   Status ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
                 bool whole = true);
   Status ReadyToWrite(HostFile& file);
@@ -167,6 +179,9 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
     HeldFolder* folder = nullptr;  // the folder it was made in
     std::string hidden;            // its hidden name there; empty: nameless
     uint64_t number = 0;           // the number in its hidden name
+    // Its inode, once a stat of it has told (ino 0: not yet).
+    uint64_t dev = 0;
+    uint64_t ino = 0;
   };
   // A folder the machine makes files in, as far as the making is concerned.
   struct MakingFolder {
@@ -232,6 +247,7 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // delete: that delete removes the very file the caller meant.
   std::string just_checked;
   uint64_t hidden_count = 0;
+  uid_t euid = 0;  // the user the machine acts as; the program never changes it
   std::set<std::pair<uint64_t, uint64_t>> swept;  // folders whose leftovers are gone
   Lingering lingering;
   std::map<std::pair<dev_t, ino_t>, HoldOn> locked;

@@ -91,10 +91,14 @@ Status HostDos::WritePending(NewFile& file, const HostFile& source, const struct
   record.name = file.name;
   record.source = JoinHost(source.folder->path, source.name);
   record.source_identity = IdentityOfStat(st);
-  struct stat copy;
-  if (Calls().fstat(body.fd, &copy) != 0) return FailErrno(errno);
-  record.copy_device = static_cast<uint64_t>(copy.st_dev);
-  record.copy_inode = static_cast<uint64_t>(copy.st_ino);
+  record.copy_device = body.dev;
+  record.copy_inode = body.ino;
+  if (body.ino == 0) {
+    struct stat copy;
+    if (Calls().fstat(body.fd, &copy) != 0) return FailErrno(errno);
+    record.copy_device = static_cast<uint64_t>(copy.st_dev);
+    record.copy_inode = static_cast<uint64_t>(copy.st_ino);
+  }
   HeldFolder& folder = *body.folder;
   const uint64_t n = ++hidden_count;
   constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;

@@ -41,6 +41,18 @@ ssize_t BadSectorPread(int fd, void* buffer, size_t count, off_t at) {
   }
   return g_real_pread(fd, buffer, std::min(count, static_cast<size_t>(g_readable - at)), at);
 }
+// The same disk read into several pieces at once: the pieces filled in turn
+// up to the bad sector.
+ssize_t BadSectorPreadv(int fd, const iovec* pieces, int count, off_t at) {
+  ssize_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    const ssize_t n = BadSectorPread(fd, pieces[i].iov_base, pieces[i].iov_len, at + total);
+    if (n < 0) return total ? total : -1;
+    total += n;
+    if (static_cast<size_t>(n) < pieces[i].iov_len) break;
+  }
+  return total;
+}
 
 // A disk with room for `g_room` bytes of a file, or one that fails every
 // write with `g_write_error` (0: none).
@@ -103,6 +115,7 @@ TEST_F(HostCache, AReadFailingInAReadAheadFailsTheDosReadThatReachesIt) {
     g_real_pread = real_.pread;
     g_readable = c.bad;
     dos::host::Calls().pread = &BadSectorPread;
+    dos::host::Calls().preadv = &BadSectorPreadv;
     Handle h = 0;
     ASSERT_TRUE(dos_->open("C:\\SOURCE.MSG", dos::kRead, h).ok());
     std::string block(kBlock, '\0');

@@ -1,6 +1,8 @@
 // The host machine's file services on temporary drives.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -324,6 +326,47 @@ TEST_F(HostFiles, AFileThatCouldNotBeDeletedIsToldBeforeItsCopy) {
   }
 }
 
+// The immutable flag is the inode's: asked through the handle the machine
+// holds open on the file, or through the name when none is open, a deletable
+// file stays deletable and an immutable one is told before its copy.
+TEST_F(HostFiles, AnImmutableFileIsToldOpenOrNot) {
+  tw_test::WriteFile(c_ + "/FIXED.MSG", "mail");
+  tw_test::WriteFile(c_ + "/FREE.MSG", "mail");
+  const std::string fixed = c_ + "/FIXED.MSG";
+  const int fd = ::open(fixed.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                   (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  ::close(fd);
+  if (!set)
+    GTEST_SKIP() << "the test folder's file system or this user cannot set the immutable flag";
+  const std::string told =
+      "the file is immutable or append-only, so it could not be deleted after its copy; nothing "
+      "was copied";
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "open" : "not open");
+    Handle h = 0;
+    Handle free = 0;
+    if (open) {
+      ASSERT_TRUE(dos_->open("C:\\FIXED.MSG", dos::kRead, h).ok());
+      ASSERT_TRUE(dos_->open("C:\\FREE.MSG", dos::kRead, free).ok());
+    }
+    EXPECT_EQ(dos_->deletable("C:\\FIXED.MSG").code, dos::kAccessDenied);
+    EXPECT_EQ(dos_->last_failure().reason, told);
+    EXPECT_TRUE(dos_->deletable("C:\\FREE.MSG").ok());
+    if (open) {
+      dos_->close(h);
+      dos_->close(free);
+    }
+  }
+  const int undo = ::open(fixed.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(undo, 0);
+  flags &= ~FS_IMMUTABLE_FL;
+  EXPECT_EQ(::ioctl(undo, FS_IOC_SETFLAGS, &flags), 0);
+  ::close(undo);
+}
+
 }  // namespace
 
 namespace {
@@ -337,7 +380,10 @@ std::vector<std::string> PendingIn(const std::string& folder) {
 }
 
 // Copies C:\NAME to D:\NAME with a record, as the block copy does.
-void CopyWithRecord(dos::Dos& dos, Handle& source, const std::string& name = "SRC.MSG") {
+// With `ask_length`, the copy's length is asked before its commit, as the
+// block copy asks it.
+void CopyWithRecord(dos::Dos& dos, Handle& source, const std::string& name = "SRC.MSG",
+                    bool ask_length = false) {
   ASSERT_TRUE(dos.open("C:\\" + name, dos::kRead, source).ok());
   Handle copy = 0;
   ASSERT_TRUE(dos.create_new("D:\\" + name, 0, copy).ok());
@@ -346,9 +392,38 @@ void CopyWithRecord(dos::Dos& dos, Handle& source, const std::string& name = "SR
   ASSERT_TRUE(dos.read(source, bytes, sizeof bytes, done).ok());
   size_t written = 0;
   ASSERT_TRUE(dos.write(copy, bytes, done, written).ok());
+  if (ask_length) {
+    uint32_t end = 0;
+    ASSERT_TRUE(dos.seek(copy, 0, dos::kFromEnd, end).ok());
+    ASSERT_EQ(end, done);
+  }
   ASSERT_TRUE(dos.commit_copy(copy, source).ok());
   ASSERT_TRUE(dos.close(copy).ok());
   ASSERT_TRUE(dos.close(source).ok());
+}
+
+// The record names the copy's inode, whether a look at the copy told it
+// before the commit or not.
+TEST_F(HostFiles, ACopysRecordNamesThePublishedCopy) {
+  for (const bool ask_length : {false, true}) {
+    SCOPED_TRACE(ask_length ? "length asked" : "length not asked");
+    const std::string name = ask_length ? "ASKED.MSG" : "PLAIN.MSG";
+    tw_test::WriteFile(c_ + "/" + name, "the mail");
+    Handle source = 0;
+    CopyWithRecord(*dos_, source, name, ask_length);
+    struct stat copy;
+    ASSERT_EQ(::stat((d_ + "/" + name).c_str(), &copy), 0);
+    bool found = false;
+    for (const std::string& text : PendingIn(d_)) {
+      dos::PendingRecord record;
+      ASSERT_TRUE(dos::ParsePendingRecordName(text, record)) << text;
+      if (record.name != name) continue;
+      found = true;
+      EXPECT_EQ(record.copy_inode, static_cast<uint64_t>(copy.st_ino));
+      EXPECT_EQ(record.copy_device, static_cast<uint64_t>(copy.st_dev));
+    }
+    EXPECT_TRUE(found);
+  }
 }
 
 TEST_F(HostFiles, ACopysRecordStandsFromBeforeItsPublishUntilItsSourcesDeleteIsFlushed) {

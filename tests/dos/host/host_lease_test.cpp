@@ -132,6 +132,60 @@ TEST_F(HostLease, AWriterWhoComesDuringTheReadIsLetThroughAndTheMoveGivenUp) {
   }
 }
 
+// The length and date of a file read under a lease come from its open while
+// the lease holds: each way the file can change meanwhile (another process
+// writes it, the machine writes it through another handle or sets its date)
+// is seen by the handle that reads it.
+TEST_F(HostLease, AFileReadUnderALeaseShowsEveryChangeOfItsLengthAndDate) {
+  enum Change { kOtherProcessWrites, kOwnHandleWrites, kOwnDateSet };
+  for (const Change change : {kOtherProcessWrites, kOwnHandleWrites, kOwnDateSet}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    tw_test::WriteFile(c_ + "/in/grow.msg", "0123456789");
+    Handle h = 0;
+    ASSERT_TRUE(dos_->open("C:\\IN\\GROW.MSG", dos::kRead, h).ok());
+    uint32_t end = 0;
+    ASSERT_TRUE(dos_->seek(h, 0, dos::kFromEnd, end).ok());
+    ASSERT_EQ(end, 10u);
+    uint16_t time = 0;
+    uint16_t date = 0;
+    ASSERT_TRUE(dos_->get_file_time(h, time, date).ok());
+    const uint16_t new_date = static_cast<uint16_t>(((2001 - 1980) << 9) | (2 << 5) | 3);
+    if (change == kOtherProcessWrites) {
+      std::atomic<int> opened{-2};
+      std::thread writer(
+          [&] { opened = ::open((c_ + "/in/grow.msg").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); });
+      ASSERT_TRUE(tw_test::WaitUntil([&] { return opened.load() != -2; }, 20));
+      writer.join();
+      ASSERT_GE(opened.load(), 0);
+      ASSERT_EQ(::write(opened, "more", 4), 4);
+      ::close(opened);
+    } else if (change == kOwnHandleWrites) {
+      Handle rw = 0;
+      ASSERT_TRUE(dos_->open("C:\\IN\\GROW.MSG", dos::kReadWrite, rw).ok());
+      uint32_t at = 0;
+      ASSERT_TRUE(dos_->seek(rw, 0, dos::kFromEnd, at).ok());
+      size_t done = 0;
+      ASSERT_TRUE(dos_->write(rw, "more", 4, done).ok());
+      ASSERT_TRUE(dos_->close(rw).ok());
+    } else {
+      ASSERT_TRUE(dos_->set_file_time(h, time, new_date).ok());
+    }
+    if (change == kOwnDateSet) {
+      uint16_t now_time = 0;
+      uint16_t now_date = 0;
+      ASSERT_TRUE(dos_->get_file_time(h, now_time, now_date).ok());
+      EXPECT_EQ(now_date, new_date);
+      ASSERT_TRUE(dos_->seek(h, 0, dos::kFromEnd, end).ok());
+      EXPECT_EQ(end, 10u);
+    } else {
+      ASSERT_TRUE(dos_->seek(h, 0, dos::kFromEnd, end).ok());
+      EXPECT_EQ(end, 14u);
+    }
+    dos_->close(h);
+    ::unlink((c_ + "/in/grow.msg").c_str());
+  }
+}
+
 // Another process renames a new file over the one the machine read, after
 // the machine's look at the name: the delete that follows is refused and the
 // new file stays.
