@@ -279,6 +279,9 @@ Status HostDos::commit_copy(Handle copy, Handle source) {
     return commit(copy);
   }
   NewFile& copy_file = *file->made;
+  // Bytes that never reached the copy refuse it here, before a record of it
+  // is made.
+  if (const Status out = machine.WrittenOut(copy_file); !out.ok()) return out;
   if (const Status body = machine.MakeBody(copy_file); !body.ok()) return body;
   struct stat st;
   if (Calls().fstat(from->fd, &st) != 0) return machine.FailErrno(errno);
