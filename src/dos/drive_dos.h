@@ -12,8 +12,8 @@
 // `Folder`, a held folder; `Place`, a DOS path resolved to a folder and a
 // last component (members drive, folder, form, wildcard and host_name).
 // The host's members `paths` (which resolves DOS paths: ResolveFolderOf,
-// LookUp, Resolve, ResolveFolder, HasDrive, current_drive, CurrentDirectory)
-// and `config` (environment, command_tail) are used as they are.
+// LookUp, Resolve, ResolveBoth, ResolveFolder, HasDrive, current_drive,
+// CurrentDirectory) and `config` (environment, command_tail) are used as they are.
 //
 // The definitions are in drive_dos_calls.h, which only the host's own file
 // that instantiates the machine includes.

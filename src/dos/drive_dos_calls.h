@@ -654,7 +654,8 @@ Status DriveDos<Host, Types>::rename(const std::string& old_path, const std::str
   for (int attempt = 0;; ++attempt) {
     Place from;
     Place to;
-    if (const uint16_t code = host().ResolveBoth(old_path, new_path, from, to)) return Fail(code);
+    if (const uint16_t code = host().paths.ResolveBoth(old_path, new_path, from, to))
+      return Fail(code);
     // Two letters are two drives, even where their folders share a volume.
     if (from.drive != to.drive) return Fail(kNotSameDevice);
     if (from.form.empty() || from.wildcard || from.host_name.empty()) return Fail(kFileNotFound);

@@ -50,6 +50,20 @@ std::optional<char> DriveHolding(const Drives& drives, Reach&& reach) {
   return best;
 }
 
+// How much of the working directory `path` a drive's `folder` takes when it
+// holds it: the folder's length without a closing separator, when the path
+// begins with it (`same` compares two texts of that length) and goes on, if
+// at all, with a separator; none when it does not hold it.
+template <class Text, class IsSeparator, class Same>
+std::optional<size_t> PrefixReach(const Text& folder, const Text& path, IsSeparator&& is_separator,
+                                  Same&& same) {
+  size_t n = folder.size();
+  while (n > 0 && is_separator(folder[n - 1])) --n;
+  if (path.size() < n || !same(path.substr(0, n), folder.substr(0, n))) return std::nullopt;
+  if (path.size() > n && !is_separator(path[n])) return std::nullopt;
+  return n;
+}
+
 // The current drive where no drive holds the working directory: C: when
 // there is one, else the first.
 template <class Drives>
@@ -87,6 +101,20 @@ class DriveTable {
     }
     text = *current_text_;
     return current_known_;
+  }
+
+  // The current drive: the one whose folder holds the working directory
+  // with the longest prefix of it (`reach` as for DriveHolding), else the
+  // fallback. False when no drive holds it.
+  template <class Reach>
+  bool TakeCurrentDrive(Reach&& reach) {
+    const std::optional<char> holder = DriveHolding(drives_, reach);
+    if (holder) {
+      current_ = *holder;
+    } else if (!drives_.empty()) {
+      current_ = FallbackDrive(drives_);
+    }
+    return holder.has_value();
   }
 
   std::map<char, HostText> drives_;

@@ -238,14 +238,6 @@ Status HostDos::CurrentDirectoryUnknown() {
   return Fail(kInvalidDrive);
 }
 
-uint16_t HostDos::ResolveBoth(const std::string& a, const std::string& b, Place& first,
-                              Place& second) {
-  // The folders the two paths share are read once.
-  CallStamps stamps;
-  if (const uint16_t code = paths.Resolve(a, first, stamps)) return code;
-  return paths.Resolve(b, second, stamps);
-}
-
 bool HostDos::FolderThere(const Place& place) {
   // A folder whose stamp was just read is there.
   struct stat st;

@@ -24,6 +24,7 @@
 #include "dos/dir_runner.h"
 #include "dos/dos.h"
 #include "dos/drive_dos.h"
+#include "dos/folder_hold.h"
 #include "dos/host/dir_cache.h"
 #include "dos/host/host_paths.h"
 
@@ -96,7 +97,6 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   std::string NoDriveReason(char letter) const;
   bool DiskSpace(char letter, uint64_t& available, uint64_t& total);
   Status CurrentDirectoryUnknown();
-  uint16_t ResolveBoth(const std::string& a, const std::string& b, Place& first, Place& second);
   bool StillHeld(const Place& place) { return paths.StillHeld(*place.folder); }
   bool FolderThere(const Place& place);
   DriveEntry::Kind KindOf(const Place& place) const;
@@ -199,13 +199,9 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
     const HeldFolder* folder = nullptr;  // where it was read, under `name`
     std::string name;
   };
-  // A folder held for the run (hold_folder): a descriptor of the folder
-  // with its flock, and the locked hold file in it (-1: none).
-  struct HoldOn {
-    int fd = -1;
-    int file = -1;
-    HeldFolder* folder = nullptr;
-  };
+  // The folders held for the run (hold_folder): a descriptor of each with
+  // its flock, and the locked hold file in it.
+  using Holds = FolderHolds<std::pair<dev_t, ino_t>, int, HeldFolder*>;
   // The record that ties a published copy to its source, until the source
   // is deleted (host_pending.cpp).
   struct Pending {
@@ -250,7 +246,7 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   uid_t euid = 0;  // the user the machine acts as; the program never changes it
   std::set<std::pair<uint64_t, uint64_t>> swept;  // folders whose leftovers are gone
   Lingering lingering;
-  std::map<std::pair<dev_t, ino_t>, HoldOn> locked;
+  Holds locked;
   std::vector<Pending> pending;
   // Per folder: whether its locks reach every host, so that a lock had
   // proves the maker of a file of another host gone.

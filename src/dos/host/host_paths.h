@@ -7,17 +7,15 @@
 
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "dos/drive_paths.h"
+#include "dos/held_folders.h"
 #include "dos/host/dir_cache.h"
 #include "dos/host/held_folder.h"
-#include "dos/mapped_drives.h"
 #include "dos/path_walk.h"
 
 namespace dos::host {
@@ -35,7 +33,7 @@ struct Place : DosPlace<HeldFolder*, std::string> {
   std::string host_path() const { return JoinHost(folder->path, name_on_host()); }
 };
 
-class HostPaths : public DriveTable<std::string, HeldFolder*> {
+class HostPaths : public DrivePaths<HostPaths, std::string, HeldFolder*, Place, CallStamps> {
  public:
   // `mapped`: drive letters (capitals) to host folders; C: is "/" unless
   // mapped otherwise. `working_directory`: the process's own.
@@ -47,28 +45,6 @@ class HostPaths : public DriveTable<std::string, HeldFolder*> {
   // No system call.
   const std::string* DriveFolder(char letter) const;
 
-  // The current directory of the current drive in DOS form (no drive, no
-  // leading backslash, "" at the root); false when no drive holds the working
-  // directory or a component of it has no DOS form that leads back to it.
-  bool CurrentDirectory(std::string& text);
-
-  // Resolves every folder of a DOS path and holds it; the last component is
-  // formed and looked up but need not exist. Returns 0, or the DOS code of
-  // the failure: 3 for a folder that does not resolve or a drive that does
-  // not exist. `stamps` carries the folder stamps read within one machine
-  // call, so that a call resolving two paths reads the folders they share
-  // once.
-  uint16_t Resolve(std::string_view path, Place& out, CallStamps& stamps);
-  uint16_t Resolve(std::string_view path, Place& out);
-  // The same without the look at the last component, for a caller that first
-  // asks whether the name is one of the machine's own made files; LookUp
-  // takes the look afterwards.
-  uint16_t ResolveFolderOf(std::string_view path, Place& out);
-  uint16_t LookUp(Place& place, CallStamps* stamps = nullptr);
-  // A completed directory path ("D:\", "D:\OUT") as a held folder: the path
-  // itself must name a folder. 0 or code 3.
-  uint16_t ResolveFolder(std::string_view path, HeldFolder*& out, char& drive);
-
   // The DOS path of a host path ("/var/spool/in" is "C:\\VAR\\SPOOL\\IN"):
   // the drive whose mapped folder holds it with the most components, then
   // the DOS form of each component below, each of which must lead back to
@@ -77,17 +53,26 @@ class HostPaths : public DriveTable<std::string, HeldFolder*> {
   // when it cannot be given.
   bool DosPathOf(const std::string& host, std::string& dos_path, std::string& refusal);
 
-  // Each folder is resolved once per run and held. Before a file is
-  // delivered into a folder or taken out of it, one stat tells whether the
-  // folder's host path still names the held folder; when it does not (the
-  // folder was renamed or replaced), the folder is forgotten, and the next
-  // resolution of a path through it finds its successor.
-  bool StillHeld(const HeldFolder& folder);
-
   DirCache& cache() { return cache_; }
 
  private:
-  uint16_t Walk(std::string_view path, Place& out, CallStamps& stamps);
+  friend class DrivePaths<HostPaths, std::string, HeldFolder*, Place, CallStamps>;
+
+  // The primitives the paths are written over (drive_paths.h): every folder
+  // is held open, so that the machine's calls work relative to it.
+  std::optional<HeldFolder*> Root(char drive);
+  bool Child(HeldFolder*& folder, const std::string& form, CallStamps& stamps);
+  // A held folder stays valid until StillHeld finds it replaced.
+  bool Kept(HeldFolder*) const { return true; }
+  void Walked(Place& out, CallStamps& stamps) const;
+  uint16_t Look(Place& place, CallStamps* stamps);
+  bool Into(const Place& place, HeldFolder*& folder);
+  bool CurrentStart(HeldFolder*& folder, std::string& below);
+  bool CurrentStep(HeldFolder*& folder, const std::string& name, std::string& form);
+  bool CurrentKept() const;
+  uint64_t Generation() const { return held_.generation(); }
+  bool StillNames(const HeldFolder& folder) const;
+  void Forget(const HeldFolder& folder) { held_.Forget(folder); }
 
   // The held record of the folder `name` inside `parent` (the drive's folder
   // itself for a null parent) whose stat is `st`: the one held already when
@@ -97,13 +82,13 @@ class HostPaths : public DriveTable<std::string, HeldFolder*> {
   HeldFolder* DriveRoot(char letter);
 
   std::string cwd_;  // the working directory, links resolved; empty: no drive holds it
-  // The last paths walked; forgotten when a folder found is forgotten or
-  // replaced.
-  WalkMemo<HeldFolder*> walked_;
-  uint64_t generation_ = 0;
-  std::map<std::string, std::unique_ptr<HeldFolder>> held_;  // by host path
-  std::vector<std::unique_ptr<HeldFolder>> retired_;         // replaced, still pointed at
+  HeldFolders<std::string, HeldFolder> held_;
   DirCache cache_;
 };
 
 }  // namespace dos::host
+
+namespace dos {
+extern template class DrivePaths<host::HostPaths, std::string, host::HeldFolder*, host::Place,
+                                 host::CallStamps>;
+}  // namespace dos

@@ -129,7 +129,7 @@ WinDos::~WinDos() {
     }
     CloseHandle(h);
   }
-  for (auto& [identity, h] : held) CloseHandle(h);
+  held.LetGo([](const auto&) {}, CloseHandle);
   // The lines for the host's error stream, now that the screen is given
   // back: on a console as its characters, else as UTF-8.
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
@@ -595,7 +595,7 @@ Status WinDos::SameFolders(const std::wstring& a, const std::wstring& b, bool& s
 Status WinDos::Hold(const std::wstring& folder) {
   std::pair<uint64_t, uint64_t> id;
   if (!FolderIdentity(folder, id)) return Fail(kPathNotFound);
-  if (held.count(id)) return Status::Ok();
+  if (held.Has(id)) return Status::Ok();
   // The hold is a named object of the whole machine, one per folder (its
   // volume and file index), which lives as long as a process has it open:
   // a second run finds it there, and a run that dies lets it go with it.
@@ -610,7 +610,7 @@ Status WinDos::Hold(const std::wstring& folder) {
   // Made by a run of another user, whose object this one may not open.
   if (h == nullptr && error == ERROR_ACCESS_DENIED) return Fail(kAccessDenied, kExtLockViolation);
   if (h == nullptr) return Status::Ok();  // no holds here: the run goes on as without them
-  held.emplace(id, h);
+  held.Add(id, {h, std::nullopt, folder});
   return Status::Ok();
 }
 

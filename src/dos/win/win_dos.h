@@ -19,6 +19,7 @@
 #include "dos/dir_runner.h"
 #include "dos/dos.h"
 #include "dos/drive_dos.h"
+#include "dos/folder_hold.h"
 #include "dos/win/win_dir_cache.h"
 #include "dos/win/win_paths.h"
 #include "dos/win/win_time.h"
@@ -79,10 +80,6 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   std::string NoDriveReason(char letter) const;
   bool DiskSpace(char letter, uint64_t& available, uint64_t& total);
   Status CurrentDirectoryUnknown() { return Fail(kInvalidDrive); }
-  uint16_t ResolveBoth(const std::string& a, const std::string& b, Place& first, Place& second) {
-    if (const uint16_t code = paths.Resolve(a, first)) return code;
-    return paths.Resolve(b, second);
-  }
   bool StillHeld(const Place&) { return true; }
   bool FolderThere(const Place&) { return true; }
   DriveEntry::Kind KindOf(const Place& place) const;
@@ -168,8 +165,9 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   std::set<std::wstring> swept;  // folders whose leftovers are gone
   std::string run;               // this run, in the hidden names of its bodies
   uint64_t hidden_count = 0;
-  // Folders held for the run: their handles, by volume and file index.
-  std::map<std::pair<uint64_t, uint64_t>, HANDLE> held;
+  // Folders held for the run: the handle of each one's named object, by
+  // volume and file index.
+  FolderHolds<std::pair<uint64_t, uint64_t>, HANDLE, std::wstring> held;
   std::unique_ptr<DirFolders> folders;
 
   // Whether one of the machine's own handles has the file (volume, index)

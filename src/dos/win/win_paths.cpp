@@ -6,8 +6,7 @@
 #include "dos/cp437_text.h"
 #include "dos/dos.h"
 #include "dos/dos_name.h"
-#include "dos/mapped_drives.h"
-#include "dos/path_walk.h"
+#include "dos/drive_paths_calls.h"
 
 namespace dos::win {
 namespace {
@@ -60,21 +59,11 @@ WinPaths::WinPaths(const std::map<char, std::wstring>& mapped,
   // working directory.
   const std::wstring cwd =
       working_directory.empty() ? std::wstring() : FullFolder(working_directory);
-  const std::optional<char> holder =
-      DriveHolding(drives_, [&](const std::wstring& folder) -> std::optional<size_t> {
-        const bool root = folder.size() == 3 && folder[2] == L'\\';
-        const size_t length = root ? 2 : folder.size();
-        const bool inside = !cwd.empty() && cwd.size() >= length &&
-                            SameHostText(cwd.substr(0, length), folder.substr(0, length)) &&
-                            (cwd.size() == length || IsWideSeparator(cwd[length]));
-        return inside ? std::optional(length) : std::nullopt;
-      });
-  if (holder) {
-    current_ = *holder;
-    cwd_ = cwd;
-  } else if (!drives_.empty()) {
-    current_ = FallbackDrive(drives_);
-  }
+  const auto reach = [&](const std::wstring& folder) -> std::optional<size_t> {
+    if (cwd.empty()) return std::nullopt;
+    return PrefixReach(folder, cwd, IsWideSeparator, SameHostText);
+  };
+  if (TakeCurrentDrive(reach)) cwd_ = cwd;
 }
 
 std::optional<std::wstring> WinPaths::DriveFolder(char letter) const {
@@ -83,36 +72,27 @@ std::optional<std::wstring> WinPaths::DriveFolder(char letter) const {
   return it->second;
 }
 
-bool WinPaths::CurrentDirectory(std::string& text) {
-  return KeptCurrentDirectory(text, [&](std::string& dos_text, bool&) {
-    std::wstring folder = cwd_.empty() ? std::wstring() : *DriveFolder(current_);
-    const auto step = [&](const std::wstring& name, std::string& form) {
-      std::string bytes;
-      DWORD error = 0;
-      // The DOS name must lead back to this very folder.
-      if (!Cp437FromWide(name, bytes) || !HostNameForm(bytes, form) ||
-          !SameHostText(cache_.Lookup(folder, form, &error), name) ||
-          !IsDirectory(JoinHost(folder, name))) {
-        return false;
-      }
-      folder = JoinHost(folder, name);
-      return true;
-    };
-    return !cwd_.empty() && DosTextBelow(cwd_.substr(folder.size() == 3 ? 2 : folder.size()),
-                                         IsWideSeparator, step, dos_text);
-  });
+bool WinPaths::CurrentStart(std::wstring& folder, std::wstring& below) const {
+  if (cwd_.empty()) return false;
+  folder = *DriveFolder(current_);
+  below = cwd_.substr(folder.size() == 3 ? 2 : folder.size());
+  return true;
 }
 
-uint16_t WinPaths::Resolve(std::string_view path, Place& out) {
-  if (const uint16_t code = Walk(path, out)) return code;
-  return LookUp(out);
+bool WinPaths::CurrentStep(std::wstring& folder, const std::wstring& name, std::string& form) {
+  std::string bytes;
+  DWORD error = 0;
+  // The DOS name must lead back to this very folder.
+  if (!Cp437FromWide(name, bytes) || !HostNameForm(bytes, form) ||
+      !SameHostText(cache_.Lookup(folder, form, &error), name) ||
+      !IsDirectory(JoinHost(folder, name))) {
+    return false;
+  }
+  folder = JoinHost(folder, name);
+  return true;
 }
 
-uint16_t WinPaths::ResolveFolderOf(std::string_view path, Place& out) { return Walk(path, out); }
-
-uint16_t WinPaths::LookUp(Place& place) {
-  place.host_name.clear();
-  if (place.form.empty() || place.wildcard) return 0;
+uint16_t WinPaths::Look(Place& place, NoStamps*) {
   DWORD error = 0;
   place.host_name = cache_.Lookup(place.folder, place.form, &error);
   if (error != 0) return kPathNotFound;
@@ -125,31 +105,26 @@ uint16_t WinPaths::LookUp(Place& place) {
   return 0;
 }
 
-uint16_t WinPaths::Walk(std::string_view path, Place& out) {
-  const auto root = [&](char drive) { return DriveFolder(drive); };
-  const auto current = [&](std::string& text) { return CurrentDirectory(text); };
-  const auto child = [&](std::wstring& folder, const std::string& form) {
-    DWORD error = 0;
-    const std::wstring host = cache_.Lookup(folder, form, &error);
-    if (host.empty()) return false;
-    std::wstring next = JoinHost(folder, host);
-    if (!IsDirectory(next)) return false;
-    folder = std::move(next);
-    return true;
-  };
-  // A folder found earlier and gone since is walked to afresh.
-  const auto valid = [](const std::wstring& folder) { return IsDirectory(folder); };
-  return WalkDosPath(path, current_, resolved_, out, root, current, child, valid);
+bool WinPaths::Child(std::wstring& folder, const std::string& form, NoStamps&) {
+  DWORD error = 0;
+  const std::wstring host = cache_.Lookup(folder, form, &error);
+  if (host.empty()) return false;
+  std::wstring next = JoinHost(folder, host);
+  if (!IsDirectory(next)) return false;
+  folder = std::move(next);
+  return true;
 }
 
-uint16_t WinPaths::ResolveFolder(std::string_view path, std::wstring& folder, char& drive) {
-  const auto resolve = [&](std::string_view p, Place& place) { return Resolve(p, place); };
-  const auto into = [](const Place& place, std::wstring& out) {
-    if (place.host_name.empty() || !place.is_directory()) return false;
-    out = place.host_path();
-    return true;
-  };
-  return ResolveFolderPath<Place>(path, folder, drive, resolve, into);
+bool WinPaths::Kept(const std::wstring& folder) const { return IsDirectory(folder); }
+
+bool WinPaths::Into(const Place& place, std::wstring& folder) const {
+  if (place.host_name.empty() || !place.is_directory()) return false;
+  folder = place.host_path();
+  return true;
 }
 
 }  // namespace dos::win
+
+namespace dos {
+template class DrivePaths<win::WinPaths, std::wstring, std::wstring, win::Place>;
+}  // namespace dos

@@ -7,13 +7,12 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "dos/mapped_drives.h"
+#include "dos/drive_paths.h"
 #include "dos/path_walk.h"
 #include "dos/win/win_dir_cache.h"
 
@@ -29,7 +28,7 @@ struct Place : DosPlace<std::wstring, std::wstring> {
   bool read_only() const { return (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0; }
 };
 
-class WinPaths : public DriveTable<std::wstring, std::wstring> {
+class WinPaths : public DrivePaths<WinPaths, std::wstring, std::wstring, Place> {
  public:
   // `mapped`: drive letters (capitals) to host folders; every other letter
   // is the real drive of that letter where Windows has one.
@@ -39,25 +38,23 @@ class WinPaths : public DriveTable<std::wstring, std::wstring> {
   // The host folder of a drive: a mapped folder or the drive's root.
   std::optional<std::wstring> DriveFolder(char letter) const;
 
-  // The current directory of the current drive in DOS form (no drive, no
-  // leading backslash, "" at the root); false when no drive holds the working
-  // directory or a component of it has no DOS form that leads back to it.
-  bool CurrentDirectory(std::string& text);
-
-  // Resolves every folder of a DOS path; the last component is formed and
-  // looked up but need not exist. Returns 0, or 3 for a folder that does not
-  // resolve or a drive that does not exist.
-  uint16_t Resolve(std::string_view path, Place& out);
-  // The same without the look at the last component; LookUp takes it.
-  uint16_t ResolveFolderOf(std::string_view path, Place& out);
-  uint16_t LookUp(Place& place);
-  // A completed directory path ("D:\", "D:\OUT") as its host folder.
-  uint16_t ResolveFolder(std::string_view path, std::wstring& folder, char& drive);
-
   DirCache& cache() { return cache_; }
 
  private:
-  uint16_t Walk(std::string_view path, Place& out);
+  friend class DrivePaths<WinPaths, std::wstring, std::wstring, Place>;
+
+  // The primitives the paths are written over (drive_paths.h): a folder is
+  // its host path, and one found earlier and gone since is walked to afresh.
+  std::optional<std::wstring> Root(char drive) const { return DriveFolder(drive); }
+  bool Child(std::wstring& folder, const std::string& form, NoStamps&);
+  bool Kept(const std::wstring& folder) const;
+  void Walked(Place& out, NoStamps&) const { out.entry = {}; }
+  uint16_t Look(Place& place, NoStamps*);
+  bool Into(const Place& place, std::wstring& folder) const;
+  bool CurrentStart(std::wstring& folder, std::wstring& below) const;
+  bool CurrentStep(std::wstring& folder, const std::wstring& name, std::string& form);
+  bool CurrentKept() const { return true; }
+  uint64_t Generation() const { return 0; }
 
   std::wstring cwd_;  // the working directory; empty: no drive holds it
   DirCache cache_;
@@ -67,3 +64,7 @@ class WinPaths : public DriveTable<std::wstring, std::wstring> {
 bool SameHostText(std::wstring_view a, std::wstring_view b);
 
 }  // namespace dos::win
+
+namespace dos {
+extern template class DrivePaths<win::WinPaths, std::wstring, std::wstring, win::Place>;
+}  // namespace dos
