@@ -114,15 +114,10 @@ uint16_t WinPaths::LookUp(Place& place) {
   place.host_name.clear();
   if (place.form.empty() || place.wildcard) return 0;
   DWORD error = 0;
-  place.host_name = cache_.Lookup(place.folder, place.form, &error);
-  if (error != 0) return kPathNotFound;
-  if (!place.host_name.empty() &&
-      !GetFileAttributesExW(place.host_path().c_str(), GetFileExInfoStandard, &place.entry)) {
-    // Gone since the folder was read.
-    cache_.Removed(place.folder, place.host_name);
-    place.host_name.clear();
-  }
-  return 0;
+  // The name found is looked at, and its look kept; a name gone since the
+  // folder was read is not found.
+  place.host_name = cache_.Lookup(place.folder, place.form, &error, nullptr, &place.entry);
+  return error != 0 ? kPathNotFound : 0;
 }
 
 uint16_t WinPaths::Walk(std::string_view path, Place& out) {
