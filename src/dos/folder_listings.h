@@ -24,23 +24,13 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "dos/form_index.h"
+#include "dos/listing_echoes.h"
 
 namespace dos {
-
-// One piece of a watching host's news: a name made in or taken away from a
-// watched folder, the folder itself going, the watch dropped (the folder
-// went), changes lost, or anything else.
-struct ListingNews {
-  enum Kind : uint8_t { kAdded, kRemoved, kFolderGone, kWatchGone, kLost, kOther };
-  int watch = -1;
-  Kind kind = kOther;
-  std::string_view name;  // kAdded and kRemoved: the host name; good until the next read
-};
 
 template <class Host>
 class FolderListings {
@@ -175,22 +165,8 @@ class FolderListings {
   // watched.
   typename Names::Hosts WatchedHosts(const Folder& folder, const std::string& form, bool& watched);
 
-  // The machine's own changes to watched listings since the last drain, in
-  // the order made: the host tells of each again. A drain whose news begins
-  // with exactly these leaves them out, as the listings hold them already;
-  // news of anything else first applies them again in their place.
-  struct Echo {
-    int watch = -1;
-    bool added = false;
-    std::string name;
-  };
-  void Expect(int watch, bool added, const std::string& name);
-  static bool IsEcho(const ListingNews& news, const Echo& echo) {
-    return news.watch == echo.watch &&
-           news.kind == (echo.added ? ListingNews::kAdded : ListingNews::kRemoved) &&
-           !news.name.empty() && news.name == echo.name;
-  }
-  void ApplyEchoes(size_t count);
+  // A change of the machine's own, left out of the news, applied again.
+  void ApplyAgain(const ListingEchoes::Change& change);
 
   // Applies the changes the host has told of since the last call.
   void Drain();
@@ -213,8 +189,7 @@ class FolderListings {
   uint64_t free_changes_ = UINT64_MAX;
 
   std::map<int, Key> watches_;  // the host's watch to its folder
-  std::vector<Echo> echoes_;
-  bool echoes_lost_ = false;  // more changes than kept: none is left out
+  ListingEchoes echoes_;        // the machine's own changes since the news was last read
   std::vector<ListingNews> news_;
 };
 
@@ -435,7 +410,7 @@ void FolderListings<Host>::Changed(const Folder& folder, const Text& host_name, 
   if (it->second.watch < 0) {
     Touch(folder);
   } else if constexpr (Host::kWatches) {
-    Expect(it->second.watch, added, host_name);
+    echoes_.Expect(it->second.watch, added, host_name);
   }
 }
 
@@ -459,30 +434,15 @@ auto FolderListings<Host>::WatchedHosts(const Folder& folder, const std::string&
 }
 
 template <class Host>
-void FolderListings<Host>::Expect(int watch, bool added, const std::string& name) {
-  constexpr size_t kMostEchoes = 64;
-  if (echoes_lost_) return;
-  if (echoes_.size() == kMostEchoes) {
-    echoes_lost_ = true;
-    echoes_.clear();
-    return;
-  }
-  echoes_.push_back(Echo{watch, added, name});
-}
-
-template <class Host>
-void FolderListings<Host>::ApplyEchoes(size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const Echo& echo = echoes_[i];
-    auto watch = watches_.find(echo.watch);
-    if (watch == watches_.end()) continue;
-    auto it = folders_.find(watch->second);
-    if (it == folders_.end()) continue;
-    if (echo.added) {
-      AddName(it->second.listing, echo.name);
-    } else {
-      RemoveName(it->second.listing, echo.name);
-    }
+void FolderListings<Host>::ApplyAgain(const ListingEchoes::Change& change) {
+  auto watch = watches_.find(change.watch);
+  if (watch == watches_.end()) return;
+  auto it = folders_.find(watch->second);
+  if (it == folders_.end()) return;
+  if (change.added) {
+    AddName(it->second.listing, change.name);
+  } else {
+    RemoveName(it->second.listing, change.name);
   }
 }
 
@@ -491,33 +451,18 @@ void FolderListings<Host>::Drain() {
   if constexpr (Host::kWatches) {
     if (!host_.CanWatch() || watches_.empty() || !host_.AnyNews()) return;
     // The echoes of the machine's own changes come first unless another
-    // process changed a watched folder in between; they are left out while
-    // the news matches them one by one.
-    bool skipping = !echoes_lost_ && !echoes_.empty();
-    size_t echoed = 0;
+    // process changed a watched folder in between.
+    const auto again = [this](const ListingEchoes::Change& change) { ApplyAgain(change); };
+    echoes_.Begin();
     for (bool more = true; more;) {
       news_.clear();
       more = host_.ReadNews(news_);
       if (!news_.empty()) ++changes_;
       for (const ListingNews& news : news_) {
-        if (skipping) {
-          if (echoed < echoes_.size() && IsEcho(news, echoes_[echoed])) {
-            ++echoed;
-            continue;
-          }
-          // Something else came first: the changes left out so far are
-          // applied again before it, as their news would have been.
-          skipping = false;
-          ApplyEchoes(echoed);
-        }
-        Apply(news);
+        if (!echoes_.Skip(news, again)) Apply(news);
       }
     }
-    // Only a whole match leaves the listings as they are: news that held
-    // some of the changes but not the rest applies those again too.
-    if (skipping && echoed < echoes_.size()) ApplyEchoes(echoed);
-    echoes_.clear();
-    echoes_lost_ = false;
+    echoes_.End(again);
   }
 }
 
