@@ -156,8 +156,11 @@ class FolderListings {
   // (or `force`). Null with `code` set when it cannot be read.
   Entry* Fresh(const Folder& folder, bool force, const Stamp* known, Code& code);
 
+  // After the machine's own change to an unwatched folder: the folder's new
+  // stamp is its listing's own. A folder that cannot be looked at is
+  // forgotten.
   void Touch(const Folder& folder);
-
+  // The machine's own change to a folder's listing, if it has one.
   void Changed(const Folder& folder, const Text& host_name, bool added);
 
   // For a watched folder: the host names of a form in its current listing
