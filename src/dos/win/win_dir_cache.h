@@ -1,19 +1,15 @@
-// The DOS forms of the names in host folders, one listing per folder, read
-// once and kept while the folder's last-write time stays the same. The
-// machine's own creates, deletes and renames update a listing in place, so
-// a run over n files in a folder reads it once instead of n times. A name
-// that the listing lacks is asked of the folder once more by its own name
-// (a change within the same tick of the folder's time leaves the time as it
-// was).
+// The folder listings of the Windows machine: the listings written once for
+// every host (dos/folder_listings.h) over this host's primitives. A folder
+// is a host path; its listing is kept while the folder's last-write time
+// stays the same (Windows here watches no folder).
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "dos/folder_listings.h"
 #include "dos/form_index.h"
 
 namespace dos::win {
@@ -26,40 +22,41 @@ struct HostName {
 };
 inline const std::string& NameBytes(const HostName& name) { return name.bytes; }
 
-class DirCache {
- public:
-  // DOS form to the host names that have it, in byte order.
-  using Names = FormIndex<HostName>;
-  using Listing = Names::Listing;
+// The primitives of the listings on this host.
+struct WinFolders {
+  using Folder = std::wstring;
+  using Key = std::wstring;
+  using Stamp = FILETIME;
+  using Time = uint64_t;  // the system time in 100 ns ticks
+  using Name = HostName;
+  using Text = std::wstring;
+  using Info = WIN32_FILE_ATTRIBUTE_DATA;
+  using Code = DWORD;
+  // Names are found whatever their case, and by their short (8.3) aliases
+  // too: only the listing tells which name a form stands for.
+  static constexpr bool kExactLooks = false;
+  static constexpr bool kWatches = false;
 
-  // The listing of a folder (a host path), read again when the folder has
-  // changed. Null with *error set (a Win32 code) when it cannot be read.
-  const Listing* Get(const std::wstring& folder, DWORD* error);
-  // The host name that a DOS form stands for in a folder: an exact byte
-  // match first, otherwise the first in byte order. Empty when none; *error
-  // is the Win32 code when the folder cannot be read (0 otherwise).
-  std::wstring Lookup(const std::wstring& folder, const std::string& form, DWORD* error);
-  // After the machine's own change in a folder.
-  void Added(const std::wstring& folder, const std::wstring& name);
-  void Removed(const std::wstring& folder, const std::wstring& name);
-
-  // The name a form stands for within one listing entry.
-  static HostName Chosen(const std::string& form, const Names::Hosts& names) {
-    return Names::Chosen(form, names);
+  static const std::wstring& KeyOf(const std::wstring& folder) { return folder; }
+  static bool IsLookError(DWORD err) {
+    return err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND;
   }
-  // How many times a folder was read (for tests and benchmarks).
-  uint64_t reads() const { return reads_; }
+  static bool SameStamp(const FILETIME& a, const FILETIME& b) {
+    return CompareFileTime(&a, &b) == 0;
+  }
+  // The DOS form of a host name, with its bytes; false when it has none (a
+  // character outside code page 437 counts as none).
+  static bool FormOf(const std::wstring& wide, std::string& form, HostName& name);
+  static std::wstring TextOf(HostName&& name) { return std::move(name.wide); }
 
- private:
-  struct Entry {
-    FILETIME stamp{};
-    Names listing;
-    bool racy = false;  // a change may hide within the stamp's tick
-  };
-  Entry* Fresh(const std::wstring& folder, DWORD* error);
-  std::map<std::wstring, Entry> folders_;
-  uint64_t reads_ = 0;
+  DWORD ReadStamp(const std::wstring& folder, FILETIME& stamp);
+  Time Now();
+  bool Racy(const FILETIME& stamp, Time read_at);
+  DWORD ReadNames(const std::wstring& folder, FormIndex<HostName>& listing);
+  DWORD Look(const std::wstring& folder, const HostName& name, WIN32_FILE_ATTRIBUTE_DATA* entry);
 };
+
+using DirCache = FolderListings<WinFolders>;
 
 // Joins a host folder and a name with one backslash.
 std::wstring JoinHost(const std::wstring& folder, const std::wstring& name);

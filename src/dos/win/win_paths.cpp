@@ -94,15 +94,10 @@ bool WinPaths::CurrentStep(std::wstring& folder, const std::wstring& name, std::
 
 uint16_t WinPaths::Look(Place& place, NoStamps*) {
   DWORD error = 0;
-  place.host_name = cache_.Lookup(place.folder, place.form, &error);
-  if (error != 0) return kPathNotFound;
-  if (!place.host_name.empty() &&
-      !GetFileAttributesExW(place.host_path().c_str(), GetFileExInfoStandard, &place.entry)) {
-    // Gone since the folder was read.
-    cache_.Removed(place.folder, place.host_name);
-    place.host_name.clear();
-  }
-  return 0;
+  // The name found is looked at, and its look kept; a name gone since the
+  // folder was read is not found.
+  place.host_name = cache_.Lookup(place.folder, place.form, &error, nullptr, &place.entry);
+  return error != 0 ? kPathNotFound : 0;
 }
 
 bool WinPaths::Child(std::wstring& folder, const std::string& form, NoStamps&) {
