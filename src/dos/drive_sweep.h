@@ -4,11 +4,16 @@
 // is the host's judgement (MakerOf); a name whose maker may live elsewhere
 // is judged by its lock, and only where the folder's locks reach every host.
 // The host gives FirstSweep (a folder the run holds, not yet swept), ListLeft
-// (the names beginning with kHiddenPrefix), MakerOf, LocksReachEveryHost and
-// the primitives of a name left behind that DrivePending uses.
+// (the names beginning with kHiddenPrefix), ThisBoot and RunAlive (its boot
+// as its names carry it, and whether a run of its processes lives),
+// LocksReachByFileSystem, and the primitives of a name left behind that
+// DrivePending uses.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +27,27 @@ namespace dos {
 // host (or boot), where the lock tells only if the folder's locks reach
 // every host.
 enum class Maker { kAlive, kGone, kHere, kElsewhere };
+
+// The maker of a run as its hidden names carry it. A name that carries a
+// boot id ("<boot>.<pid>.<start>.<n>") is locked by its maker for its life:
+// the lock tells, on this host or (where locks reach) another. Older names
+// (and those of hosts without a boot id), "<pid>.<start>", are judged by
+// this host's processes.
+template <class Host>
+Maker MakerOfRun(std::string_view run) {
+  std::vector<std::string_view> parts;
+  for (size_t at = 0; at < run.size();) {
+    const size_t dot = std::min(run.find('.', at), run.size());
+    parts.push_back(run.substr(at, dot - at));
+    at = dot + 1;
+  }
+  if (parts.size() >= 3) {
+    const std::string boot = Host::ThisBoot();
+    return !boot.empty() && parts[0] == boot ? Maker::kHere : Maker::kElsewhere;
+  }
+  if (parts.size() != 2 || parts[0].empty()) return Maker::kAlive;
+  return Host::RunAlive(parts[0], parts[1]) ? Maker::kAlive : Maker::kGone;
+}
 
 template <class Host, class Folder>
 class DriveSweep {
@@ -57,21 +83,38 @@ class DriveSweep {
     std::string maker;
     for (std::string& name : host_.ListLeft(folder)) {
       if (!run_of(name, maker) || maker == host_.run) continue;
-      const Maker of = host_.MakerOf(maker);
+      const Maker of = MakerOfRun<Host>(maker);
       if (of == Maker::kAlive) continue;
       // One of another host only where the folder's locks reach every host,
       // so that a lock had proves its maker gone.
       if (of == Maker::kElsewhere) {
         auto known = locks_reach_.find(folder);
         if (known == locks_reach_.end()) {
-          const std::string test = HiddenName(host_.run, ++host_.hidden_count);
-          known = locks_reach_.emplace(folder, host_.LocksReachEveryHost(folder, test)).first;
+          known = locks_reach_.emplace(folder, LocksReachEveryHost(folder)).first;
         }
         if (!known->second) continue;
       }
       names.push_back(std::move(name));
     }
     return names;
+  }
+
+  // Whether a lock that can be had in the folder proves its holder gone on
+  // every host that may write there. Where the folder's file system does
+  // not tell, two descriptors of one hidden file of the run's own do: a lock
+  // through the one must shut the other out (a sweep takes the file should
+  // a kill leave it).
+  bool LocksReachEveryHost(const Folder& folder) {
+    if (const std::optional<bool> known = host_.LocksReachByFileSystem(folder)) return *known;
+    const std::string name = HiddenName(host_.run, ++host_.hidden_count);
+    intptr_t locked = -1;
+    if (host_.MakeRecordFile(folder, name, locked) != 0) return false;
+    const intptr_t other = host_.OpenLeft(folder, name);
+    const bool reach = other != -1 && host_.HeldByOther(other);
+    host_.RemoveName(folder, name);
+    if (other != -1) host_.CloseRecord(other);
+    host_.CloseRecord(locked);
+    return reach;
   }
 
   Host& host_;

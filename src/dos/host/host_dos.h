@@ -200,11 +200,9 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   bool StatPath(const std::string& path, FileIdentity& identity);
   bool PlaceIdentity(const Place& place, FileIdentity& identity) const;
   std::vector<std::string> ListLeft(HeldFolder* folder);
-  static Maker MakerOf(const std::string& run);
-  // Whether a lock that can be had in the folder proves its holder gone on
-  // every host that may write there; `name` is a hidden name of the run's own
-  // for the test file (a sweep takes it should a kill leave it).
-  static bool LocksReachEveryHost(HeldFolder* folder, const std::string& name);
+  static std::string ThisBoot();
+  static bool RunAlive(std::string_view pid, std::string_view start);
+  static std::optional<bool> LocksReachByFileSystem(HeldFolder* folder);
   // A folder this run holds and has not swept yet.
   bool FirstSweep(HeldFolder* folder);
 

@@ -10,11 +10,11 @@
 
 #include <cctype>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "dos/host/host_calls.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_dos_impl.h"
 #include "dos/host/host_settle.h"
@@ -39,9 +39,11 @@ std::string StartTicks(const std::string& pid) {
   return {};
 }
 
+}  // namespace
+
 // This host's boot, as a hidden name carries it: the first twelve digits of
 // the kernel's boot id; empty when it cannot be read.
-std::string ThisBoot() {
+std::string HostDos::ThisBoot() {
   std::ifstream in("/proc/sys/kernel/random/boot_id");
   std::string id;
   std::getline(in, id);
@@ -52,8 +54,6 @@ std::string ThisBoot() {
   return digits;
 }
 
-}  // namespace
-
 // This machine's run: "<boot>.<pid>.<start ticks>.<n>", n counting the
 // machines of the process, so that a run on another host (or in another PID
 // namespace, or before a reboot) is never judged by this host's processes,
@@ -63,27 +63,17 @@ std::string ThisRun() {
   static int machines = 0;
   const std::string pid = std::to_string(::getpid());
   const std::string start = StartTicks(pid);
-  const std::string boot = ThisBoot();
+  const std::string boot = HostDos::ThisBoot();
   return (boot.empty() ? "0" : boot) + "." + pid + "." + (start.empty() ? "0" : start) + "." +
          std::to_string(machines++);
 }
 
-Maker HostDos::MakerOf(const std::string& run) {
-  std::vector<std::string> parts;
-  std::istringstream in(run);
-  for (std::string part; std::getline(in, part, '.');) parts.push_back(part);
-  // A name that carries a boot id is locked by its maker for its life:
-  // the lock tells, on this host or (where locks reach) another.
-  if (parts.size() >= 3) {
-    const std::string boot = ThisBoot();
-    return !boot.empty() && parts[0] == boot ? Maker::kHere : Maker::kElsewhere;
-  }
-  // Older names: "<pid>.<start ticks>", judged by this host's processes. A
-  // run whose start cannot be read is taken to be alive.
-  if (parts.size() != 2 || parts[0].empty() || parts[1] == "0") return Maker::kAlive;
+bool HostDos::RunAlive(std::string_view pid, std::string_view start) {
+  // A run whose start cannot be read is taken to be alive; so is any where
+  // there is no /proc to ask.
   struct stat st;
-  if (::stat("/proc/self/stat", &st) != 0) return Maker::kAlive;  // no /proc: no answer
-  return StartTicks(parts[0]) == parts[1] ? Maker::kAlive : Maker::kGone;
+  if (start == "0" || ::stat("/proc/self/stat", &st) != 0) return true;
+  return StartTicks(std::string(pid)) == start;
 }
 
 // Whether the locks of the folder reach every host that may write in it,
@@ -91,9 +81,10 @@ Maker HostDos::MakerOf(const std::string& run) {
 // system (one kernel sees it all; another boot id is an earlier boot of
 // this host), and on shared ones that carry locks to their clients (NFS,
 // SMB, Ceph, Lustre, GPFS, GlusterFS through FUSE), where two descriptors
-// of one file shut each other out. Other FUSE folders (bindfs) keep locks
-// in this kernel: bodies of other hosts are left alone there.
-bool HostDos::LocksReachEveryHost(HeldFolder* held, const std::string& name) {
+// of one file must then shut each other out (no answer here). Other FUSE
+// folders (bindfs) keep locks in this kernel: bodies of other hosts are
+// left alone there.
+std::optional<bool> HostDos::LocksReachByFileSystem(HeldFolder* held) {
   const HeldFolder& folder = *held;
   if (!WritersOutOfSight(folder)) return true;
   struct statfs fs;
@@ -114,17 +105,7 @@ bool HostDos::LocksReachEveryHost(HeldFolder* held, const std::string& name) {
     }
     if (!gluster) return false;
   }
-  // Two descriptors of one hidden file: a lock through the one must shut
-  // the other out.
-  const int a =
-      OpenAt(folder.fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (a < 0) return false;
-  const int b = OpenAt(folder.fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  const bool reach = b >= 0 && LockBody(a) == 0 && LockedByOther(b);
-  Calls().unlinkat(folder.fd, name.c_str(), 0);
-  if (b >= 0) ::close(b);
-  ::close(a);
-  return reach;
+  return std::nullopt;
 }
 
 }  // namespace dos::host

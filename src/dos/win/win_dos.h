@@ -184,8 +184,9 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   bool StatPath(const std::string& path, FileIdentity& identity);
   bool PlaceIdentity(const Place& place, FileIdentity& identity) const;
   std::vector<std::string> ListLeft(const std::wstring& folder);
-  static Maker MakerOf(const std::string& run);
-  static bool LocksReachEveryHost(const std::wstring&, const std::string&) { return false; }
+  static std::string ThisBoot() { return {}; }  // its names carry none
+  static bool RunAlive(std::string_view pid, std::string_view start);
+  static std::optional<bool> LocksReachByFileSystem(const std::wstring&) { return false; }
   bool FirstSweep(const std::wstring& folder) { return swept.insert(folder).second; }
 
   // ---- This host's own state, for the files that implement it ----

@@ -5,6 +5,7 @@
 // open for writing fails while it lives; a run is judged gone by its pid and
 // the start of its process.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/cp437_text.h"
@@ -139,29 +140,26 @@ std::vector<std::string> WinDos::ListLeft(const std::wstring& folder) {
   return names;
 }
 
-Maker WinDos::MakerOf(const std::string& run) {
-  // "<pid>.<start>": gone when no process has that id, or one that started
-  // at another time. A run whose state cannot be read is taken to be alive.
-  const size_t dot = run.find('.');
-  if (dot == std::string::npos || dot == 0 || dot > 10) return Maker::kAlive;
-  uint64_t pid = 0;
-  for (size_t i = 0; i < dot; ++i) {
-    if (run[i] < '0' || run[i] > '9') return Maker::kAlive;
-    pid = pid * 10 + static_cast<uint64_t>(run[i] - '0');
+bool WinDos::RunAlive(std::string_view pid, std::string_view start) {
+  // Gone when no process has that id, or one that started at another time.
+  // A run whose state cannot be read is taken to be alive.
+  if (pid.size() > 10) return true;
+  uint64_t id = 0;
+  for (const char c : pid) {
+    if (c < '0' || c > '9') return true;
+    id = id * 10 + static_cast<uint64_t>(c - '0');
   }
-  if (pid > 0xFFFFFFFFu) return Maker::kAlive;
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-  if (!process) {
-    return GetLastError() == ERROR_INVALID_PARAMETER ? Maker::kGone : Maker::kAlive;
-  }
+  if (id > 0xFFFFFFFFu) return true;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
   FILETIME created, exited, kernel, user;
-  bool gone = false;
+  bool alive = true;
   if (GetProcessTimes(process, &created, &exited, &kernel, &user)) {
     const uint64_t ticks = (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
-    gone = std::to_string(ticks) != run.substr(dot + 1);
+    alive = std::to_string(ticks) == start;
   }
   CloseHandle(process);
-  return gone ? Maker::kGone : Maker::kAlive;
+  return alive;
 }
 
 }  // namespace dos::win
