@@ -10,7 +10,7 @@ set(TW_WIN_SOURCES
   src/dos/win/win_cause.cpp src/dos/win/win_config.cpp src/dos/win/win_dir_cache.cpp src/dos/win/win_display.cpp
   src/dos/win/win_dos.cpp src/dos/win/win_errors.cpp src/dos/win/win_exec.cpp
   src/dos/win/win_keyboard.cpp src/dos/win/win_machine.cpp src/dos/win/win_paths.cpp
-  src/dos/win/win_printer.cpp src/dos/win/win_publish.cpp src/dos/win/win_time.cpp)
+  src/dos/win/win_printer.cpp src/dos/win/win_pending.cpp src/dos/win/win_publish.cpp src/dos/win/win_time.cpp)
 # The test programs run under wine, a start that wine fails to make tried
 # again (scripts/wine_run.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR sh;${CMAKE_SOURCE_DIR}/scripts/wine_run.sh)

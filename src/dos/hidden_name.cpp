@@ -3,7 +3,7 @@
 namespace dos {
 namespace {
 
-constexpr std::string_view kPrefix = ".tarnwick-";
+constexpr std::string_view kPrefix = kHiddenPrefix;
 constexpr std::string_view kSuffix = ".tmp";
 
 bool IsRunCharacter(char c) {

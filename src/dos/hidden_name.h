@@ -11,6 +11,10 @@
 
 namespace dos {
 
+// What every name below begins with: a host's listing of what runs left in
+// a folder looks at these names only.
+inline constexpr std::string_view kHiddenPrefix = ".tarnwick-";
+
 // ".tarnwick-<run>-<n>.tmp": `run` is the host's token for the running
 // process (letters, digits and dots), `n` counts within the run.
 std::string HiddenName(std::string_view run, uint64_t n);

@@ -161,12 +161,7 @@ HostDos::~HostDos() {
     ::close(fd);
   }
   DropLingering();
-  // The records of deleted sources go once their folders are flushed; those
-  // of copies whose sources are not yet deleted (or whose folders could not
-  // be flushed) stay for the next run to settle.
-  FlushDeleted();
-  for (const Pending& record : pending) ::close(record.fd);
-  pending.clear();
+  records.End();
   LetHoldsGo();
   // The lines for the host's error stream, now that the screen has been
   // given back (the machine ends after the display and the keyboard).
@@ -747,7 +742,7 @@ Status HostDos::RemoveFile(Place& place, bool checked) {
     if (own) ::close(check);
     const Status removed = RemoveEmpty(*this, place);
     if (check >= 0 && !own && removed.ok()) DropLingering();
-    if (removed.ok()) FileDeleted(st.st_dev, st.st_ino, *folder);
+    if (removed.ok()) records.FileDeleted(st.st_dev, st.st_ino, folder);
     return removed;
   }
   const int removed = Calls().unlinkat(folder->fd, place.host_name.c_str(), 0);
@@ -756,7 +751,7 @@ Status HostDos::RemoveFile(Place& place, bool checked) {
   if (check >= 0 && !own) DropLingering();
   if (removed != 0) return FailErrno(err);
   paths.cache().Removed(*folder, place.host_name);
-  FileDeleted(st.st_dev, st.st_ino, *folder);
+  records.FileDeleted(st.st_dev, st.st_ino, folder);
   return Status::Ok();
 }
 

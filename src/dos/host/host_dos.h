@@ -25,6 +25,8 @@
 #include "dos/dos.h"
 #include "dos/drive_dos.h"
 #include "dos/folder_hold.h"
+#include "dos/drive_pending.h"
+#include "dos/drive_sweep.h"
 #include "dos/host/dir_cache.h"
 #include "dos/host/host_paths.h"
 
@@ -78,8 +80,12 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   void AfterHostProgram(std::function<void()> call) { after_host_program = std::move(call); }
 
   // What this host adds to the DOS services.
-  Status commit_copy(Handle copy, Handle source) override;
-  Status delivered_before(const std::string& path, bool& delivered) override;
+  Status commit_copy(Handle copy, Handle source) override {
+    return records.CommitCopy(copy, source);
+  }
+  Status delivered_before(const std::string& path, bool& delivered) override {
+    return records.DeliveredBefore(path, delivered);
+  }
   std::string argument_refusal() override { return refusal; }
   std::vector<std::string> names_without_form(const std::string& dir) override;
   std::string HostPathFor(const std::string& dos_path) override;
@@ -171,6 +177,35 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   Status RunProgram(Place& place, const std::string& tail);
   DirFolders& Folders();
 
+  // ---- The primitives of the pending records and the sweep (host_pending.cpp,
+  // host_runs.cpp) ----
+  static constexpr bool kRecordInName = true;
+  Status FailHost(int err) { return FailErrno(err); }
+  static bool NameUnfit(int err);
+  static bool Missing(int err);
+  Status SourceIdentity(HostFile& source, FileIdentity& identity);
+  std::string RecordPathOf(const HostFile& source) const { return HostPathOf(source); }
+  // The body's folder, the number of its hidden name, and its name and
+  // identity in the record: 0 or the errno.
+  int BodyOf(const NewFile& file, HeldFolder*& folder, uint64_t& number, PendingRecord& record);
+  int MakeRecordFile(HeldFolder* folder, const std::string& name, intptr_t& file);
+  int WriteRecordFile(intptr_t file, const std::string& text);
+  bool ReadRecordFile(intptr_t file, std::string& text);
+  intptr_t OpenLeft(HeldFolder* folder, const std::string& name);
+  bool HeldByOther(intptr_t file);
+  void CloseRecord(intptr_t file);
+  void RemoveName(HeldFolder* folder, const std::string& name);
+  int FlushEntries(HeldFolder* folder);
+  int StatName(HeldFolder* folder, const std::string& name, HostStat& st);
+  bool StatPath(const std::string& path, FileIdentity& identity);
+  bool PlaceIdentity(const Place& place, FileIdentity& identity) const;
+  std::vector<std::string> ListLeft(HeldFolder* folder);
+  static std::string ThisBoot();
+  static bool RunAlive(std::string_view pid, std::string_view start);
+  static std::optional<bool> LocksReachByFileSystem(HeldFolder* folder);
+  // A folder this run holds and has not swept yet.
+  bool FirstSweep(HeldFolder* folder);
+
   // ---- This host's own state, for the files that implement it ----
 
   // The host side of a made file: where its bytes are.
@@ -202,25 +237,6 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // The folders held for the run (hold_folder): a descriptor of each with
   // its flock, and the locked hold file in it.
   using Holds = FolderHolds<std::pair<dev_t, ino_t>, int, HeldFolder*>;
-  // The record that ties a published copy to its source, until the source
-  // is deleted (host_pending.cpp).
-  struct Pending {
-    int fd = -1;  // open and locked for the run's life
-    HeldFolder* folder = nullptr;
-    std::string name;
-    uint64_t dev = 0;  // the source's identity
-    uint64_t ino = 0;
-    // Taken over from a gone run whose copy was published: the source, if
-    // it is still this file, was delivered already.
-    bool delivered = false;
-    FileIdentity identity;
-    uint64_t copy_dev = 0;  // the published copy, while it stands
-    uint64_t copy_ino = 0;
-    // The source is deleted, its folder not yet flushed: the record goes
-    // with the next flush of that folder.
-    HeldFolder* source_gone = nullptr;
-  };
-
   HostConfig config;
   HostPaths paths;
   // The second Pack packed last, and its words.
@@ -247,10 +263,8 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   std::set<std::pair<uint64_t, uint64_t>> swept;  // folders whose leftovers are gone
   Lingering lingering;
   Holds locked;
-  std::vector<Pending> pending;
-  // Per folder: whether its locks reach every host, so that a lock had
-  // proves the maker of a file of another host gone.
-  std::map<const HeldFolder*, bool> locks_reach;
+  DrivePending<HostDos, HeldFolder*> records{*this};
+  DriveSweep<HostDos, HeldFolder*> sweep{*this};
   // Per folder that gathered writes go to: the bytes its file system was
   // last seen to have free, less a window for each window begun since.
   std::map<const HeldFolder*, uint64_t> room;
@@ -271,38 +285,12 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // Makes sure files can be made in the folder (once per folder) and sweeps
   // away what gone runs left there.
   Status CheckMaking(HeldFolder& folder);
-  // Removes the hidden bodies that runs which are gone left in the folder.
-  void SweepLeftovers(HeldFolder& folder);
+  // Removes what runs which are gone left in the folder.
+  void SweepLeftovers(HeldFolder& folder) { sweep.Sweep(&folder); }
   // The lingering descriptor goes (its lease with it).
   void DropLingering();
-  // Makes the record of the copy `made` of `source`, whose stat is
-  // `source_stat`: carried in its name where it fits one (the folder's
-  // flush by the caller makes it durable), else written and flushed.
-  Status WritePending(NewFile& file, const HostFile& source, const struct stat& source_stat);
-  // The record of a source goes once the source is deleted and its folder
-  // flushed, so that the delete is durable before the word goes; the
-  // flush is made for a batch of deletes at once (FlushDeleted).
-  void SourceDeleted(uint64_t dev, uint64_t ino, HeldFolder& source_folder);
-  // Flushes the folders of the deleted sources whose records still stand,
-  // and removes the records of those that were flushed.
-  void FlushDeleted();
-  // A file this machine deleted: a source (its record goes) or the copy of
-  // an earlier delivery (its source is no longer delivered).
-  void FileDeleted(uint64_t dev, uint64_t ino, HeldFolder& folder);
-  // A record whose copy was given up goes with it.
-  void DropPending(uint64_t dev, uint64_t ino);
-  // Settles the records that runs which are gone left in the folder: a
-  // body still there was never published (it goes, and the record); a
-  // body gone was published, so its source goes if it is still the file
-  // copied, then the record.
-  void SettlePending(HeldFolder& folder);
   // The holds go, their hold files first (host_hold.cpp).
   void LetHoldsGo();
-  // The names in the folder that `run_of` finds made by other runs which
-  // may be gone (a lock on each then tells): of this host, or of another
-  // where the folder's locks reach every host.
-  std::vector<std::string> LeftBehind(HeldFolder& folder,
-                                      bool (*run_of)(std::string_view, std::string&));
   // The built-in DIR's part on this host (host_exec.cpp): why the listing
   // could not list the folder, for the rest of the run; why the current
   // folder could not be read; the files of a folder that count as mail,

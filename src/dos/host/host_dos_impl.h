@@ -22,23 +22,12 @@ int RenameNoReplace(const HeldFolder& from, const std::string& from_name, const 
 int LockBody(int fd);
 bool LockedByOther(int fd);
 
-// Of the run that made a hidden name (host_publish.cpp): alive or gone by
-// this host's processes (names without a boot id); of this host, where its
-// lock on the file tells; or of another host (or boot), where the lock tells
-// only if the folder's locks reach every host.
-enum class Maker { kAlive, kGone, kHere, kElsewhere };
-Maker MakerOf(const std::string& run);
-// Whether a lock that can be had in the folder proves its holder gone on
-// every host that may write there; `name` is a hidden name of the run's own
-// for the test file (a sweep takes it should a kill leave it).
-bool LocksReachEveryHost(const HeldFolder& folder, const std::string& name);
-
 // The held folder a made file lies in (its token is the folder's address).
 inline HeldFolder* FolderOf(const NewFile& file) {
   return reinterpret_cast<HeldFolder*>(static_cast<uintptr_t>(file.folder));
 }
 
-// This machine's run, as its hidden names carry it (host_publish.cpp).
+// This machine's run, as its hidden names carry it (host_runs.cpp).
 std::string ThisRun();
 
 }  // namespace dos::host

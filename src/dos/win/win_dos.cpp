@@ -71,6 +71,8 @@ bool IndexOf(HANDLE h, std::pair<uint64_t, uint64_t>& id) {
   return true;
 }
 
+}  // namespace
+
 bool IdentityOfHandle(HANDLE h, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h, &info)) return false;
@@ -84,6 +86,8 @@ bool IdentityOfHandle(HANDLE h, FileIdentity& identity) {
                             : 0;
   return true;
 }
+
+namespace {
 
 // A folder's volume and file index, opened without taking anything from
 // anyone.
@@ -129,6 +133,7 @@ WinDos::~WinDos() {
     }
     CloseHandle(h);
   }
+  records.End();
   held.LetGo([](const auto&) {}, CloseHandle);
   // The lines for the host's error stream, now that the screen is given
   // back: on a console as its characters, else as UTF-8.
@@ -502,12 +507,15 @@ Status WinDos::RemoveFile(Place& place, bool) {
                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) return FailLast();
+  std::pair<uint64_t, uint64_t> id;
+  const bool known = IndexOf(h, id);
   FILE_DISPOSITION_INFO gone{TRUE};
   const BOOL removed = SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
   const DWORD error = GetLastError();
   CloseHandle(h);
   if (!removed) return FailWin32(error);
   paths.cache().Removed(place.folder, place.host_name);
+  if (known) records.FileDeleted(id.first, id.second, place.folder);
   return Status::Ok();
 }
 
@@ -611,6 +619,8 @@ Status WinDos::Hold(const std::wstring& folder) {
   if (h == nullptr && error == ERROR_ACCESS_DENIED) return Fail(kAccessDenied, kExtLockViolation);
   if (h == nullptr) return Status::Ok();  // no holds here: the run goes on as without them
   held.Add(id, {h, std::nullopt, folder});
+  // What runs that are gone left in the folder goes now, while it is held.
+  SweepLeftovers(folder);
   return Status::Ok();
 }
 

@@ -20,6 +20,8 @@
 #include "dos/dos.h"
 #include "dos/drive_dos.h"
 #include "dos/folder_hold.h"
+#include "dos/drive_pending.h"
+#include "dos/drive_sweep.h"
 #include "dos/win/win_dir_cache.h"
 #include "dos/win/win_paths.h"
 #include "dos/win/win_time.h"
@@ -64,6 +66,12 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
 
   std::vector<std::string> names_without_form(const std::string& dir) override;
   std::string HostPathFor(const std::string& dos_path) override;
+  Status commit_copy(Handle copy, Handle source) override {
+    return records.CommitCopy(copy, source);
+  }
+  Status delivered_before(const std::string& path, bool& delivered) override {
+    return records.DeliveredBefore(path, delivered);
+  }
 
   // ---- The primitives the machine is written over (win_dos.cpp) ----
   static const CodeTexts kCodeTexts;
@@ -149,6 +157,35 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   Status RunProgram(Place& place, const std::string& tail);
   DirFolders& Folders();
 
+  // ---- The primitives of the pending records and the sweep (win_pending.cpp) ----
+  static constexpr bool kRecordInName = false;
+  Status FailHost(int err) { return FailWin32(static_cast<DWORD>(err)); }
+  static bool NameUnfit(int) { return false; }
+  static bool Missing(int err) {
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+  }
+  Status SourceIdentity(WinFile& source, FileIdentity& identity) {
+    return IdentityOf(source, identity);
+  }
+  std::string RecordPathOf(const WinFile& source) const;
+  int BodyOf(const NewFile& file, std::wstring& folder, uint64_t& number, PendingRecord& record);
+  int MakeRecordFile(const std::wstring& folder, const std::string& name, intptr_t& file);
+  int WriteRecordFile(intptr_t file, const std::string& text);
+  bool ReadRecordFile(intptr_t file, std::string& text);
+  intptr_t OpenLeft(const std::wstring& folder, const std::string& name);
+  bool HeldByOther(intptr_t) { return false; }  // OpenLeft has told
+  void CloseRecord(intptr_t file);
+  void RemoveName(const std::wstring& folder, const std::string& name);
+  int FlushEntries(const std::wstring&) { return 0; }  // moves are written through
+  int StatName(const std::wstring& folder, const std::string& name, HostStat& st);
+  bool StatPath(const std::string& path, FileIdentity& identity);
+  bool PlaceIdentity(const Place& place, FileIdentity& identity) const;
+  std::vector<std::string> ListLeft(const std::wstring& folder);
+  static std::string ThisBoot() { return {}; }  // its names carry none
+  static bool RunAlive(std::string_view pid, std::string_view start);
+  static std::optional<bool> LocksReachByFileSystem(const std::wstring&) { return false; }
+  bool FirstSweep(const std::wstring& folder) { return swept.insert(folder).second; }
+
   // ---- This host's own state, for the files that implement it ----
 
   // The host side of a made file: its hidden name and the handle on it.
@@ -156,6 +193,7 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
     HANDLE h = INVALID_HANDLE_VALUE;
     std::wstring folder;
     std::wstring hidden;  // empty once published
+    uint64_t number = 0;  // the number in its hidden name
   };
 
   WinConfig config;
@@ -169,6 +207,8 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   // volume and file index.
   FolderHolds<std::pair<uint64_t, uint64_t>, HANDLE, std::wstring> held;
   std::unique_ptr<DirFolders> folders;
+  DrivePending<WinDos, std::wstring> records{*this};
+  DriveSweep<WinDos, std::wstring> sweep{*this};
 
   // Whether one of the machine's own handles has the file (volume, index)
   // open for writing: then a sharing violation is no sign of another writer.
@@ -179,7 +219,7 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
     return file.made ? reinterpret_cast<HANDLE>(file.made->body) : file.h;
   }
   // Sweeps away what gone runs left in the folder (once per folder).
-  void SweepLeftovers(const std::wstring& folder);
+  void SweepLeftovers(const std::wstring& folder) { sweep.Sweep(folder); }
   // The built-in DIR's part on this host (win_exec.cpp): why the listing
   // could not list the folder, and the files of a folder that count as mail.
   void ListingFailed(const std::string& directory);

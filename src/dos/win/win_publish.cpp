@@ -2,7 +2,7 @@
 // under a hidden name that has no DOS form (and the hidden attribute), given
 // its name by a move that never replaces and is written through before it
 // returns. A hidden name tells which run made it; a later run removes those
-// of runs that are gone.
+// of runs that are gone (drive_sweep.h).
 #include <string>
 
 #include "dos/cp437_text.h"
@@ -11,48 +11,6 @@
 #include "dos/win/win_dos_impl.h"
 
 namespace dos::win {
-namespace {
-
-// Whether the run that made a hidden name ("<pid>.<start>") is gone: no
-// process of that id, or one that started at another time. A run whose
-// state cannot be read is taken to be alive.
-bool RunGone(const std::string& run) {
-  const size_t dot = run.find('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const DWORD pid = static_cast<DWORD>(std::stoul(run.substr(0, dot)));
-  const std::string start = run.substr(dot + 1);
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
-  FILETIME created, exited, kernel, user;
-  bool gone = false;
-  if (GetProcessTimes(process, &created, &exited, &kernel, &user)) {
-    const uint64_t ticks = (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
-    gone = std::to_string(ticks) != start;
-  }
-  CloseHandle(process);
-  return gone;
-}
-
-}  // namespace
-
-void WinDos::SweepLeftovers(const std::wstring& folder) {
-  if (!swept.insert(folder).second) return;
-  WIN32_FIND_DATAW found;
-  const std::wstring pattern = JoinHost(folder, L".tarnwick-*.tmp");
-  HANDLE find =
-      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return;
-  std::string maker;
-  do {
-    const std::string name = Cp437Lossy(found.cFileName);
-    if (HiddenNameRun(name, maker) && maker != run && RunGone(maker)) {
-      const std::wstring path = JoinHost(folder, found.cFileName);
-      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW(path.c_str());
-    }
-  } while (FindNextFileW(find, &found));
-  FindClose(find);
-}
 
 Status WinDos::MakeBody(NewFile& file) {
   if (file.body != -1) return Status::Ok();
@@ -60,7 +18,8 @@ Status WinDos::MakeBody(NewFile& file) {
   for (const auto& [folder, token] : folder_tokens) {
     if (token == file.folder) body.folder = folder;
   }
-  body.hidden = WideFrom437(HiddenName(run, ++hidden_count));
+  body.number = ++hidden_count;
+  body.hidden = WideFrom437(HiddenName(run, body.number));
   // Shared for reading and for the move that publishes it, never for
   // writing.
   HANDLE h =

@@ -230,8 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, FailureRecord, ::testing::ValuesIn(kCases),
                            return std::string(row.param.name);
                          });
 
-// A machine with the records of delivered copies looks them up in the
-// source's folder (not every machine keeps such records).
+// The records of delivered copies are looked up in the source's folder.
 TEST_F(Contract, DeliveredBeforeInAMissingFolderNamesItsCall) {
   bool delivered = true;
   EXPECT_EQ(machine->delivered_before("C:\\NODIR\\SRC.MSG", delivered).code, dos::kPathNotFound);
