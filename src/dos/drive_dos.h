@@ -30,6 +30,7 @@
 #include "dos/dos.h"
 #include "dos/drive_parts.h"
 #include "dos/failure_record.h"
+#include "dos/mapped_error.h"
 #include "dos/new_files.h"
 #include "dos/time_carry.h"
 
@@ -163,6 +164,12 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   // the machine began to read it: a sharing violation, which the program
   // meets as a hardware error whatever the call.
   Status SharingViolation();
+  // A close that the host refused, as its error maps (`reason` its words):
+  // recorded before the handle goes; a medium that is full is a write fault.
+  Status CloseFailed(const MappedError& mapped, std::string_view reason);
+  // A write to a standard handle that the host refused after `done` bytes:
+  // a device takes what it took, and a full one counts as written.
+  Status StdWriteFailed(const MappedError& mapped, size_t done);
   // A drive that is not there, or whose folder cannot be read.
   void DriveFailed(char letter, std::string host_path, std::string reason);
 
@@ -228,6 +235,10 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   Status ReadAhead(Handle handle, File& file, char* bytes, size_t count, size_t& done);
   // A write gathered behind, or made on the host.
   Status WriteBehind(Handle handle, File& file, const char* bytes, size_t count, size_t& done);
+  // The handle made ready for its first write: a made file gets its body;
+  // a file opened to read and write, opened for reading only until now, is
+  // opened for writing by the host (ReopenToWrite).
+  Status ReadyToWrite(File& file);
   // A write through the handle changes the file: what other handles read
   // ahead of it may be stale (the handle's own goes too).
   void ForgetAheadOf(Handle handle, const File& file);

@@ -69,6 +69,23 @@ Status DriveDos<Host, Types>::SharingViolation() {
 }
 
 template <class Host, class Types>
+Status DriveDos<Host, Types>::CloseFailed(const MappedError& mapped, std::string_view reason) {
+  last_error = mapped.extended;
+  Record(reason);
+  if (mapped.short_write) return Status::Critical(kCritWriteFault);
+  return mapped.status;
+}
+
+template <class Host, class Types>
+Status DriveDos<Host, Types>::StdWriteFailed(const MappedError& mapped, size_t done) {
+  if (mapped.short_write || done) return Status::Ok();
+  last_error = mapped.extended;
+  Status status = mapped.status;
+  status.device = DeviceKind::kCharacter;
+  return status;
+}
+
+template <class Host, class Types>
 void DriveDos<Host, Types>::DriveFailed(char letter, std::string host_path, std::string reason) {
   failure_record.Set(
       Cause{"use drive", std::string(1, letter), std::move(host_path), {}, {}, std::move(reason)});
@@ -179,6 +196,13 @@ void DriveDos<Host, Types>::DropCached(NewFile& file) {
   for (auto& [handle, open] : files) {
     if (open.made == &file) cache.DropAhead(handle);
   }
+}
+
+template <class Host, class Types>
+Status DriveDos<Host, Types>::ReadyToWrite(File& file) {
+  if (file.made) return MakeBody(*file.made);
+  if (file.writable) return Status::Ok();
+  return host().ReopenToWrite(file);
 }
 
 template <class Host, class Types>
@@ -299,7 +323,10 @@ void DriveDos<Host, Types>::End() {
 template <class Host, class Types>
 Handle DriveDos<Host, Types>::OpenMade(NewFile& file, const Place& place, uint8_t access) {
   // The handle names its file by the made file's own path.
-  File open = host().HandleOnMade(place);
+  File open;
+  open.folder = place.folder;
+  open.name = host().HostNameOf(place.form);
+  open.writable = true;
   open.made = &file;
   open.access = access;
   open.drive = place.drive;
@@ -567,14 +594,14 @@ Status DriveDos<Host, Types>::write(Handle handle, const void* buffer, size_t co
     // DOS cuts (or stretches) the file at the pointer. A made file with no
     // byte and the pointer at 0 stays as it is.
     if (file->bodiless() && file->position == 0) return Status::Ok();
-    if (const Status ready = host().ReadyToWrite(*file); !ready.ok()) return ready;
+    if (const Status ready = ReadyToWrite(*file); !ready.ok()) return ready;
     if (file->made) {
       if (const Status out = WrittenOut(*file->made); !out.ok()) return out;
     }
     ForgetAheadOf(handle, *file);
     return host().CutAt(*file);
   }
-  if (const Status ready = host().ReadyToWrite(*file); !ready.ok()) return ready;
+  if (const Status ready = ReadyToWrite(*file); !ready.ok()) return ready;
   ForgetAheadOf(handle, *file);
   // A file whose earlier bytes were lost takes no more: a full medium gives
   // a short write, as every write after it.

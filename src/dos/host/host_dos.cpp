@@ -262,14 +262,6 @@ Time HostDos::Now() { return HostNow(); }
 
 // ---- Made files ----
 
-HostFile HostDos::HandleOnMade(const Place& place) const {
-  HostFile file;
-  file.folder = place.folder;
-  file.name = place.form;
-  file.writable = true;
-  return file;
-}
-
 Status HostDos::CutBody(NewFile& file) {
   if (Calls().ftruncate(static_cast<int>(file.body), 0) != 0) return FailErrno(errno);
   return Status::Ok();
@@ -350,11 +342,7 @@ Status HostDos::CloseFile(HostFile& file) {
   }
   if (::close(file.fd) != 0 && errno != EINTR) {
     const int err = errno;
-    const MappedError mapped = MapErrno(err);
-    last_error = mapped.extended;
-    Record(std::strerror(err));
-    if (mapped.short_write) return Status::Critical(kCritWriteFault);
-    return mapped.status;
+    return CloseFailed(MapErrno(err), std::strerror(err));
   }
   return Status::Ok();
 }
@@ -380,12 +368,7 @@ Status HostDos::StdWrite(Handle handle, const char* bytes, size_t count, size_t&
     const ssize_t n = ::write(handle, bytes + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const MappedError mapped = MapErrno(errno);
-      if (mapped.short_write || done) return Status::Ok();
-      last_error = mapped.extended;
-      Status status = mapped.status;
-      status.device = DeviceKind::kCharacter;
-      return status;
+      return StdWriteFailed(MapErrno(errno), done);
     }
     done += static_cast<size_t>(n);
   }
@@ -454,13 +437,10 @@ Status HostDos::ReadAtSplit(HostFile& file, uint64_t at, char* bytes, size_t cou
   }
 }
 
-// The handle's descriptor made ready for writing: a made file gets its body
-// at its first byte; an opened file is opened for writing now, its lease let
-// go first (the machine's own open would break it), and the name must still
+// An opened file is opened for writing at its first write, its lease let go
+// first (the machine's own open would break it), and the name must still
 // stand for the file the handle reads.
-Status HostDos::ReadyToWrite(HostFile& file) {
-  if (file.made) return MakeBody(*file.made);
-  if (file.writable) return Status::Ok();
+Status HostDos::ReopenToWrite(HostFile& file) {
   struct stat was;
   if (Calls().fstat(file.fd, &was) != 0) return FailErrno(errno);
   if (file.leased) {

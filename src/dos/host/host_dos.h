@@ -117,7 +117,8 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   void Pack(int64_t ns, uint16_t& time, uint16_t& date) const;
   bool Unpack(uint16_t time, uint16_t date, int64_t& ns) const;
 
-  HostFile HandleOnMade(const Place& place) const;
+  // A made file's host name: its DOS name.
+  const std::string& HostNameOf(const std::string& form) const { return form; }
   Status PrepareFolder(Place& place) { return CheckMaking(*place.folder); }
   Status CutBody(NewFile& file);
   uint64_t BodySize(const NewFile& file) const;
@@ -146,7 +147,7 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
                      size_t more_count, size_t& done);
   Status ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
                 bool whole = true);
-  Status ReadyToWrite(HostFile& file);
+  Status ReopenToWrite(HostFile& file);
   // Whether the medium (and the process's file size limit) has room for
   // the file's bytes up to `end` and more: gathered writes go out later.
   bool RoomFor(HostFile& file, uint64_t end);

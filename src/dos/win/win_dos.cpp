@@ -215,14 +215,6 @@ Time WinDos::Now() { return ::dos::win::Now(); }
 
 // ---- Made files ----
 
-WinFile WinDos::HandleOnMade(const Place& place) const {
-  WinFile file;
-  file.folder = place.folder;
-  file.name = WideFrom437(place.form);
-  file.writable = true;
-  return file;
-}
-
 Status WinDos::PrepareFolder(Place& place) {
   SweepLeftovers(place.folder);
   return Status::Ok();
@@ -295,11 +287,7 @@ Status WinDos::OpenExisting(Place& place, uint8_t access, WinFile& file) {
 Status WinDos::CloseFile(WinFile& file) {
   if (file.h != INVALID_HANDLE_VALUE && !CloseHandle(file.h)) {
     const DWORD error = GetLastError();
-    const MappedError mapped = MapWin32(error);
-    last_error = mapped.extended;
-    Record(ReasonOfWin32(error));
-    if (mapped.short_write) return Status::Critical(kCritWriteFault);
-    return mapped.status;
+    return CloseFailed(MapWin32(error), ReasonOfWin32(error));
   }
   return Status::Ok();
 }
@@ -327,12 +315,7 @@ Status WinDos::StdWrite(Handle handle, const char* bytes, size_t count, size_t& 
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
     if (!WriteFile(out, bytes + done, want, &n, nullptr)) {
-      const MappedError mapped = MapWin32(GetLastError());
-      if (mapped.short_write || done) return Status::Ok();
-      last_error = mapped.extended;
-      Status status = mapped.status;
-      status.device = DeviceKind::kCharacter;
-      return status;
+      return StdWriteFailed(MapWin32(GetLastError()), done);
     }
     if (n == 0) break;
     done += n;
@@ -385,13 +368,10 @@ Status WinDos::ReadAt(WinFile& file, uint64_t offset, char* bytes, size_t count,
   return Status::Ok();
 }
 
-// The handle made ready for writing: a made file gets its body at its first
-// byte; a file opened to read and write is opened again for writing now
-// (its reading handle shares no writing, so it goes first), and the name
-// must still stand for the file the handle read.
-Status WinDos::ReadyToWrite(WinFile& file) {
-  if (file.made) return MakeBody(*file.made);
-  if (file.writable) return Status::Ok();
+// A file opened to read and write is opened again for writing at its first
+// write (its reading handle shares no writing, so it goes first), and the
+// name must still stand for the file the handle read.
+Status WinDos::ReopenToWrite(WinFile& file) {
   std::pair<uint64_t, uint64_t> was;
   if (!IndexOf(file.h, was)) return FailLast();
   CloseHandle(file.h);

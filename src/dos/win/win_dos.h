@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dos/char_device.h"
+#include "dos/cp437_text.h"
 #include "dos/dir_runner.h"
 #include "dos/dos.h"
 #include "dos/drive_dos.h"
@@ -101,7 +102,8 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   }
   bool Unpack(uint16_t time, uint16_t date, int64_t& ns) const;
 
-  WinFile HandleOnMade(const Place& place) const;
+  // A made file's host name: its DOS name's characters.
+  std::wstring HostNameOf(const std::string& form) const { return WideFrom437(form); }
   Status PrepareFolder(Place& place);
   Status CutBody(NewFile& file);
   uint64_t BodySize(const NewFile& file) const;
@@ -126,7 +128,7 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   // byte makes the read short.
   Status ReadAt(WinFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
                 bool whole = true);
-  Status ReadyToWrite(WinFile& file);
+  Status ReopenToWrite(WinFile& file);
   // Whether the medium (and the process's file size limit) has room for
   // the file's bytes up to `end` and more: gathered writes go out later.
   bool RoomFor(WinFile& file, uint64_t end);
