@@ -473,6 +473,12 @@ Status DriveDos<Host, Types>::open(const std::string& path, uint8_t access, Hand
   if (place.form.empty() || place.wildcard || place.host_name.empty()) {
     return Fail(kFileNotFound);
   }
+  // Never written through a link: an open that may write takes the name
+  // itself or nothing. Read-only is kept by the machine itself: root is not
+  // held back by the permission bits.
+  if (access != kRead && (host().IsLink(place) || host().ReadOnly(place))) {
+    return Fail(kAccessDenied);
+  }
   File open;
   if (const Status opened = host().OpenExisting(place, access, open); !opened.ok()) return opened;
   handle = AddOpened(std::move(open), place, access, path);
@@ -691,7 +697,7 @@ Status DriveDos<Host, Types>::rename(const std::string& old_path, const std::str
     if (to.form.empty() || to.wildcard) return Fail(kPathNotFound);
     // DOS never renames onto an existing name, whatever its case on the host.
     if (!to.host_name.empty() || MadeAt(to)) return Fail(kAccessDenied);
-    if (!host().StillHeld(from) || !host().StillHeld(to)) {
+    if (!host().StillHeld(from.folder) || !host().StillHeld(to.folder)) {
       if (attempt == 0) continue;
       return Fail(kPathNotFound);
     }

@@ -295,19 +295,13 @@ Status HostDos::CutExisting(Place& place, HostFile& file, bool& gone) {
 }
 
 Status HostDos::OpenExisting(Place& place, uint8_t access, HostFile& file) {
-  // Never written through a link: an open that may write takes the name
-  // itself or nothing. One for reading goes where a link leads.
+  // An open for reading goes where a link leads.
   struct stat st = place.entry;
-  if (S_ISLNK(st.st_mode)) {
-    if (access != kRead) return Fail(kAccessDenied);
-    if (Calls().fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
-      return FailErrno(errno);
-    }
+  if (S_ISLNK(st.st_mode) &&
+      Calls().fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
+    return FailErrno(errno);
   }
   if (S_ISDIR(st.st_mode)) return Fail(kAccessDenied);
-  // Read-only is kept by the machine itself: root is not held back by the
-  // permission bits.
-  if (access != kRead && ReadOnlyMode(st.st_mode)) return Fail(kAccessDenied);
   // A file opened to read (and perhaps to write) is opened for reading only,
   // so that a read lease can tell whether another process writes it; it is
   // opened for writing at its first write.

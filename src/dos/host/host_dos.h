@@ -103,7 +103,6 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   std::string NoDriveReason(char letter) const;
   bool DiskSpace(char letter, uint64_t& available, uint64_t& total);
   Status CurrentDirectoryUnknown();
-  bool StillHeld(const Place& place) { return paths.StillHeld(*place.folder); }
   bool FolderThere(const Place& place);
   DriveEntry::Kind KindOf(const Place& place) const;
   bool IsLink(const Place& place) const;

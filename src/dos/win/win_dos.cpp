@@ -262,8 +262,6 @@ Status WinDos::CutExisting(Place& place, WinFile& file, bool& gone) {
 
 Status WinDos::OpenExisting(Place& place, uint8_t access, WinFile& file) {
   if (place.is_directory()) return Fail(kAccessDenied);
-  // Never written through a link; one for reading goes where it leads.
-  if (access != kRead && (place.is_link() || place.read_only())) return Fail(kAccessDenied);
   // A file opened to read and write is opened for reading only until its
   // first write, so that a source the program only reads is never held
   // for writing. Others may read the file meanwhile but not write it: a

@@ -89,7 +89,6 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   std::string NoDriveReason(char letter) const;
   bool DiskSpace(char letter, uint64_t& available, uint64_t& total);
   Status CurrentDirectoryUnknown() { return Fail(kInvalidDrive); }
-  bool StillHeld(const Place&) { return true; }
   bool FolderThere(const Place&) { return true; }
   DriveEntry::Kind KindOf(const Place& place) const;
   bool IsLink(const Place& place) const { return place.is_link(); }
