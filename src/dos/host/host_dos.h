@@ -24,9 +24,9 @@
 #include "dos/dir_runner.h"
 #include "dos/dos.h"
 #include "dos/drive_dos.h"
-#include "dos/folder_hold.h"
 #include "dos/drive_pending.h"
 #include "dos/drive_sweep.h"
+#include "dos/folder_hold.h"
 #include "dos/host/dir_cache.h"
 #include "dos/host/host_paths.h"
 
