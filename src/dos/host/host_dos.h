@@ -40,9 +40,7 @@ struct HostConfig : DriveConfig<std::string> {
   static HostConfig FromProcess(int argc, char** argv, char** envp);
 };
 
-// An open handle on a disk file. A handle on a file the machine made works
-// on that file's body, which all its handles share; any other handle has a
-// descriptor of its own.
+// An open handle on a disk file (DriveFile), with its own descriptor.
 struct HostFile : DriveFile {
   int fd = -1;  // own descriptor; -1 for a handle on a made file
   HeldFolder* folder = nullptr;

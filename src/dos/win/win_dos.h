@@ -38,9 +38,7 @@ struct WinConfig : DriveConfig<std::wstring> {
 // (quoted or not), unchanged.
 std::wstring TailOfCommandLine(const std::wstring& command_line);
 
-// An open handle on a disk file. A handle on a file the machine made works
-// on that file's body, which all its handles share; any other handle has a
-// Windows handle of its own.
+// An open handle on a disk file (DriveFile), with its own Windows handle.
 struct WinFile : DriveFile {
   HANDLE h = INVALID_HANDLE_VALUE;  // own handle; none for a handle on a made file
   std::wstring folder;
