@@ -19,15 +19,43 @@
 // that instantiates the machine includes.
 //
 // The contracts of the primitives that every host keeps alike (a host's
-// declaration says only what its own differs in):
+// declaration says only what its own differs in). A primitive that fails
+// records its failure (Fail, FailMapped, SharingViolation) unless it says
+// otherwise.
 //   kCalendar: the host's clock and local time, for the machine's clock
 //     (dos/local_clock.h).
+//   kCodeTexts, kSharingReason: the host's words for the DOS codes a
+//     failure record names, and for a file another process holds.
+//   BeginCall(): a call begins (before its failure record does).
+//   LookFailed(code): a lookup that found nothing, with the host's own
+//     error where the host could not look at a name or folder; none: the
+//     DOS code stands.
+//   HostPathOf(file): the host path of an open handle's file, for the
+//     record.
+//   FolderToken(folder): a number that stands for the held folder, the same
+//     for the same folder for the run's life (the made files' key).
+//   NoDriveReason(letter): why a letter is no drive, in the host's words.
+//   DiskSpace(letter, available, total): the drive's free and whole bytes;
+//     false when its folder cannot be read (the failure recorded as the
+//     drive's).
+//   CurrentDirectoryUnknown(): the status of a current drive whose current
+//     directory cannot be told.
+//   KindOf(place), IsLink(place), ReadOnly(place): what the looked-up name
+//     is, from what its lookup saw.
+//   CloseFile(file): closes a handle's own host handle; CloseQuietly(file):
+//     the same at the machine's end, with no record.
+//   StdRead, StdWrite, StdInfo(handle, ...): the host's standard handles 0
+//     to 2 where no device of the machine stands behind them; a failed
+//     StdWrite records nothing (StdWriteFailed).
 //   ReadCheck(file): whether the handle may read on (the read's own checks,
 //     every time).
 //   ReadAt(file, at, bytes, count, done, whole = true): reads at `at + done`
 //     on into `bytes + done` until `count` or the end (`whole` false: what
 //     one host read gives); an error after the first byte makes the read
 //     short.
+//   ReadyToWrite(file): the handle made ready to write, before a write or a
+//     cut: a made file's body made, a handle opened for reading opened again
+//     for writing on the very same file.
 //   RoomFor(file, end): whether the medium (and the process's file size
 //     limit) has room for the file's bytes up to `end` and more: gathered
 //     writes go out later.
@@ -36,6 +64,14 @@
 //     before the publish waits less).
 //   WriteAt(file, at, bytes, count, done): writes at `at`; a full medium
 //     makes the write short.
+//   CutAt(file): cuts or stretches the file at the handle's pointer.
+//   SizeOf, TimeOf, SetTime(file, ...): the file's length on the host, and
+//     its modification time in nanoseconds since 1970.
+//   Flush(file): the file's bytes on stable storage; FlushFolder(file): its
+//     folder's entry too.
+//   IdentityOf(file): what ties the file to the handle's open (its inode,
+//     length and times).
+
 #pragma once
 
 #include <cstdint>
