@@ -31,22 +31,16 @@ Time LocalClock::Now() const {
   return t;
 }
 
-void LocalClock::Pack(int64_t ns, uint16_t& time, uint16_t& date) {
-  // Only the second counts: its local time does not change within a run.
-  const int64_t second = ns / kNanos;
-  if (!known_ || second_ != second) {
-    LocalTime local;
-    if (calendar_.local_of(second, local)) {
-      dos::Pack(local.stamp, time_, date_);
-    } else {
-      time_ = 0;
-      date_ = PackDate(1980, 1, 1);
-    }
-    second_ = second;
-    known_ = true;
+void LocalClock::PackSecond(int64_t second) {
+  LocalTime local;
+  if (calendar_.local_of(second, local)) {
+    dos::Pack(local.stamp, time_, date_);
+  } else {
+    time_ = 0;
+    date_ = PackDate(1980, 1, 1);
   }
-  time = time_;
-  date = date_;
+  second_ = second;
+  known_ = true;
 }
 
 bool LocalClock::Unpack(uint16_t time, uint16_t date, int64_t& ns) const {

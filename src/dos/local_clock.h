@@ -42,11 +42,20 @@ class LocalClock {
   Time Now() const;
   // The local time of the second of `ns`, packed; a second the calendar
   // cannot tell is 1 January 1980, 0:00.
-  void Pack(int64_t ns, uint16_t& time, uint16_t& date);
+  void Pack(int64_t ns, uint16_t& time, uint16_t& date) {
+    // Only the second counts: its local time does not change within a run.
+    const int64_t second = ns / 1'000'000'000;
+    if (!known_ || second_ != second) PackSecond(second);
+    time = time_;
+    date = date_;
+  }
   // False when the words hold no valid date and time.
   bool Unpack(uint16_t time, uint16_t date, int64_t& ns) const;
 
  private:
+  // Asks the calendar for the second's words.
+  void PackSecond(int64_t second);
+
   Calendar calendar_;
   // The second Pack packed last, and its words.
   bool known_ = false;
