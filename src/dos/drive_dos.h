@@ -262,6 +262,18 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   // returned; the others stay unpublished.
   Status PublishAll();
 
+  // The bodies of the made files, by the host's token (drive_bodies.h).
+  using Body = MadeBody<Folder>;
+  std::map<intptr_t, Body> bodies;
+  // Gives a made file its body unless it has one; a date set before reaches
+  // it, or the body goes.
+  Status MakeBody(NewFile& file);
+  // Gives the body the file's name in the folder its path names now, never
+  // replacing.
+  Status PublishBody(NewFile& file);
+  // The body goes from the table, with its hidden name unless published.
+  void DropBody(NewFile& file);
+
  protected:
   DriveDos() = default;
   ~DriveDos() = default;
@@ -269,6 +281,9 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   // holds back is published (an empty list file stands after a stop, as any
   // other would). The host calls it first in its destructor.
   void End();
+  // Every body left goes, unpublished ones with their hidden names (the
+  // last step of End).
+  void DropBodies();
 
  private:
   Host& host() { return static_cast<Host&>(*this); }

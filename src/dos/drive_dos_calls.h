@@ -11,6 +11,7 @@
 
 #include "dos/dir_runner.h"
 #include "dos/dos_wildcard.h"
+#include "dos/drive_bodies.h"
 #include "dos/drive_dos.h"
 
 namespace dos {
@@ -316,6 +317,7 @@ void DriveDos<Host, Types>::End() {
   }
   files.Clear();
   PublishAll();
+  DropBodies();
 }
 
 template <class Host, class Types>

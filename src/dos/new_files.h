@@ -59,6 +59,19 @@ struct NewFile {
   int64_t bodiless_ns() const { return time_set ? time_ns : created_ns; }
 };
 
+// The host's side of a made file: where its body lies, in the folder it was
+// made in (or published into) and under a hidden name there until it is
+// published.
+template <class Folder>
+struct MadeBody {
+  Folder folder{};
+  std::string hidden;   // its hidden name; empty: nameless, or published
+  uint64_t number = 0;  // the number in its hidden name
+  // Its device and inode, once a look at it has told (ino 0: not yet).
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+};
+
 class NewFiles {
  public:
   // What the machine is to do with a file after a call on it.

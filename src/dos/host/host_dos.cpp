@@ -156,10 +156,6 @@ HostDos::HostDos(HostConfig c)
 
 HostDos::~HostDos() {
   End();
-  for (auto& [fd, body] : bodies) {
-    if (!body.hidden.empty()) Calls().unlinkat(body.folder->fd, body.hidden.c_str(), 0);
-    ::close(fd);
-  }
   DropLingering();
   records.End();
   LetHoldsGo();
@@ -537,7 +533,7 @@ Status HostDos::SizeOf(HostFile& file, uint64_t& size) {
   size = static_cast<uint64_t>(st.st_size);
   // A body's inode, kept for the record of its copy.
   if (file.made) {
-    if (auto it = bodies.find(static_cast<int>(file.made->body)); it != bodies.end()) {
+    if (auto it = bodies.find(file.made->body); it != bodies.end()) {
       it->second.dev = static_cast<uint64_t>(st.st_dev);
       it->second.ino = static_cast<uint64_t>(st.st_ino);
     }
@@ -570,8 +566,7 @@ Status HostDos::Flush(HostFile& file) {
 Status HostDos::FlushFolder(HostFile& file) {
   // The folder too, so that the new entry survives a crash. A folder that
   // cannot be flushed on its own (EINVAL) keeps its entries with the file.
-  const HeldFolder* folder =
-      file.made ? bodies[static_cast<int>(file.made->body)].folder : file.folder;
+  const HeldFolder* folder = file.made ? bodies[file.made->body].folder : file.folder;
   if (Calls().fsync(folder->fd) != 0 && errno != EINVAL) return FailErrno(errno);
   return Status::Ok();
 }

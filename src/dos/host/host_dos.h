@@ -113,9 +113,11 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   Status CutBody(NewFile& file);
   uint64_t BodySize(const NewFile& file) const;
   bool BodyEntry(const NewFile& file, DriveEntry& entry) const;
-  Status MakeBody(NewFile& file);
-  Status PublishBody(NewFile& file);
-  void DropBody(NewFile& file);
+  Status NewBody(NewFile& file, Body& body, intptr_t& token);
+  Status SetBodyTime(intptr_t body, int64_t ns);
+  bool StillHeld(HeldFolder* folder) { return paths.StillHeld(*folder); }
+  Status NameBody(NewFile& file, Body& body, HeldFolder* folder);
+  void RemoveBody(intptr_t token, const Body& body);
 
   Status CutExisting(Place& place, HostFile& file, bool& gone);
   Status OpenExisting(Place& place, uint8_t access, HostFile& file);
@@ -190,16 +192,6 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
 
   // ---- This host's own state, for the files that implement it ----
 
-  // The host side of a made file: where its bytes are.
-  struct Body {
-    int fd = -1;
-    HeldFolder* folder = nullptr;  // the folder it was made in
-    std::string hidden;            // its hidden name there; empty: nameless
-    uint64_t number = 0;           // the number in its hidden name
-    // Its inode, once a stat of it has told (ino 0: not yet).
-    uint64_t dev = 0;
-    uint64_t ino = 0;
-  };
   // A folder the machine makes files in, as far as the making is concerned.
   struct MakingFolder {
     bool checked = false;  // a body was made there once: files can be made
@@ -226,7 +218,6 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // name a path that does not resolve as the user wrote it.
   std::vector<std::pair<std::string, std::string>> typed;
   std::function<void()> after_host_program;
-  std::map<int, Body> bodies;  // of made files, by descriptor
   std::map<const HeldFolder*, MakingFolder> making;
   std::string run;  // this run, in the hidden names of its bodies
   // The path that same_file found to be the file checked, until the next

@@ -42,7 +42,7 @@ Status HostDos::SourceIdentity(HostFile& source, FileIdentity& identity) {
 
 int HostDos::BodyOf(const NewFile& file, HeldFolder*& folder, uint64_t& number,
                     PendingRecord& record) {
-  const Body& body = bodies[static_cast<int>(file.body)];
+  const Body& body = bodies[file.body];
   folder = body.folder;
   number = body.number;
   record.body = body.hidden;
@@ -50,7 +50,7 @@ int HostDos::BodyOf(const NewFile& file, HeldFolder*& folder, uint64_t& number,
   record.copy_inode = body.ino;
   if (body.ino != 0) return 0;
   struct stat copy;
-  if (Calls().fstat(body.fd, &copy) != 0) return errno;
+  if (Calls().fstat(static_cast<int>(file.body), &copy) != 0) return errno;
   record.copy_device = static_cast<uint64_t>(copy.st_dev);
   record.copy_inode = static_cast<uint64_t>(copy.st_ino);
   return 0;

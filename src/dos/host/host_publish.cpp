@@ -91,11 +91,9 @@ Status HostDos::CheckMaking(HeldFolder& folder) {
   return Status::Ok();
 }
 
-Status HostDos::MakeBody(NewFile& file) {
-  if (file.body >= 0) return Status::Ok();
+Status HostDos::NewBody(NewFile& file, Body& body, intptr_t& token) {
   HeldFolder& folder = *FolderOf(file);
   MakingFolder& state = making[&folder];
-  Body body;
   body.folder = &folder;
   const mode_t mode = (file.attribute & kAttrReadOnly) ? 0444 : 0666;
   int fd = -1;
@@ -113,59 +111,33 @@ Status HostDos::MakeBody(NewFile& file) {
     if (fd >= 0) LockBody(fd);
   }
   if (fd < 0) return FailErrno(errno);
-  // A date set before the body was made reaches it, or the body goes: a
-  // copy of the wrong age would break the oldest-first order downstream.
-  if (file.time_set) {
-    timespec mtime;
-    mtime.tv_sec = file.time_ns / 1'000'000'000;
-    mtime.tv_nsec = file.time_ns % 1'000'000'000;
-    if (const int err = SetModifiedTime(fd, mtime)) {
-      if (!body.hidden.empty()) Calls().unlinkat(folder.fd, body.hidden.c_str(), 0);
-      ::close(fd);
-      return FailErrno(err);
-    }
-  }
-  body.fd = fd;
-  bodies[fd] = body;
-  file.body = fd;
+  token = fd;
   return Status::Ok();
 }
 
-Status HostDos::PublishBody(NewFile& file) {
-  const int fd = static_cast<int>(file.body);
-  Body& body = bodies[fd];
-  // The folder the file is meant for is the one its path names now: a folder
-  // renamed or replaced meanwhile does not receive it.
-  HeldFolder* folder = body.folder;
-  if (!paths.StillHeld(*folder)) {
-    Place again;
-    if (const uint16_t code = paths.Resolve(file.path, again)) return Fail(code);
-    folder = again.folder;
-  }
-  int err = 0;
-  if (body.hidden.empty()) {
-    err = LinkNameless(fd, *folder, file.name);
-  } else {
-    err = RenameNoReplace(*body.folder, body.hidden, *folder, file.name);
-    if (err == 0) body.hidden.clear();
-  }
+Status HostDos::SetBodyTime(intptr_t body, int64_t ns) {
+  timespec mtime;
+  mtime.tv_sec = ns / 1'000'000'000;
+  mtime.tv_nsec = ns % 1'000'000'000;
+  if (const int err = SetModifiedTime(static_cast<int>(body), mtime)) return FailErrno(err);
+  return Status::Ok();
+}
+
+Status HostDos::NameBody(NewFile& file, Body& body, HeldFolder* folder) {
+  const int err = body.hidden.empty()
+                      ? LinkNameless(static_cast<int>(file.body), *folder, file.name)
+                      : RenameNoReplace(*body.folder, body.hidden, *folder, file.name);
   if (err != 0) {
     if (err == EEXIST) return Fail(kAccessDenied, kExtFileExists);
     return FailErrno(err);
   }
   paths.cache().Added(*folder, file.name);
-  body.folder = folder;
   return Status::Ok();
 }
 
-void HostDos::DropBody(NewFile& file) {
-  auto it = bodies.find(static_cast<int>(file.body));
-  if (it == bodies.end()) return;
-  if (!file.published && !it->second.hidden.empty()) {
-    Calls().unlinkat(it->second.folder->fd, it->second.hidden.c_str(), 0);
-  }
-  ::close(it->first);
-  bodies.erase(it);
+void HostDos::RemoveBody(intptr_t token, const Body& body) {
+  if (!body.hidden.empty()) Calls().unlinkat(body.folder->fd, body.hidden.c_str(), 0);
+  ::close(static_cast<int>(token));
 }
 
 bool HostDos::OwnWriter(uint64_t dev, uint64_t ino) const {

@@ -115,13 +115,6 @@ WinDos::WinDos(WinConfig c) : config(std::move(c)), paths(config.drives, config.
 
 WinDos::~WinDos() {
   End();
-  for (auto& [h, body] : bodies) {
-    if (!body.hidden.empty()) {
-      FILE_DISPOSITION_INFO gone{TRUE};
-      SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
-    }
-    CloseHandle(h);
-  }
   records.End();
   held.LetGo([](const auto&) {}, CloseHandle);
   // The lines for the host's error stream, now that the screen is given

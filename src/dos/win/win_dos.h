@@ -98,9 +98,11 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   Status CutBody(NewFile& file);
   uint64_t BodySize(const NewFile& file) const;
   bool BodyEntry(const NewFile& file, DriveEntry& entry) const;
-  Status MakeBody(NewFile& file);
-  Status PublishBody(NewFile& file);
-  void DropBody(NewFile& file);
+  Status NewBody(NewFile& file, Body& body, intptr_t& token);
+  Status SetBodyTime(intptr_t body, int64_t ns);
+  bool StillHeld(const std::wstring&) { return true; }
+  Status NameBody(NewFile& file, Body& body, const std::wstring& folder);
+  void RemoveBody(intptr_t token, const Body& body);
 
   Status CutExisting(Place& place, WinFile& file, bool& gone);
   Status OpenExisting(Place& place, uint8_t access, WinFile& file);
@@ -171,17 +173,8 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
 
   // ---- This host's own state, for the files that implement it ----
 
-  // The host side of a made file: its hidden name and the handle on it.
-  struct Body {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    std::wstring folder;
-    std::wstring hidden;  // empty once published
-    uint64_t number = 0;  // the number in its hidden name
-  };
-
   WinConfig config;
   WinPaths paths;
-  std::map<HANDLE, Body> bodies;  // of made files
   std::map<std::wstring, uint64_t> folder_tokens;
   std::set<std::wstring> swept;  // folders whose leftovers are gone
   std::string run;               // this run, in the hidden names of its bodies

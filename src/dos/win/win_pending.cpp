@@ -58,12 +58,12 @@ std::string WinDos::RecordPathOf(const WinFile& source) const {
 
 int WinDos::BodyOf(const NewFile& file, std::wstring& folder, uint64_t& number,
                    PendingRecord& record) {
-  const Body& body = bodies[BodyHandle(file)];
+  const Body& body = bodies[file.body];
   folder = body.folder;
   number = body.number;
-  record.body = Cp437Lossy(body.hidden);
+  record.body = body.hidden;
   FileIdentity copy;
-  if (!IdentityOfHandle(body.h, copy)) return static_cast<int>(GetLastError());
+  if (!IdentityOfHandle(BodyHandle(file), copy)) return static_cast<int>(GetLastError());
   record.copy_device = copy.device;
   record.copy_inode = copy.inode;
   return 0;

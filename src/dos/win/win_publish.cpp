@@ -12,41 +12,38 @@
 
 namespace dos::win {
 
-Status WinDos::MakeBody(NewFile& file) {
-  if (file.body != -1) return Status::Ok();
-  Body body;
-  for (const auto& [folder, token] : folder_tokens) {
-    if (token == file.folder) body.folder = folder;
+Status WinDos::NewBody(NewFile& file, Body& body, intptr_t& token) {
+  for (const auto& [folder, folder_token] : folder_tokens) {
+    if (folder_token == file.folder) body.folder = folder;
   }
   body.number = ++hidden_count;
-  body.hidden = WideFrom437(HiddenName(run, body.number));
+  body.hidden = HiddenName(run, body.number);
   // Shared for reading and for the move that publishes it, never for
   // writing.
-  HANDLE h =
-      CreateFileW(JoinHost(body.folder, body.hidden).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                  kShareReaders, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  HANDLE h = CreateFileW(JoinHost(body.folder, WideFrom437(body.hidden)).c_str(),
+                         GENERIC_READ | GENERIC_WRITE | DELETE, kShareReaders, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A folder that takes no new file refuses the create, as DOS would.
     return FailWin32(error == ERROR_DISK_FULL ? ERROR_CANNOT_MAKE : error);
   }
-  if (file.time_set) {
-    const uint64_t ticks = static_cast<uint64_t>(TicksOf(file.time_ns));
-    FILETIME written{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
-    SetFileTime(h, nullptr, nullptr, &written);
-  }
-  body.h = h;
-  bodies[h] = body;
-  file.body = reinterpret_cast<intptr_t>(h);
+  token = reinterpret_cast<intptr_t>(h);
   return Status::Ok();
 }
 
-Status WinDos::PublishBody(NewFile& file) {
+Status WinDos::SetBodyTime(intptr_t body, int64_t ns) {
+  const uint64_t ticks = static_cast<uint64_t>(TicksOf(ns));
+  FILETIME written{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+  if (!SetFileTime(reinterpret_cast<HANDLE>(body), nullptr, nullptr, &written)) return FailLast();
+  return Status::Ok();
+}
+
+Status WinDos::NameBody(NewFile& file, Body& body, const std::wstring& folder) {
   HANDLE h = BodyHandle(file);
-  Body& body = bodies[h];
   const std::wstring name = WideFrom437(file.name);
-  const std::wstring from = JoinHost(body.folder, body.hidden);
-  const std::wstring to = JoinHost(body.folder, name);
+  const std::wstring from = JoinHost(body.folder, WideFrom437(body.hidden));
+  const std::wstring to = JoinHost(folder, name);
   // Never onto a name that stands: without MOVEFILE_REPLACE_EXISTING the
   // move fails when the name is taken, whatever its case.
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
@@ -56,7 +53,6 @@ Status WinDos::PublishBody(NewFile& file) {
     }
     return FailWin32(error);
   }
-  body.hidden.clear();
   // Visible now: the hidden attribute goes, read-only comes where it was
   // asked for. The time set stays as it was.
   FILE_BASIC_INFO basic;
@@ -69,19 +65,17 @@ Status WinDos::PublishBody(NewFile& file) {
     if (!file.time_set) basic.LastWriteTime.QuadPart = 0;
     SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
   }
-  paths.cache().Added(body.folder, name);
+  paths.cache().Added(folder, name);
   return Status::Ok();
 }
 
-void WinDos::DropBody(NewFile& file) {
-  auto it = bodies.find(BodyHandle(file));
-  if (it == bodies.end()) return;
-  if (!file.published && !it->second.hidden.empty()) {
+void WinDos::RemoveBody(intptr_t token, const Body& body) {
+  HANDLE h = reinterpret_cast<HANDLE>(token);
+  if (!body.hidden.empty()) {
     FILE_DISPOSITION_INFO gone{TRUE};
-    SetFileInformationByHandle(it->first, FileDispositionInfo, &gone, sizeof gone);
+    SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
   }
-  CloseHandle(it->first);
-  bodies.erase(it);
+  CloseHandle(h);
 }
 
 }  // namespace dos::win
