@@ -69,9 +69,9 @@ struct Status {
   DeviceKind device = DeviceKind::kDisk;
 
   bool ok() const { return !critical && code == kOk; }
-  static Status Ok() { return {}; }
-  static Status Fail(uint16_t c) { return {c, false, 0, DeviceKind::kDisk}; }
-  static Status Critical(uint8_t cc, DeviceKind kind = DeviceKind::kDisk) {
+  static constexpr Status Ok() { return {}; }
+  static constexpr Status Fail(uint16_t c) { return {c, false, 0, DeviceKind::kDisk}; }
+  static constexpr Status Critical(uint8_t cc, DeviceKind kind = DeviceKind::kDisk) {
     return {0, true, cc, kind};
   }
 };

@@ -17,6 +17,65 @@
 //
 // The definitions are in drive_dos_calls.h, which only the host's own file
 // that instantiates the machine includes.
+//
+// The contracts of the primitives that every host keeps alike (a host's
+// declaration says only what its own differs in). A primitive that fails
+// records its failure (Fail, FailMapped, SharingViolation) unless it says
+// otherwise.
+//   kCalendar: the host's clock and local time, for the machine's clock
+//     (dos/local_clock.h).
+//   kCodeTexts, kSharingReason: the host's words for the DOS codes a
+//     failure record names, and for a file another process holds.
+//   BeginCall(): a call begins (before its failure record does).
+//   LookFailed(code): a lookup that found nothing, with the host's own
+//     error where the host could not look at a name or folder; none: the
+//     DOS code stands.
+//   HostPathOf(file): the host path of an open handle's file, for the
+//     record.
+//   FolderToken(folder): a number that stands for the held folder, the same
+//     for the same folder for the run's life (the made files' key).
+//   NoDriveReason(letter): why a letter is no drive, in the host's words.
+//   DiskSpace(letter, available, total): the drive's free and whole bytes;
+//     false when its folder cannot be read (the failure recorded as the
+//     drive's).
+//   CurrentDirectoryUnknown(): the status of a current drive whose current
+//     directory cannot be told.
+//   KindOf(place), IsLink(place), ReadOnly(place): what the looked-up name
+//     is, from what its lookup saw.
+//   StillHeld(folder): whether the folder's path still names the folder
+//     held (see DrivePaths::StillHeld), before a delivery into it.
+//   HostNameOf(form): the host name a made file is given, from its DOS name.
+//   NewBody, SetBodyTime, NameBody, RemoveBody: a made file's body
+//     (drive_bodies.h).
+//   CloseFile(file): closes a handle's own host handle; CloseQuietly(file):
+//     the same at the machine's end, with no record.
+//   StdRead, StdWrite, StdInfo(handle, ...): the host's standard handles 0
+//     to 2 where no device of the machine stands behind them; a failed
+//     StdWrite records nothing (StdWriteFailed).
+//   ReadCheck(file): whether the handle may read on (the read's own checks,
+//     every time).
+//   ReadAt(file, at, bytes, count, done, whole = true): reads at `at + done`
+//     on into `bytes + done` until `count` or the end (`whole` false: what
+//     one host read gives); an error after the first byte makes the read
+//     short.
+//   ReopenToWrite(file): a handle opened for reading only, opened again for
+//     writing on the very same file before its first write or cut.
+//   RoomFor(file, end): whether the medium (and the process's file size
+//     limit) has room for the file's bytes up to `end` and more: gathered
+//     writes go out later.
+//   WrittenBehind(file, at, count): a window of gathered bytes has been
+//     written at `at`: the host may begin to put it on the disk (the flush
+//     before the publish waits less).
+//   WriteAt(file, at, bytes, count, done): writes at `at`; a full medium
+//     makes the write short.
+//   CutAt(file): cuts or stretches the file at the handle's pointer.
+//   SizeOf, TimeOf, SetTime(file, ...): the file's length on the host, and
+//     its modification time in nanoseconds since 1970.
+//   Flush(file): the file's bytes on stable storage; FlushFolder(file): its
+//     folder's entry too.
+//   IdentityOf(file): what ties the file to the handle's open (its inode,
+//     length and times).
+
 #pragma once
 
 #include <cstdint>
@@ -30,6 +89,7 @@
 #include "dos/dos.h"
 #include "dos/drive_parts.h"
 #include "dos/failure_record.h"
+#include "dos/local_clock.h"
 #include "dos/mapped_error.h"
 #include "dos/new_files.h"
 #include "dos/time_carry.h"
@@ -114,8 +174,8 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   void keep_failure(bool keep) override { failure_record.Keep(keep); }
   void tell_host(const std::string& line) override { told.push_back(line); }
   Status exec(const std::string& program, const std::string& tail) override;
-  Date get_date() override { return host().Today(); }
-  Time get_time() override { return host().Now(); }
+  Date get_date() override { return clock.Today(); }
+  Time get_time() override { return clock.Now(); }
   std::vector<std::string> environment() override { return host().config.environment; }
   std::string command_tail() override { return host().config.command_tail; }
 
@@ -143,6 +203,7 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   Searches<Folder> searches;
   std::map<char, FreeSpace> space;  // of each drive, read once
   TimeCarry<int64_t> time_carry;    // exact times in nanoseconds
+  LocalClock clock{Host::kCalendar};
   FailureRecord failure_record;
   uint16_t last_error = 0;
   Cause listing_failed;
@@ -159,17 +220,22 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   void Begin(const char* verb, Handle handle, bool anew = true);
   void BeginTransfer(const char* verb, Handle handle, bool anew = true);
   Status Fail(uint16_t code, uint16_t extended = 0);
+  // A host call failed with the outcome its table gives its error code, for
+  // the host's own `reason`: the extended error set and the failure
+  // recorded (a file another process holds is a sharing violation).
+  Status FailMapped(const MappedError& mapped, std::string_view reason);
+  // The same for a close, where a full medium lost written bytes: a write
+  // fault.
+  Status CloseFailed(const MappedError& mapped, std::string_view reason);
+  // A write to a standard handle failed after `done` bytes: what was written
+  // stands, as a full medium's short write does; else the error is the
+  // character device's.
+  Status StdWriteFailed(const MappedError& mapped, size_t done);
   void Record(std::string_view reason) { failure_record.Record(reason, *this); }
   // Another process holds the file open for writing, or has opened it since
   // the machine began to read it: a sharing violation, which the program
   // meets as a hardware error whatever the call.
   Status SharingViolation();
-  // A close that the host refused, as its error maps (`reason` its words):
-  // recorded before the handle goes; a medium that is full is a write fault.
-  Status CloseFailed(const MappedError& mapped, std::string_view reason);
-  // A write to a standard handle that the host refused after `done` bytes:
-  // a device takes what it took, and a full one counts as written.
-  Status StdWriteFailed(const MappedError& mapped, size_t done);
   // A drive that is not there, or whose folder cannot be read.
   void DriveFailed(char letter, std::string host_path, std::string reason);
 

@@ -62,18 +62,18 @@ Status DriveDos<Host, Types>::Fail(uint16_t code, uint16_t extended) {
 }
 
 template <class Host, class Types>
-Status DriveDos<Host, Types>::SharingViolation() {
-  last_error = kExtSharingViolation;
-  Record(Host::kSharingReason);
-  return Status::Critical(kCritGeneralFailure);
+Status DriveDos<Host, Types>::FailMapped(const MappedError& mapped, std::string_view reason) {
+  if (mapped.sharing) return SharingViolation();
+  last_error = mapped.extended;
+  Record(reason);
+  return mapped.status;
 }
 
 template <class Host, class Types>
 Status DriveDos<Host, Types>::CloseFailed(const MappedError& mapped, std::string_view reason) {
   last_error = mapped.extended;
   Record(reason);
-  if (mapped.short_write) return Status::Critical(kCritWriteFault);
-  return mapped.status;
+  return mapped.short_write ? Status::Critical(kCritWriteFault) : mapped.status;
 }
 
 template <class Host, class Types>
@@ -83,6 +83,13 @@ Status DriveDos<Host, Types>::StdWriteFailed(const MappedError& mapped, size_t d
   Status status = mapped.status;
   status.device = DeviceKind::kCharacter;
   return status;
+}
+
+template <class Host, class Types>
+Status DriveDos<Host, Types>::SharingViolation() {
+  last_error = kExtSharingViolation;
+  Record(Host::kSharingReason);
+  return Status::Critical(kCritGeneralFailure);
 }
 
 template <class Host, class Types>
@@ -450,7 +457,7 @@ Status DriveDos<Host, Types>::Create(const std::string& path, uint8_t attribute,
   // folder shows that the folder takes new files at all.
   if (const Status can = host().PrepareFolder(place); !can.ok()) return can;
   NewFile& file =
-      made.Create(host().FolderToken(place.folder), place.form, path, attribute, host().NowNs());
+      made.Create(host().FolderToken(place.folder), place.form, path, attribute, clock.NowNs());
   file.named_body = only_new;
   handle = OpenMade(file, place, kReadWrite);
   return Status::Ok();
@@ -725,7 +732,7 @@ void DriveDos<Host, Types>::Fill(FindArea& area, const std::string& form, const 
   area.attribute = static_cast<uint8_t>((dir ? kAttrDirectory : kAttrArchive) |
                                         (entry.read_only ? kAttrReadOnly : 0));
   area.size = static_cast<uint32_t>(std::min<uint64_t>(entry.size, 0xFFFFFFFFu));
-  host().Pack(entry.modified_ns, area.time, area.date);
+  clock.Pack(entry.modified_ns, area.time, area.date);
 }
 
 // Fills the transfer area with the next match after the search's last one
@@ -845,7 +852,7 @@ Status DriveDos<Host, Types>::get_file_time(Handle handle, uint16_t& time, uint1
   } else if (const Status got = host().TimeOf(*file, ns); !got.ok()) {
     return got;
   }
-  host().Pack(ns, time, date);
+  clock.Pack(ns, time, date);
   time_carry.Got(handle, time, date, ns);
   return Status::Ok();
 }
@@ -858,7 +865,7 @@ Status DriveDos<Host, Types>::set_file_time(Handle handle, uint16_t time, uint16
   if (file->made && file->made->lost_bytes) return Lost(*file->made);
   // The words of another handle's file give this one its exact time.
   int64_t ns = 0;
-  if (!time_carry.ExactFor(handle, time, date, ns) && !host().Unpack(time, date, ns)) {
+  if (!time_carry.ExactFor(handle, time, date, ns) && !clock.Unpack(time, date, ns)) {
     return Fail(kInvalidFunction);
   }
   if (!file->bodiless()) {

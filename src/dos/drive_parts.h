@@ -18,7 +18,9 @@ namespace dos {
 // What every open handle on a disk file holds, whatever the host: the file
 // the machine made (for a handle on one), the access it was opened with,
 // its drive, its own file pointer, and the path it was opened by (for the
-// record of a failure). A host derives its handle from it.
+// record of a failure). A host derives its handle from it. A handle on a
+// file the machine made works on that file's body, which all its handles
+// share; any other handle has a host handle of its own.
 struct DriveFile {
   NewFile* made = nullptr;
   uint8_t access = kReadWrite;

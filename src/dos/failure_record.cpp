@@ -83,4 +83,14 @@ void FailureRecord::Set(Cause cause) {
   unresolved_ = nullptr;
 }
 
+UnresolvedPath SplitUnresolved(const std::string& dos_path, char current_drive) {
+  UnresolvedPath path{current_drive, dos_path};
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    path.drive = dos_path[0];
+    path.rest.erase(0, 2);
+  }
+  path.rest.erase(0, path.rest.find_first_not_of('\\'));
+  return path;
+}
+
 }  // namespace dos

@@ -86,4 +86,14 @@ class FailureRecord {
   bool kept_ = false;
 };
 
+// A DOS path that a host could not resolve, as the record names it: the
+// drive it names (the current one where it names none) and the rest as
+// written, its leading backslashes taken off, for the host to put below
+// that drive's folder.
+struct UnresolvedPath {
+  char drive = 0;
+  std::string rest;
+};
+UnresolvedPath SplitUnresolved(const std::string& dos_path, char current_drive);
+
 }  // namespace dos

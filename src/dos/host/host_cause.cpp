@@ -38,14 +38,10 @@ std::string HostDos::HostPathFor(const std::string& dos_path) {
     }
   }
   if (place.folder) return place.host_path();
-  std::string rest = dos_path;
-  char letter = paths.current_drive();
-  if (rest.size() >= 2 && rest[1] == ':') {
-    letter = rest[0];
-    rest.erase(0, 2);
-  }
-  const std::string* folder = paths.DriveFolder(letter);
+  UnresolvedPath path = SplitUnresolved(dos_path, paths.current_drive());
+  const std::string* folder = paths.DriveFolder(path.drive);
   if (!folder) return {};
+  std::string& rest = path.rest;
   std::replace(rest.begin(), rest.end(), '\\', '/');
   while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
   return rest.empty() ? *folder : JoinHost(*folder, rest);

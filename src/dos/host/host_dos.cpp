@@ -188,12 +188,7 @@ std::optional<Status> HostDos::LookFailed(uint16_t code) {
   return Status::Fail(code);
 }
 
-Status HostDos::FailErrno(int err) {
-  const MappedError mapped = MapErrno(err);
-  last_error = mapped.extended;
-  Record(std::strerror(err));
-  return mapped.status;
-}
+Status HostDos::FailErrno(int err) { return FailMapped(MapErrno(err), std::strerror(err)); }
 
 std::string HostDos::HostPathOf(const HostFile& file) const {
   return file.folder ? JoinHost(file.folder->path, file.name) : std::string();
@@ -238,27 +233,6 @@ bool HostDos::FolderThere(const Place& place) {
 DriveEntry::Kind HostDos::KindOf(const Place& place) const { return EntryOfStat(place.entry).kind; }
 bool HostDos::IsLink(const Place& place) const { return S_ISLNK(place.entry.st_mode); }
 bool HostDos::ReadOnly(const Place& place) const { return ReadOnlyMode(place.entry.st_mode); }
-
-int64_t HostDos::NowNs() const { return Nanos(NowOnHost()); }
-void HostDos::Pack(int64_t ns, uint16_t& time, uint16_t& date) const {
-  const timespec t = TimespecOf(ns);
-  // Only the second counts: its local time does not change within a run.
-  if (!packed.known || packed.second != t.tv_sec) {
-    PackHostTime(t, packed.time, packed.date);
-    packed.second = t.tv_sec;
-    packed.known = true;
-  }
-  time = packed.time;
-  date = packed.date;
-}
-bool HostDos::Unpack(uint16_t time, uint16_t date, int64_t& ns) const {
-  timespec t;
-  if (!UnpackHostTime(time, date, t)) return false;
-  ns = Nanos(t);
-  return true;
-}
-Date HostDos::Today() { return HostToday(); }
-Time HostDos::Now() { return HostNow(); }
 
 // ---- Made files ----
 

@@ -43,9 +43,7 @@ struct HostConfig : DriveConfig<std::string> {
   static HostConfig FromProcess(int argc, char** argv, char** envp);
 };
 
-// An open handle on a disk file. A handle on a file the machine made works
-// on that file's body, which all its handles share; any other handle has a
-// descriptor of its own.
+// An open handle on a disk file (DriveFile), with its own descriptor.
 struct HostFile : DriveFile {
   int fd = -1;  // own descriptor; -1 for a handle on a made file
   HeldFolder* folder = nullptr;
@@ -90,8 +88,9 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   std::vector<std::string> names_without_form(const std::string& dir) override;
   std::string HostPathFor(const std::string& dos_path) override;
 
-  // ---- The primitives the machine is written over (host_dos.cpp) ----
+  // ---- The primitives the machine is written over (host_dos.cpp; see drive_dos.h) ----
   static const CodeTexts kCodeTexts;
+  static const Calendar kCalendar;
   static constexpr const char* kSharingReason = "another process has the file open for writing";
   void BeginCall();
   std::optional<Status> LookFailed(uint16_t code);
@@ -107,14 +106,6 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   DriveEntry::Kind KindOf(const Place& place) const;
   bool IsLink(const Place& place) const;
   bool ReadOnly(const Place& place) const;
-  Date Today();
-  Time Now();
-  int64_t NowNs() const;
-  // The local time of the second, packed; the last second's words serve
-  // again (the files of a listing and the made files of one moment share
-  // theirs), as the host's calendar is read once per process.
-  void Pack(int64_t ns, uint16_t& time, uint16_t& date) const;
-  bool Unpack(uint16_t time, uint16_t date, int64_t& ns) const;
 
   // A made file's host name: its DOS name.
   const std::string& HostNameOf(const std::string& form) const { return form; }
@@ -135,11 +126,7 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   Status StdRead(Handle handle, char* bytes, size_t count, size_t& done);
   Status StdWrite(Handle handle, const char* bytes, size_t count, size_t& done);
   Status StdInfo(Handle handle, uint16_t& info);
-  // Whether the handle may read on (the read's own checks, every time).
   Status ReadCheck(HostFile& file);
-  // Reads at `at + done` on into `bytes + done` until `count` or the end
-  // (`whole` false: what one host read gives); an error after the first
-  // byte makes the read short.
   // One host read into `bytes` (`count` of them) and then on into `more`
   // (`more_count` of them); `done` counts both. Like a ReadAt that is not whole.
   Status ReadAtSplit(HostFile& file, uint64_t at, char* bytes, size_t count, char* more,
@@ -147,13 +134,8 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   Status ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
                 bool whole = true);
   Status ReopenToWrite(HostFile& file);
-  // Whether the medium (and the process's file size limit) has room for
-  // the file's bytes up to `end` and more: gathered writes go out later.
   bool RoomFor(HostFile& file, uint64_t end);
-  // A window of gathered bytes has been written at `at`: the host may
-  // begin to put it on the disk (the flush before the publish waits less).
   void WrittenBehind(HostFile& file, uint64_t at, size_t count);
-  // Writes at `at`; a full medium makes the write short.
   Status WriteAt(HostFile& file, uint64_t at, const char* bytes, size_t count, size_t& done);
   Status CutAt(HostFile& file);
   Status SizeOf(HostFile& file, uint64_t& size);
@@ -231,14 +213,6 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   using Holds = FolderHolds<std::pair<dev_t, ino_t>, int, HeldFolder*>;
   HostConfig config;
   HostPaths paths;
-  // The second Pack packed last, and its words.
-  struct Packed {
-    bool known = false;
-    time_t second = 0;
-    uint16_t time = 0;
-    uint16_t date = 0;
-  };
-  mutable Packed packed;
   std::string refusal;  // why the arguments gave no command tail
   // The host paths given as arguments by the DOS paths they became, to
   // name a path that does not resolve as the user wrote it.

@@ -3,49 +3,36 @@
 #include <cerrno>
 
 namespace dos::host {
+namespace {
 
-MappedError MapErrno(int err) {
-  switch (err) {
-    case 0:
-      return MappedError::Ok();
-    case ENOENT:
-      return MappedError::Plain(kFileNotFound);
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return MappedError::Plain(kPathNotFound);
-    case EMFILE:
-    case ENFILE:
-      return MappedError::Plain(kTooManyOpenFiles);
-    case EACCES:
-    case EPERM:
-    case EEXIST:
-    case EISDIR:
-    case ENOTEMPTY:
-      return MappedError::Plain(kAccessDenied);
-    case EBUSY:
-    case ETXTBSY:
-      return MappedError::Plain(kAccessDenied, kExtSharingViolation);
-    case EXDEV:
-      return MappedError::Plain(kNotSameDevice);
-    case EBADF:
-      return MappedError::Plain(kInvalidHandle);
-    case ENOMEM:
-      return MappedError::Plain(kOutOfMemory);
-    case EROFS:
-      return MappedError::Critical(kCritWriteProtect);
-    case EIO:
-      return MappedError::Critical(kCritGeneralFailure);
-    case ENXIO:
-    case ENODEV:
-      return MappedError::Critical(kCritUnknownUnit);
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return MappedError::Full();
-    default:
-      return MappedError::Plain(kInvalidFunction);
-  }
-}
+constexpr HostErrorRow kErrnoTable[] = {
+    {ENOENT, MappedError::Plain(kFileNotFound)},
+    {ENOTDIR, MappedError::Plain(kPathNotFound)},
+    {ENAMETOOLONG, MappedError::Plain(kPathNotFound)},
+    {ELOOP, MappedError::Plain(kPathNotFound)},
+    {EMFILE, MappedError::Plain(kTooManyOpenFiles)},
+    {ENFILE, MappedError::Plain(kTooManyOpenFiles)},
+    {EACCES, MappedError::Plain(kAccessDenied)},
+    {EPERM, MappedError::Plain(kAccessDenied)},
+    {EEXIST, MappedError::Plain(kAccessDenied)},
+    {EISDIR, MappedError::Plain(kAccessDenied)},
+    {ENOTEMPTY, MappedError::Plain(kAccessDenied)},
+    {EBUSY, MappedError::Plain(kAccessDenied, kExtSharingViolation)},
+    {ETXTBSY, MappedError::Plain(kAccessDenied, kExtSharingViolation)},
+    {EXDEV, MappedError::Plain(kNotSameDevice)},
+    {EBADF, MappedError::Plain(kInvalidHandle)},
+    {ENOMEM, MappedError::Plain(kOutOfMemory)},
+    {EROFS, MappedError::Critical(kCritWriteProtect)},
+    {EIO, MappedError::Critical(kCritGeneralFailure)},
+    {ENXIO, MappedError::Critical(kCritUnknownUnit)},
+    {ENODEV, MappedError::Critical(kCritUnknownUnit)},
+    {ENOSPC, MappedError::Full()},
+    {EDQUOT, MappedError::Full()},
+    {EFBIG, MappedError::Full()},
+};
+
+}  // namespace
+
+MappedError MapErrno(int err) { return MapHostError(kErrnoTable, err); }
 
 }  // namespace dos::host

@@ -16,9 +16,10 @@ namespace dos::host {
 
 class HostKeyboard final : public ThreadedKeyboard {
  public:
-  // `fd` is the terminal to read (standard input); `echo_offered` whether a
-  // printer is attached, so that Ctrl+P toggles echo.
-  explicit HostKeyboard(int fd = 0, bool echo_offered = false);
+  // `fd` is the terminal to read (standard input, unless given); `echo_offered`
+  // whether a printer is attached, so that Ctrl+P toggles echo.
+  explicit HostKeyboard(int fd, bool echo_offered = false);
+  explicit HostKeyboard(bool echo_offered) : HostKeyboard(0, echo_offered) {}
   ~HostKeyboard() override;
 
   // Around the listing command SIGINT is the command interpreter's.

@@ -17,6 +17,11 @@ void SetUpProcess() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+PlainCharset PosixParts::Charset() {
+  const char* name = std::getenv("TARNWICK_CHARSET");
+  return PlainCharsetNamed(name ? name : "");
+}
+
 namespace {
 
 // The host's standard output takes what it can; a stream that fails costs
@@ -32,34 +37,17 @@ size_t WriteStdout(const char* bytes, size_t count) {
   return done;
 }
 
-PlainCharset CharsetFromEnvironment() {
-  const char* name = std::getenv("TARNWICK_CHARSET");
-  return PlainCharsetNamed(name ? name : "");
-}
-
 }  // namespace
 
 HostMachine::HostMachine(int argc, char** argv, char** envp)
-    : dos_(HostConfig::FromProcess(argc, argv, envp)),
-      display_(HostDisplay::ForStdout()),
-      teletype_(video()),
-      printer_(HostPrinter::FromEnvironment()),
-      keyboard_(0, printer_ != nullptr) {
-  plain_ = std::make_unique<PlainText>(CharsetFromEnvironment(), &WriteStdout);
+    : AssembledMachine([&] { return HostConfig::FromProcess(argc, argv, envp); }, &WriteStdout) {
   if (display_) {
-    console_ = std::make_unique<AnsiConsoleDevice>(*display_, *plain_, teletype_);
+    console_ = std::make_unique<AnsiConsoleDevice>(*display_, plain_, teletype_);
     dos_.AttachConsole(console_.get());
     // What a host program printed stays; the terminal is asked where it
     // left the cursor before the keyboard takes the terminal back.
     dos_.AfterHostProgram([this] { display_->NoteForeignOutput(); });
-  } else {
-    dos_.AttachPlainOutput(plain_.get());
-  }
-  if (printer_) dos_.AttachPrinter(printer_.get());
-  // The display is brought up to date before the machine blocks for a key.
-  keyboard_.before_wait = [this] { video().flush(); };
-  // Ctrl+Z: the screen given back before the stop and drawn again after.
-  if (display_) {
+    // Ctrl+Z: the screen given back before the stop and drawn again after.
     keyboard_.before_suspend = [this] { display_->Suspend(); };
     keyboard_.after_resume = [this] { display_->Resume(); };
   }

@@ -1,23 +1,19 @@
-// The whole machine on a POSIX host, as the entry builds it: the process set
-// up (the terminal given back on a crash, a file-size limit a short write),
-// the DOS services on the host's drives, the display of a terminal of at
-// least 80x24 or display memory alone, the console device (or, without a
-// display, the plain text of standard output) and the printer behind their
-// handles, and the keyboard with the interrupt signals as the
-// break key.
+// The whole machine on a POSIX host, as the entry builds it
+// (dos/assembled_machine.h): the process set up (the terminal given back on
+// a crash, a file-size limit a short write), the display of a terminal of
+// at least 80x24, and the keyboard with the interrupt signals as the break
+// key. With a display, what is written before the screen first draws goes
+// to the terminal as plain text at its own cursor.
 #pragma once
 
 #include <memory>
 
 #include "dos/ansi_console_device.h"
+#include "dos/assembled_machine.h"
 #include "dos/host/host_display.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_keyboard.h"
 #include "dos/host/host_printer.h"
-#include "dos/machine.h"
-#include "dos/plain_text.h"
-#include "dos/video_memory.h"
-#include "dos/video_teletype.h"
 
 namespace dos::host {
 
@@ -26,40 +22,21 @@ namespace dos::host {
 // instead of ending the process.
 void SetUpProcess();
 
-class HostMachine {
+struct PosixParts {
+  using Dos = HostDos;
+  using Display = HostDisplay;
+  using Printer = HostPrinter;
+  using Keyboard = HostKeyboard;
+  static void SetUpProcess() { host::SetUpProcess(); }
+  static PlainCharset Charset();
+};
+
+class HostMachine : public AssembledMachine<PosixParts> {
  public:
   HostMachine(int argc, char** argv, char** envp);
-  HostMachine(const HostMachine&) = delete;
-  HostMachine& operator=(const HostMachine&) = delete;
-
-  HostDos& dos() { return dos_; }
-  // The machine for the program, with the host's own DOS services or, for
-  // the test build, another machine wrapped around them.
-  Machine machine() { return {dos_, video(), keyboard_}; }
-  Machine machine(Dos& dos) { return {dos, video(), keyboard_}; }
 
  private:
-  struct ProcessSetUp {
-    ProcessSetUp() { SetUpProcess(); }
-  };
-
-  Video& video() { return display_ ? static_cast<Video&>(*display_) : memory_only_; }
-
-  ProcessSetUp set_up_;
-  HostDos dos_;
-  // A terminal of at least 80x24 gets the screen; otherwise the console
-  // writes plain lines to standard output and the cells stay in memory.
-  std::unique_ptr<HostDisplay> display_;
-  MemoryVideo memory_only_;
-  VideoTeletype teletype_;
-  // Standard output as text for the host (TARNWICK_CHARSET=cp437 keeps the
-  // DOS bytes): behind handle 1 without a display; with one, until the
-  // display first draws.
-  std::unique_ptr<PlainText> plain_;
   std::unique_ptr<AnsiConsoleDevice> console_;
-  // The printer for Ctrl+P, where TARNWICK_PRINTER names one.
-  std::unique_ptr<HostPrinter> printer_;
-  HostKeyboard keyboard_;
 };
 
 }  // namespace dos::host

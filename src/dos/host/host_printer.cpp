@@ -20,27 +20,22 @@ std::unique_ptr<HostPrinter> HostPrinter::FromEnvironment() {
   return std::make_unique<HostPrinter>(path);
 }
 
-size_t HostPrinter::write(const char* bytes, size_t count) {
-  if (fd_ < 0 && !failed_) {
-    // Non-blocking for the open only: a FIFO with no reader is a printer
-    // that is not there, not a reason to hang.
-    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK,
-               0644);
-    if (fd_ < 0) {
-      failed_ = true;
-    } else {
-      fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    }
-  }
-  if (fd_ < 0) return 0;
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd_, bytes + done, count - done);
+bool HostPrinter::Open() {
+  // Non-blocking for the open only: a FIFO with no reader is a printer that
+  // is not there, not a reason to hang.
+  fd_ =
+      open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd_ < 0) return false;
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  return true;
+}
+
+size_t HostPrinter::WriteSome(const char* bytes, size_t count) {
+  for (;;) {
+    const ssize_t n = ::write(fd_, bytes, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+    return n > 0 ? static_cast<size_t>(n) : 0;
   }
-  return done;
 }
 
 }  // namespace dos::host

@@ -1,35 +1,33 @@
+// The host's calendar for the machine's clock: the realtime clock and the
+// C library's local time.
 #include "dos/host/host_time.h"
 #include "dos/host/host_calls.h"
+#include "dos/host/host_dos.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "dos/dos_time.h"
-
 namespace dos::host {
+namespace {
 
-timespec NowOnHost() {
+int64_t NowNs() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  return now;
+  return Nanos(now);
 }
 
-void PackHostTime(const timespec& t, uint16_t& time, uint16_t& date) {
-  time_t secs = t.tv_sec;
+bool LocalOf(int64_t second, LocalTime& local) {
+  const time_t secs = static_cast<time_t>(second);
   struct tm tm {};
-  if (!localtime_r(&secs, &tm)) {
-    time = 0;
-    date = PackDate(1980, 1, 1);
-    return;
-  }
-  Stamp s{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-  Pack(s, time, date);
+  if (!localtime_r(&secs, &tm)) return false;
+  local.stamp = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  local.weekday = tm.tm_wday;
+  return true;
 }
 
-bool UnpackHostTime(uint16_t time, uint16_t date, timespec& t) {
-  Stamp s;
-  if (!UnpackValid(time, date, s)) return false;
+// mktime takes a day past the end of its month into the next month.
+bool SecondOf(const Stamp& s, int64_t& second) {
   struct tm tm {};
   tm.tm_year = s.year - 1900;
   tm.tm_mon = s.month - 1;
@@ -38,38 +36,15 @@ bool UnpackHostTime(uint16_t time, uint16_t date, timespec& t) {
   tm.tm_min = s.minute;
   tm.tm_sec = s.second;
   tm.tm_isdst = -1;
-  time_t secs = mktime(&tm);
+  const time_t secs = mktime(&tm);
   if (secs == static_cast<time_t>(-1)) return false;
-  t.tv_sec = secs;
-  t.tv_nsec = 0;
+  second = secs;
   return true;
 }
 
-Date HostToday() {
-  time_t now = ::time(nullptr);
-  struct tm tm {};
-  localtime_r(&now, &tm);
-  Date d;
-  d.year = static_cast<uint16_t>(tm.tm_year + 1900);
-  d.month = static_cast<uint8_t>(tm.tm_mon + 1);
-  d.day = static_cast<uint8_t>(tm.tm_mday);
-  d.weekday = static_cast<uint8_t>(tm.tm_wday);
-  return d;
-}
+}  // namespace
 
-Time HostNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  time_t secs = ts.tv_sec;
-  struct tm tm {};
-  localtime_r(&secs, &tm);
-  Time t;
-  t.hour = static_cast<uint8_t>(tm.tm_hour);
-  t.minute = static_cast<uint8_t>(tm.tm_min);
-  t.second = static_cast<uint8_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec);
-  t.hundredths = static_cast<uint8_t>(ts.tv_nsec / 10'000'000);
-  return t;
-}
+const Calendar HostDos::kCalendar{&NowNs, &LocalOf, &SecondOf};
 
 int SetModifiedTime(int fd, const timespec& mtime) {
   timespec times[2] = {{0, UTIME_OMIT}, mtime};

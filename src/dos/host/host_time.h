@@ -1,24 +1,13 @@
-// Host timestamps as DOS packed words in local time, and the clock.
+// Host timestamps, and the setting of a file's time.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 
-#include "dos/dos.h"
-
 namespace dos::host {
 
 // A host timestamp as nanoseconds since 1970.
 constexpr int64_t Nanos(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
-
-// The host's clock now.
-timespec NowOnHost();
-
-void PackHostTime(const timespec& t, uint16_t& time, uint16_t& date);
-// False when the words hold no valid date and time.
-bool UnpackHostTime(uint16_t time, uint16_t date, timespec& t);
-Date HostToday();
-Time HostNow();
 
 // Gives the file of a descriptor the modification time `mtime`, its access
 // time left as it is. A FUSE file system may take no time at all when the

@@ -17,16 +17,11 @@ std::string WinDos::HostPathFor(const std::string& dos_path) {
   }
   // A folder of the path is not there: the drive's folder and the rest as
   // written.
-  std::string rest = dos_path;
-  char letter = paths.current_drive();
-  if (rest.size() >= 2 && rest[1] == ':') {
-    letter = rest[0];
-    rest.erase(0, 2);
-  }
-  const std::optional<std::wstring> folder = paths.DriveFolder(letter);
+  const UnresolvedPath path = SplitUnresolved(dos_path, paths.current_drive());
+  const std::optional<std::wstring> folder = paths.DriveFolder(path.drive);
   if (!folder) return {};
-  while (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
-  return rest.empty() ? Cp437Lossy(*folder) : Cp437Lossy(JoinHost(*folder, WideFrom437(rest)));
+  return path.rest.empty() ? Cp437Lossy(*folder)
+                           : Cp437Lossy(JoinHost(*folder, WideFrom437(path.rest)));
 }
 
 std::string WinDos::ReasonOfWin32(DWORD error) {

@@ -46,17 +46,6 @@ OVERLAPPED At(uint64_t offset) {
   return o;
 }
 
-Ticks TicksOfFileTime(const FILETIME& ft) {
-  return static_cast<Ticks>((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
-}
-
-FILETIME FileTimeOf(Ticks ticks) {
-  FILETIME ft;
-  ft.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu);
-  ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
-  return ft;
-}
-
 // The standard handle behind DOS handles 0 to 2.
 HANDLE StdHandle(Handle handle) {
   return GetStdHandle(handle == kStdIn    ? STD_INPUT_HANDLE
@@ -152,13 +141,7 @@ const CodeTexts WinDos::kCodeTexts{
     "Access is denied (a folder, a link, a read-only file, or the name taken)",
     "The handle is invalid"};
 
-Status WinDos::FailWin32(DWORD error) {
-  const MappedError mapped = MapWin32(error);
-  if (mapped.sharing) return SharingViolation();
-  last_error = mapped.extended;
-  Record(ReasonOfWin32(error));
-  return mapped.status;
-}
+Status WinDos::FailWin32(DWORD error) { return FailMapped(MapWin32(error), ReasonOfWin32(error)); }
 
 std::string WinDos::HostPathOf(const WinFile& file) const {
   return Cp437Lossy(JoinHost(file.folder, file.name));
@@ -202,16 +185,6 @@ DriveEntry::Kind WinDos::KindOf(const Place& place) const {
          : place.is_link()    ? DriveEntry::kOther
                               : DriveEntry::kFile;
 }
-
-bool WinDos::Unpack(uint16_t time, uint16_t date, int64_t& ns) const {
-  Ticks ticks = 0;
-  if (!UnpackTicks(time, date, ticks)) return false;
-  ns = NanosOf(ticks);
-  return true;
-}
-
-Date WinDos::Today() { return ::dos::win::Today(); }
-Time WinDos::Now() { return ::dos::win::Now(); }
 
 // ---- Made files ----
 

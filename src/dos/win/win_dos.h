@@ -42,9 +42,7 @@ struct WinConfig : DriveConfig<std::wstring> {
 // (quoted or not), unchanged.
 std::wstring TailOfCommandLine(const std::wstring& command_line);
 
-// An open handle on a disk file. A handle on a file the machine made works
-// on that file's body, which all its handles share; any other handle has a
-// Windows handle of its own.
+// An open handle on a disk file (DriveFile), with its own Windows handle.
 struct WinFile : DriveFile {
   HANDLE h = INVALID_HANDLE_VALUE;  // own handle; none for a handle on a made file
   std::wstring folder;
@@ -74,8 +72,9 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
     return records.DeliveredBefore(path, delivered);
   }
 
-  // ---- The primitives the machine is written over (win_dos.cpp) ----
+  // ---- The primitives the machine is written over (win_dos.cpp; see drive_dos.h) ----
   static const CodeTexts kCodeTexts;
+  static const Calendar kCalendar;
   static constexpr const char* kSharingReason =
       "another process has the file open (a sharing violation)";
   void BeginCall() {}
@@ -93,13 +92,6 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   DriveEntry::Kind KindOf(const Place& place) const;
   bool IsLink(const Place& place) const { return place.is_link(); }
   bool ReadOnly(const Place& place) const { return place.read_only(); }
-  Date Today();
-  Time Now();
-  int64_t NowNs() const { return NanosOf(NowTicks()); }
-  void Pack(int64_t ns, uint16_t& time, uint16_t& date) const {
-    PackTicks(TicksOf(ns), time, date);
-  }
-  bool Unpack(uint16_t time, uint16_t date, int64_t& ns) const;
 
   // A made file's host name: its DOS name's characters.
   std::wstring HostNameOf(const std::string& form) const { return WideFrom437(form); }
@@ -120,21 +112,12 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   Status StdRead(Handle handle, char* bytes, size_t count, size_t& done);
   Status StdWrite(Handle handle, const char* bytes, size_t count, size_t& done);
   Status StdInfo(Handle handle, uint16_t& info);
-  // Whether the handle may read on (the read's own checks, every time).
   Status ReadCheck(WinFile& file);
-  // Reads at `at + done` on into `bytes + done` until `count` or the end
-  // (`whole` false: what one host read gives); an error after the first
-  // byte makes the read short.
   Status ReadAt(WinFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
                 bool whole = true);
   Status ReopenToWrite(WinFile& file);
-  // Whether the medium (and the process's file size limit) has room for
-  // the file's bytes up to `end` and more: gathered writes go out later.
   bool RoomFor(WinFile& file, uint64_t end);
-  // A window of gathered bytes has been written at `at`: the host may
-  // begin to put it on the disk (the flush before the publish waits less).
   void WrittenBehind(WinFile& file, uint64_t at, size_t count);
-  // Writes at `at`; a full medium makes the write short.
   Status WriteAt(WinFile& file, uint64_t at, const char* bytes, size_t count, size_t& done);
   Status CutAt(WinFile& file);
   Status SizeOf(WinFile& file, uint64_t& size);

@@ -3,70 +3,49 @@
 #include <windows.h>
 
 namespace dos::win {
+namespace {
 
-MappedError MapWin32(unsigned long error) {
-  switch (error) {
-    case ERROR_SUCCESS:
-      return MappedError::Ok();
-    case ERROR_FILE_NOT_FOUND:
-      return MappedError::Plain(kFileNotFound);
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY:
-    case ERROR_CANT_RESOLVE_FILENAME:
-      return MappedError::Plain(kPathNotFound);
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return MappedError::Plain(kTooManyOpenFiles);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_DIR_NOT_EMPTY:
-    case ERROR_CANNOT_MAKE:
-    case ERROR_PRIVILEGE_NOT_HELD:
-    case ERROR_DELETE_PENDING:
-      return MappedError::Plain(kAccessDenied);
-    case ERROR_SHARING_VIOLATION:
-      return MappedError::Held(kExtSharingViolation);
-    case ERROR_LOCK_VIOLATION:
-      return MappedError::Held(kExtLockViolation);
-    case ERROR_NOT_SAME_DEVICE:
-      return MappedError::Plain(kNotSameDevice);
-    case ERROR_INVALID_HANDLE:
-      return MappedError::Plain(kInvalidHandle);
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return MappedError::Plain(kOutOfMemory);
-    case ERROR_INVALID_DRIVE:
-      return MappedError::Plain(kInvalidDrive);
-    case ERROR_WRITE_PROTECT:
-      return MappedError::Critical(kCritWriteProtect);
-    case ERROR_NOT_READY:
-      return MappedError::Critical(kCritNotReady);
-    case ERROR_BAD_UNIT:
-    case ERROR_DEV_NOT_EXIST:
-      return MappedError::Critical(kCritUnknownUnit);
-    case ERROR_CRC:
-      return MappedError::Critical(kCritDataError);
-    case ERROR_SEEK:
-      return MappedError::Critical(kCritSeekError);
-    case ERROR_SECTOR_NOT_FOUND:
-      return MappedError::Critical(kCritSectorNotFound);
-    case ERROR_WRITE_FAULT:
-      return MappedError::Critical(kCritWriteFault);
-    case ERROR_READ_FAULT:
-      return MappedError::Critical(kCritReadFault);
-    case ERROR_GEN_FAILURE:
-    case ERROR_IO_DEVICE:
-      return MappedError::Critical(kCritGeneralFailure);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_FILE_TOO_LARGE:
-      return MappedError::Full();
-    default:
-      return MappedError::Plain(kInvalidFunction);
-  }
-}
+constexpr HostErrorRow kWin32Table[] = {
+    {ERROR_FILE_NOT_FOUND, MappedError::Plain(kFileNotFound)},
+    {ERROR_PATH_NOT_FOUND, MappedError::Plain(kPathNotFound)},
+    {ERROR_INVALID_NAME, MappedError::Plain(kPathNotFound)},
+    {ERROR_BAD_PATHNAME, MappedError::Plain(kPathNotFound)},
+    {ERROR_FILENAME_EXCED_RANGE, MappedError::Plain(kPathNotFound)},
+    {ERROR_DIRECTORY, MappedError::Plain(kPathNotFound)},
+    {ERROR_CANT_RESOLVE_FILENAME, MappedError::Plain(kPathNotFound)},
+    {ERROR_TOO_MANY_OPEN_FILES, MappedError::Plain(kTooManyOpenFiles)},
+    {ERROR_ACCESS_DENIED, MappedError::Plain(kAccessDenied)},
+    {ERROR_FILE_EXISTS, MappedError::Plain(kAccessDenied)},
+    {ERROR_ALREADY_EXISTS, MappedError::Plain(kAccessDenied)},
+    {ERROR_DIR_NOT_EMPTY, MappedError::Plain(kAccessDenied)},
+    {ERROR_CANNOT_MAKE, MappedError::Plain(kAccessDenied)},
+    {ERROR_PRIVILEGE_NOT_HELD, MappedError::Plain(kAccessDenied)},
+    {ERROR_DELETE_PENDING, MappedError::Plain(kAccessDenied)},
+    {ERROR_SHARING_VIOLATION, MappedError::Held(kExtSharingViolation)},
+    {ERROR_LOCK_VIOLATION, MappedError::Held(kExtLockViolation)},
+    {ERROR_NOT_SAME_DEVICE, MappedError::Plain(kNotSameDevice)},
+    {ERROR_INVALID_HANDLE, MappedError::Plain(kInvalidHandle)},
+    {ERROR_NOT_ENOUGH_MEMORY, MappedError::Plain(kOutOfMemory)},
+    {ERROR_OUTOFMEMORY, MappedError::Plain(kOutOfMemory)},
+    {ERROR_INVALID_DRIVE, MappedError::Plain(kInvalidDrive)},
+    {ERROR_WRITE_PROTECT, MappedError::Critical(kCritWriteProtect)},
+    {ERROR_NOT_READY, MappedError::Critical(kCritNotReady)},
+    {ERROR_BAD_UNIT, MappedError::Critical(kCritUnknownUnit)},
+    {ERROR_DEV_NOT_EXIST, MappedError::Critical(kCritUnknownUnit)},
+    {ERROR_CRC, MappedError::Critical(kCritDataError)},
+    {ERROR_SEEK, MappedError::Critical(kCritSeekError)},
+    {ERROR_SECTOR_NOT_FOUND, MappedError::Critical(kCritSectorNotFound)},
+    {ERROR_WRITE_FAULT, MappedError::Critical(kCritWriteFault)},
+    {ERROR_READ_FAULT, MappedError::Critical(kCritReadFault)},
+    {ERROR_GEN_FAILURE, MappedError::Critical(kCritGeneralFailure)},
+    {ERROR_IO_DEVICE, MappedError::Critical(kCritGeneralFailure)},
+    {ERROR_DISK_FULL, MappedError::Full()},
+    {ERROR_HANDLE_DISK_FULL, MappedError::Full()},
+    {ERROR_FILE_TOO_LARGE, MappedError::Full()},
+};
+
+}  // namespace
+
+MappedError MapWin32(unsigned long error) { return MapHostError(kWin32Table, error); }
 
 }  // namespace dos::win

@@ -17,7 +17,9 @@ void WriteStdout(const char* bytes, size_t count) {
   }
 }
 
-PlainCharset CharsetFromEnvironment() {
+}  // namespace
+
+PlainCharset WinParts::Charset() {
   wchar_t value[32];
   const DWORD n = GetEnvironmentVariableW(L"TARNWICK_CHARSET", value, 32);
   std::string name;
@@ -26,7 +28,7 @@ PlainCharset CharsetFromEnvironment() {
   return PlainCharsetNamed(name);
 }
 
-}  // namespace
+void WinParts::SetUpProcess() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
 
 WinMachine::~WinMachine() { FlushPlain(); }
 
@@ -36,32 +38,20 @@ void WinMachine::FlushPlain() {
   pending_.clear();
 }
 
-void SetUpProcess() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
-
+// Whole lines at a time: a call of Windows per piece of a line costs more
+// than the move of a file under wine.
 WinMachine::WinMachine()
-    : dos_(WinConfig::FromProcess()),
-      display_(WinDisplay::ForStdout()),
-      teletype_(video()),
-      printer_(WinPrinter::FromEnvironment()),
-      keyboard_(true) {
-  if (display_) {
-    dos_.AttachConsole(&teletype_);
-  } else {
-    // Whole lines at a time: a call of Windows per piece of a line costs
-    // more than the move of a file under wine.
-    plain_ = std::make_unique<PlainText>(CharsetFromEnvironment(),
-                                         [this](const char* bytes, size_t count) {
-                                           pending_.append(bytes, count);
-                                           const size_t end = pending_.rfind('\n');
-                                           if (end != std::string::npos) {
-                                             WriteStdout(pending_.data(), end + 1);
-                                             pending_.erase(0, end + 1);
-                                           }
-                                           return count;
-                                         });
-    dos_.AttachPlainOutput(plain_.get());
-  }
-  dos_.AttachPrinter(printer_.get());
+    : AssembledMachine([] { return WinConfig::FromProcess(); },
+                       [this](const char* bytes, size_t count) {
+                         pending_.append(bytes, count);
+                         const size_t end = pending_.rfind('\n');
+                         if (end != std::string::npos) {
+                           WriteStdout(pending_.data(), end + 1);
+                           pending_.erase(0, end + 1);
+                         }
+                         return count;
+                       }) {
+  if (display_) dos_.AttachConsole(&teletype_);
   keyboard_.before_wait = [this] {
     video().flush();
     FlushPlain();

@@ -1,17 +1,13 @@
-// The whole machine on Windows, as the entry builds it: no system dialog
-// for a drive without a medium, the DOS services on the drives, the display
-// of a console of at least 80x25 or display memory alone, the console device
-// (or the plain text of standard output) and the printer behind their handles, and the keyboard
-// with the console's control events.
+// The whole machine on Windows, as the entry builds it
+// (dos/assembled_machine.h): no system dialog for a drive without a medium,
+// the display of a console of at least 80x25, the printer (PRN unless
+// named), and the keyboard with the console's control events. Without a
+// display, standard output gets the plain text a whole line at a time.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "dos/machine.h"
-#include "dos/plain_text.h"
-#include "dos/video_memory.h"
-#include "dos/video_teletype.h"
+#include "dos/assembled_machine.h"
 #include "dos/win/win_display.h"
 #include "dos/win/win_dos.h"
 #include "dos/win/win_keyboard.h"
@@ -19,39 +15,26 @@
 
 namespace dos::win {
 
-// Sets the process up for the machine: device trouble is answered by the
-// machine, never by a dialog box.
-void SetUpProcess();
+struct WinParts {
+  using Dos = WinDos;
+  using Display = WinDisplay;
+  using Printer = WinPrinter;
+  using Keyboard = WinKeyboard;
+  // Device trouble is answered by the machine, never by a dialog box.
+  static void SetUpProcess();
+  static PlainCharset Charset();
+};
 
-class WinMachine {
+class WinMachine : public AssembledMachine<WinParts> {
  public:
   WinMachine();
   ~WinMachine();
-  WinMachine(const WinMachine&) = delete;
-  WinMachine& operator=(const WinMachine&) = delete;
-
-  WinDos& dos() { return dos_; }
-  Machine machine() { return {dos_, video(), keyboard_}; }
-  Machine machine(Dos& dos) { return {dos, video(), keyboard_}; }
 
  private:
-  struct ProcessSetUp {
-    ProcessSetUp() { SetUpProcess(); }
-  };
-  Video& video() { return display_ ? static_cast<Video&>(*display_) : memory_only_; }
   // Writes out the plain text of an unfinished line.
   void FlushPlain();
 
-  ProcessSetUp set_up_;
-  WinDos dos_;
-  std::unique_ptr<WinDisplay> display_;
-  MemoryVideo memory_only_;
-  VideoTeletype teletype_;
-  // Without a display, standard output gets plain text (TARNWICK_CHARSET).
-  std::unique_ptr<PlainText> plain_;
   std::string pending_;  // plain text not yet written: the start of a line
-  std::unique_ptr<WinPrinter> printer_;
-  WinKeyboard keyboard_;
 };
 
 }  // namespace dos::win

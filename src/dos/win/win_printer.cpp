@@ -15,21 +15,15 @@ std::unique_ptr<WinPrinter> WinPrinter::FromEnvironment() {
   return std::make_unique<WinPrinter>(std::wstring(value, n));
 }
 
-size_t WinPrinter::write(const char* bytes, size_t count) {
-  if (h_ == INVALID_HANDLE_VALUE && !failed_) {
-    h_ = CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h_ == INVALID_HANDLE_VALUE) failed_ = true;
-  }
-  if (h_ == INVALID_HANDLE_VALUE) return 0;
-  size_t done = 0;
-  while (done < count) {
-    DWORD n = 0;
-    if (!WriteFile(h_, bytes + done, static_cast<DWORD>(count - done), &n, nullptr) || n == 0)
-      break;
-    done += n;
-  }
-  return done;
+bool WinPrinter::Open() {
+  h_ = CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h_ != INVALID_HANDLE_VALUE;
+}
+
+size_t WinPrinter::WriteSome(const char* bytes, size_t count) {
+  DWORD n = 0;
+  return WriteFile(h_, bytes, static_cast<DWORD>(count), &n, nullptr) ? n : 0;
 }
 
 }  // namespace dos::win

@@ -1,7 +1,6 @@
-// The printer on Windows: the file or device that TARNWICK_PRINTER names,
-// else PRN, behind handle 4. It is opened at its first write (appending to a
-// file, which is made when missing); a printer that cannot be opened or
-// takes fewer bytes than it was given makes the write come back short.
+// The printer on Windows (dos/printer_device.h): the file or device that
+// TARNWICK_PRINTER names, else PRN, behind handle 4, appended to (a file is
+// made when missing).
 #pragma once
 
 #include <windows.h>
@@ -9,26 +8,26 @@
 #include <memory>
 #include <string>
 
-#include "dos/char_device.h"
+#include "dos/printer_device.h"
 
 namespace dos::win {
 
-class WinPrinter final : public CharDevice {
+class WinPrinter final : public PrinterDevice {
  public:
   explicit WinPrinter(std::wstring path);
   ~WinPrinter() override;
   WinPrinter(const WinPrinter&) = delete;
   WinPrinter& operator=(const WinPrinter&) = delete;
 
-  size_t write(const char* bytes, size_t count) override;
-
   // The printer TARNWICK_PRINTER names, or PRN.
   static std::unique_ptr<WinPrinter> FromEnvironment();
 
  private:
+  bool Open() override;
+  size_t WriteSome(const char* bytes, size_t count) override;
+
   std::wstring path_;
   HANDLE h_ = INVALID_HANDLE_VALUE;
-  bool failed_ = false;
 };
 
 }  // namespace dos::win

@@ -1,47 +1,35 @@
-#include "dos/win/win_time.h"
-
+// Windows's calendar for the machine's clock: the system time, and local
+// time by the time zone rules that held at the moment concerned.
 #include <windows.h>
 
-#include "dos/dos_time.h"
+#include "dos/win/win_dos.h"
+#include "dos/win/win_time.h"
 
 namespace dos::win {
 namespace {
 
-FILETIME FileTimeOf(Ticks ticks) {
-  FILETIME ft;
-  ft.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu);
-  ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
-  return ft;
-}
+constexpr Ticks kTicksPerSecond = 10'000'000;
 
-Ticks TicksOfFileTime(const FILETIME& ft) {
-  return static_cast<Ticks>((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
-}
-
-}  // namespace
-
-Ticks NowTicks() {
+int64_t NowNs() {
   FILETIME ft;
   GetSystemTimeAsFileTime(&ft);
-  return TicksOfFileTime(ft);
+  return NanosOf(TicksOfFileTime(ft));
 }
 
-void PackTicks(Ticks ticks, uint16_t& time, uint16_t& date) {
-  const FILETIME ft = FileTimeOf(ticks);
+bool LocalOf(int64_t second, LocalTime& local) {
+  const FILETIME ft = FileTimeOf(second * kTicksPerSecond + kTicksTo1970);
   SYSTEMTIME utc;
-  SYSTEMTIME local;
-  if (!FileTimeToSystemTime(&ft, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
-    time = 0;
-    date = PackDate(1980, 1, 1);
-    return;
+  SYSTEMTIME at;
+  if (!FileTimeToSystemTime(&ft, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &at)) {
+    return false;
   }
-  Pack({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond}, time,
-       date);
+  local.stamp = {at.wYear, at.wMonth, at.wDay, at.wHour, at.wMinute, at.wSecond};
+  local.weekday = at.wDayOfWeek;
+  return true;
 }
 
-bool UnpackTicks(uint16_t time, uint16_t date, Ticks& ticks) {
-  Stamp s;
-  if (!UnpackValid(time, date, s)) return false;
+// A day past the end of its month (31 April) is no date.
+bool SecondOf(const Stamp& s, int64_t& second) {
   SYSTEMTIME local{};
   local.wYear = static_cast<WORD>(s.year);
   local.wMonth = static_cast<WORD>(s.month);
@@ -51,34 +39,15 @@ bool UnpackTicks(uint16_t time, uint16_t date, Ticks& ticks) {
   local.wSecond = static_cast<WORD>(s.second);
   SYSTEMTIME utc;
   FILETIME ft;
-  // A day past the end of its month (31 April) is no date.
   if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) || !SystemTimeToFileTime(&utc, &ft)) {
     return false;
   }
-  ticks = TicksOfFileTime(ft);
+  second = (TicksOfFileTime(ft) - kTicksTo1970) / kTicksPerSecond;
   return true;
 }
 
-Date Today() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  Date d;
-  d.year = now.wYear;
-  d.month = static_cast<uint8_t>(now.wMonth);
-  d.day = static_cast<uint8_t>(now.wDay);
-  d.weekday = static_cast<uint8_t>(now.wDayOfWeek);
-  return d;
-}
+}  // namespace
 
-Time Now() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  Time t;
-  t.hour = static_cast<uint8_t>(now.wHour);
-  t.minute = static_cast<uint8_t>(now.wMinute);
-  t.second = static_cast<uint8_t>(now.wSecond > 59 ? 59 : now.wSecond);
-  t.hundredths = static_cast<uint8_t>(now.wMilliseconds / 10);
-  return t;
-}
+const Calendar WinDos::kCalendar{&NowNs, &LocalOf, &SecondOf};
 
 }  // namespace dos::win
