@@ -42,6 +42,11 @@
 //     directory cannot be told.
 //   KindOf(place), IsLink(place), ReadOnly(place): what the looked-up name
 //     is, from what its lookup saw.
+//   StillHeld(folder): whether the folder's path still names the folder
+//     held (see DrivePaths::StillHeld), before a delivery into it.
+//   HostNameOf(form): the host name a made file is given, from its DOS name.
+//   NewBody, SetBodyTime, NameBody, RemoveBody: a made file's body
+//     (drive_bodies.h).
 //   CloseFile(file): closes a handle's own host handle; CloseQuietly(file):
 //     the same at the machine's end, with no record.
 //   StdRead, StdWrite, StdInfo(handle, ...): the host's standard handles 0
@@ -53,9 +58,8 @@
 //     on into `bytes + done` until `count` or the end (`whole` false: what
 //     one host read gives); an error after the first byte makes the read
 //     short.
-//   ReadyToWrite(file): the handle made ready to write, before a write or a
-//     cut: a made file's body made, a handle opened for reading opened again
-//     for writing on the very same file.
+//   ReopenToWrite(file): a handle opened for reading only, opened again for
+//     writing on the very same file before its first write or cut.
 //   RoomFor(file, end): whether the medium (and the process's file size
 //     limit) has room for the file's bytes up to `end` and more: gathered
 //     writes go out later.
@@ -297,6 +301,10 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   Status ReadAhead(Handle handle, File& file, char* bytes, size_t count, size_t& done);
   // A write gathered behind, or made on the host.
   Status WriteBehind(Handle handle, File& file, const char* bytes, size_t count, size_t& done);
+  // The handle made ready for its first write: a made file gets its body;
+  // a file opened to read and write, opened for reading only until now, is
+  // opened for writing by the host (ReopenToWrite).
+  Status ReadyToWrite(File& file);
   // A write through the handle changes the file: what other handles read
   // ahead of it may be stale (the handle's own goes too).
   void ForgetAheadOf(Handle handle, const File& file);

@@ -206,6 +206,13 @@ void DriveDos<Host, Types>::DropCached(NewFile& file) {
 }
 
 template <class Host, class Types>
+Status DriveDos<Host, Types>::ReadyToWrite(File& file) {
+  if (file.made) return MakeBody(*file.made);
+  if (file.writable) return Status::Ok();
+  return host().ReopenToWrite(file);
+}
+
+template <class Host, class Types>
 void DriveDos<Host, Types>::ForgetAheadOf(Handle handle, const File& file) {
   for (DiskCache::Ahead& ahead : cache.ahead) {
     if (!ahead.handle) continue;
@@ -323,7 +330,10 @@ void DriveDos<Host, Types>::End() {
 template <class Host, class Types>
 Handle DriveDos<Host, Types>::OpenMade(NewFile& file, const Place& place, uint8_t access) {
   // The handle names its file by the made file's own path.
-  File open = host().HandleOnMade(place);
+  File open;
+  open.folder = place.folder;
+  open.name = host().HostNameOf(place.form);
+  open.writable = true;
   open.made = &file;
   open.access = access;
   open.drive = place.drive;
@@ -470,6 +480,12 @@ Status DriveDos<Host, Types>::open(const std::string& path, uint8_t access, Hand
   if (place.form.empty() || place.wildcard || place.host_name.empty()) {
     return Fail(kFileNotFound);
   }
+  // Never written through a link: an open that may write takes the name
+  // itself or nothing. Read-only is kept by the machine itself: root is not
+  // held back by the permission bits.
+  if (access != kRead && (host().IsLink(place) || host().ReadOnly(place))) {
+    return Fail(kAccessDenied);
+  }
   File open;
   if (const Status opened = host().OpenExisting(place, access, open); !opened.ok()) return opened;
   handle = AddOpened(std::move(open), place, access, path);
@@ -591,14 +607,14 @@ Status DriveDos<Host, Types>::write(Handle handle, const void* buffer, size_t co
     // DOS cuts (or stretches) the file at the pointer. A made file with no
     // byte and the pointer at 0 stays as it is.
     if (file->bodiless() && file->position == 0) return Status::Ok();
-    if (const Status ready = host().ReadyToWrite(*file); !ready.ok()) return ready;
+    if (const Status ready = ReadyToWrite(*file); !ready.ok()) return ready;
     if (file->made) {
       if (const Status out = WrittenOut(*file->made); !out.ok()) return out;
     }
     ForgetAheadOf(handle, *file);
     return host().CutAt(*file);
   }
-  if (const Status ready = host().ReadyToWrite(*file); !ready.ok()) return ready;
+  if (const Status ready = ReadyToWrite(*file); !ready.ok()) return ready;
   ForgetAheadOf(handle, *file);
   // A file whose earlier bytes were lost takes no more: a full medium gives
   // a short write, as every write after it.
@@ -688,7 +704,7 @@ Status DriveDos<Host, Types>::rename(const std::string& old_path, const std::str
     if (to.form.empty() || to.wildcard) return Fail(kPathNotFound);
     // DOS never renames onto an existing name, whatever its case on the host.
     if (!to.host_name.empty() || MadeAt(to)) return Fail(kAccessDenied);
-    if (!host().StillHeld(from) || !host().StillHeld(to)) {
+    if (!host().StillHeld(from.folder) || !host().StillHeld(to.folder)) {
       if (attempt == 0) continue;
       return Fail(kPathNotFound);
     }

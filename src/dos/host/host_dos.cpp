@@ -236,14 +236,6 @@ bool HostDos::ReadOnly(const Place& place) const { return ReadOnlyMode(place.ent
 
 // ---- Made files ----
 
-HostFile HostDos::HandleOnMade(const Place& place) const {
-  HostFile file;
-  file.folder = place.folder;
-  file.name = place.form;
-  file.writable = true;
-  return file;
-}
-
 Status HostDos::CutBody(NewFile& file) {
   if (Calls().ftruncate(static_cast<int>(file.body), 0) != 0) return FailErrno(errno);
   return Status::Ok();
@@ -277,19 +269,13 @@ Status HostDos::CutExisting(Place& place, HostFile& file, bool& gone) {
 }
 
 Status HostDos::OpenExisting(Place& place, uint8_t access, HostFile& file) {
-  // Never written through a link: an open that may write takes the name
-  // itself or nothing. One for reading goes where a link leads.
+  // An open for reading goes where a link leads.
   struct stat st = place.entry;
-  if (S_ISLNK(st.st_mode)) {
-    if (access != kRead) return Fail(kAccessDenied);
-    if (Calls().fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
-      return FailErrno(errno);
-    }
+  if (S_ISLNK(st.st_mode) &&
+      Calls().fstatat(place.folder->fd, place.host_name.c_str(), &st, 0) != 0) {
+    return FailErrno(errno);
   }
   if (S_ISDIR(st.st_mode)) return Fail(kAccessDenied);
-  // Read-only is kept by the machine itself: root is not held back by the
-  // permission bits.
-  if (access != kRead && ReadOnlyMode(st.st_mode)) return Fail(kAccessDenied);
   // A file opened to read (and perhaps to write) is opened for reading only,
   // so that a read lease can tell whether another process writes it; it is
   // opened for writing at its first write.
@@ -419,13 +405,10 @@ Status HostDos::ReadAtSplit(HostFile& file, uint64_t at, char* bytes, size_t cou
   }
 }
 
-// The handle's descriptor made ready for writing: a made file gets its body
-// at its first byte; an opened file is opened for writing now, its lease let
-// go first (the machine's own open would break it), and the name must still
+// An opened file is opened for writing at its first write, its lease let go
+// first (the machine's own open would break it), and the name must still
 // stand for the file the handle reads.
-Status HostDos::ReadyToWrite(HostFile& file) {
-  if (file.made) return MakeBody(*file.made);
-  if (file.writable) return Status::Ok();
+Status HostDos::ReopenToWrite(HostFile& file) {
   struct stat was;
   if (Calls().fstat(file.fd, &was) != 0) return FailErrno(errno);
   if (file.leased) {

@@ -102,13 +102,13 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   std::string NoDriveReason(char letter) const;
   bool DiskSpace(char letter, uint64_t& available, uint64_t& total);
   Status CurrentDirectoryUnknown();
-  bool StillHeld(const Place& place) { return paths.StillHeld(*place.folder); }
   bool FolderThere(const Place& place);
   DriveEntry::Kind KindOf(const Place& place) const;
   bool IsLink(const Place& place) const;
   bool ReadOnly(const Place& place) const;
 
-  HostFile HandleOnMade(const Place& place) const;
+  // A made file's host name: its DOS name.
+  const std::string& HostNameOf(const std::string& form) const { return form; }
   Status PrepareFolder(Place& place) { return CheckMaking(*place.folder); }
   Status CutBody(NewFile& file);
   uint64_t BodySize(const NewFile& file) const;
@@ -133,7 +133,7 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
                      size_t more_count, size_t& done);
   Status ReadAt(HostFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
                 bool whole = true);
-  Status ReadyToWrite(HostFile& file);
+  Status ReopenToWrite(HostFile& file);
   bool RoomFor(HostFile& file, uint64_t end);
   void WrittenBehind(HostFile& file, uint64_t at, size_t count);
   Status WriteAt(HostFile& file, uint64_t at, const char* bytes, size_t count, size_t& done);

@@ -188,14 +188,6 @@ DriveEntry::Kind WinDos::KindOf(const Place& place) const {
 
 // ---- Made files ----
 
-WinFile WinDos::HandleOnMade(const Place& place) const {
-  WinFile file;
-  file.folder = place.folder;
-  file.name = WideFrom437(place.form);
-  file.writable = true;
-  return file;
-}
-
 Status WinDos::PrepareFolder(Place& place) {
   SweepLeftovers(place.folder);
   return Status::Ok();
@@ -243,8 +235,6 @@ Status WinDos::CutExisting(Place& place, WinFile& file, bool& gone) {
 
 Status WinDos::OpenExisting(Place& place, uint8_t access, WinFile& file) {
   if (place.is_directory()) return Fail(kAccessDenied);
-  // Never written through a link; one for reading goes where it leads.
-  if (access != kRead && (place.is_link() || place.read_only())) return Fail(kAccessDenied);
   // A file opened to read and write is opened for reading only until its
   // first write, so that a source the program only reads is never held
   // for writing. Others may read the file meanwhile but not write it: a
@@ -349,13 +339,10 @@ Status WinDos::ReadAt(WinFile& file, uint64_t offset, char* bytes, size_t count,
   return Status::Ok();
 }
 
-// The handle made ready for writing: a made file gets its body at its first
-// byte; a file opened to read and write is opened again for writing now
-// (its reading handle shares no writing, so it goes first), and the name
-// must still stand for the file the handle read.
-Status WinDos::ReadyToWrite(WinFile& file) {
-  if (file.made) return MakeBody(*file.made);
-  if (file.writable) return Status::Ok();
+// A file opened to read and write is opened again for writing at its first
+// write (its reading handle shares no writing, so it goes first), and the
+// name must still stand for the file the handle read.
+Status WinDos::ReopenToWrite(WinFile& file) {
   std::pair<uint64_t, uint64_t> was;
   if (!IndexOf(file.h, was)) return FailLast();
   CloseHandle(file.h);

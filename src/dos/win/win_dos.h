@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dos/char_device.h"
+#include "dos/cp437_text.h"
 #include "dos/dir_runner.h"
 #include "dos/dos.h"
 #include "dos/drive_dos.h"
@@ -87,13 +88,13 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   std::string NoDriveReason(char letter) const;
   bool DiskSpace(char letter, uint64_t& available, uint64_t& total);
   Status CurrentDirectoryUnknown() { return Fail(kInvalidDrive); }
-  bool StillHeld(const Place&) { return true; }
   bool FolderThere(const Place&) { return true; }
   DriveEntry::Kind KindOf(const Place& place) const;
   bool IsLink(const Place& place) const { return place.is_link(); }
   bool ReadOnly(const Place& place) const { return place.read_only(); }
 
-  WinFile HandleOnMade(const Place& place) const;
+  // A made file's host name: its DOS name's characters.
+  std::wstring HostNameOf(const std::string& form) const { return WideFrom437(form); }
   Status PrepareFolder(Place& place);
   Status CutBody(NewFile& file);
   uint64_t BodySize(const NewFile& file) const;
@@ -114,7 +115,7 @@ class WinDos final : public DriveDos<WinDos, WinTypes> {
   Status ReadCheck(WinFile& file);
   Status ReadAt(WinFile& file, uint64_t at, char* bytes, size_t count, size_t& done,
                 bool whole = true);
-  Status ReadyToWrite(WinFile& file);
+  Status ReopenToWrite(WinFile& file);
   bool RoomFor(WinFile& file, uint64_t end);
   void WrittenBehind(WinFile& file, uint64_t at, size_t count);
   Status WriteAt(WinFile& file, uint64_t at, const char* bytes, size_t count, size_t& done);
