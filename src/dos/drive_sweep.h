@@ -61,11 +61,14 @@ class DriveSweep {
   // that run's live work.
   void Sweep(const Folder& folder) {
     if (!host_.FirstSweep(folder)) return;
-    host_.records.Settle(folder, LeftBehind(folder, &PendingNameRun));
+    // One reading of the folder serves both: a body the records' settling
+    // removed is no longer there to open.
+    const std::vector<std::string> left = host_.ListLeft(folder);
+    host_.records.Settle(folder, LeftBehind(left, folder, &PendingNameRun));
     // Every body is locked by its maker for its life: one whose lock another
     // holds is live work, whatever its maker's pid says here (a run in another
     // PID namespace).
-    for (const std::string& name : LeftBehind(folder, &HiddenNameRun)) {
+    for (const std::string& name : LeftBehind(left, folder, &HiddenNameRun)) {
       const intptr_t body = host_.OpenLeft(folder, name);
       if (body == -1) continue;
       if (!host_.HeldByOther(body)) host_.RemoveName(folder, name);
@@ -74,14 +77,14 @@ class DriveSweep {
   }
 
  private:
-  // The names in the folder that `run_of` finds made by other runs which
-  // may be gone (a lock on each then tells): of this host, or of another
-  // where the folder's locks reach every host.
-  std::vector<std::string> LeftBehind(const Folder& folder,
+  // The names of `left` (the folder's) that `run_of` finds made by other
+  // runs which may be gone (a lock on each then tells): of this host, or of
+  // another where the folder's locks reach every host.
+  std::vector<std::string> LeftBehind(const std::vector<std::string>& left, const Folder& folder,
                                       bool (*run_of)(std::string_view, std::string&)) {
     std::vector<std::string> names;
     std::string maker;
-    for (std::string& name : host_.ListLeft(folder)) {
+    for (const std::string& name : left) {
       if (!run_of(name, maker) || maker == host_.run) continue;
       const Maker of = MakerOfRun<Host>(maker);
       if (of == Maker::kAlive) continue;
@@ -94,7 +97,7 @@ class DriveSweep {
         }
         if (!known->second) continue;
       }
-      names.push_back(std::move(name));
+      names.push_back(name);
     }
     return names;
   }

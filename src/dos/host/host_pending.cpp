@@ -148,7 +148,7 @@ std::vector<std::string> HostDos::ListLeft(HeldFolder* folder) {
 bool HostDos::FirstSweep(HeldFolder* folder) {
   const auto identity =
       std::make_pair(static_cast<dev_t>(folder->dev), static_cast<ino_t>(folder->ino));
-  return locked.count(identity) != 0 && swept.insert({folder->dev, folder->ino}).second;
+  return locked.Has(identity) && swept.insert({folder->dev, folder->ino}).second;
 }
 
 }  // namespace dos::host

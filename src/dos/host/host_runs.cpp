@@ -44,13 +44,18 @@ std::string StartTicks(const std::string& pid) {
 // This host's boot, as a hidden name carries it: the first twelve digits of
 // the kernel's boot id; empty when it cannot be read.
 std::string HostDos::ThisBoot() {
-  std::ifstream in("/proc/sys/kernel/random/boot_id");
-  std::string id;
-  std::getline(in, id);
-  std::string digits;
-  for (char c : id) {
-    if (std::isxdigit(static_cast<unsigned char>(c)) && digits.size() < 12) digits += c;
-  }
+  // Read once: the boot does not change while the process runs, and the
+  // sweep asks for it once per name of a POSIX run.
+  static const std::string digits = [] {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(in, id);
+    std::string kept;
+    for (char c : id) {
+      if (std::isxdigit(static_cast<unsigned char>(c)) && kept.size() < 12) kept += c;
+    }
+    return kept;
+  }();
   return digits;
 }
 
