@@ -68,7 +68,8 @@ DWORD WinFolders::ReadNames(const std::wstring& folder, FormIndex<HostName>& lis
   do {
     if (Cp437FromWide(found.cFileName, name.bytes) && HostNameForm(name.bytes, form)) {
       name.wide = found.cFileName;
-      listing.Collect(form, name);
+      // Moved in: the next name's conversion fills both texts afresh.
+      listing.Collect(form, std::move(name));
     }
   } while (FindNextFileW(find, &found));
   FindClose(find);

@@ -82,10 +82,12 @@ bool WinPaths::CurrentStart(std::wstring& folder, std::wstring& below) const {
 bool WinPaths::CurrentStep(std::wstring& folder, const std::wstring& name, std::string& form) {
   std::string bytes;
   DWORD error = 0;
-  // The DOS name must lead back to this very folder.
+  // The DOS name must lead back to this very folder; the listing's look at
+  // the name found tells whether it is one.
+  WIN32_FILE_ATTRIBUTE_DATA found{};
   if (!Cp437FromWide(name, bytes) || !HostNameForm(bytes, form) ||
-      !SameHostText(cache_.Lookup(folder, form, &error), name) ||
-      !IsDirectory(JoinHost(folder, name))) {
+      !SameHostText(cache_.Lookup(folder, form, &error, nullptr, &found), name) ||
+      !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return false;
   }
   folder = JoinHost(folder, name);
@@ -102,11 +104,11 @@ uint16_t WinPaths::Look(Place& place, NoStamps*) {
 
 bool WinPaths::Child(std::wstring& folder, const std::string& form, NoStamps&) {
   DWORD error = 0;
-  const std::wstring host = cache_.Lookup(folder, form, &error);
-  if (host.empty()) return false;
-  std::wstring next = JoinHost(folder, host);
-  if (!IsDirectory(next)) return false;
-  folder = std::move(next);
+  // The listing's look at the name found tells whether it is a folder.
+  WIN32_FILE_ATTRIBUTE_DATA found{};
+  const std::wstring host = cache_.Lookup(folder, form, &error, nullptr, &found);
+  if (host.empty() || !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  folder = JoinHost(folder, host);
   return true;
 }
 

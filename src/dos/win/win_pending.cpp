@@ -41,7 +41,10 @@ DWORD Look(const std::wstring& path, FileIdentity& identity, uint64_t* links = n
                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError();
   BY_HANDLE_FILE_INFORMATION info;
-  const bool known = IdentityOfHandle(h, identity) && GetFileInformationByHandle(h, &info);
+  // The count of names only where it is asked for: the identity has the
+  // rest of the same answer.
+  const bool known =
+      IdentityOfHandle(h, identity) && (!links || GetFileInformationByHandle(h, &info));
   const DWORD error = known ? 0 : GetLastError();
   CloseHandle(h);
   if (known && links) *links = info.nNumberOfLinks;
