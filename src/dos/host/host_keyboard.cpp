@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "dos/host/host_lease.h"
 #include "dos/host/host_signals.h"
 #include "dos/keyboard_hook.h"
 
@@ -113,6 +114,7 @@ void HostKeyboard::StopReading() {
 }
 
 void HostKeyboard::ReadKeys() {
+  KeepBreakSignalOffThisThread();
   for (;;) {
     struct pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {

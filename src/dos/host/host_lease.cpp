@@ -2,6 +2,7 @@
 #include "dos/host/host_calls.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
@@ -75,6 +76,13 @@ void ReleaseLease(int fd) {
   if (fd < 0 || fd >= kMarks) return;
   Calls().setlease(fd, F_UNLCK);
   broken[fd].store(0, std::memory_order_relaxed);
+}
+
+void KeepBreakSignalOffThisThread() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, kBreakSignal);
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 }  // namespace dos::host

@@ -35,4 +35,12 @@ bool LeaseBroken(int fd);
 // descriptor of the same file, which would break its own lease).
 void ReleaseLease(int fd);
 
+// Keeps the break signal off the calling thread, for every thread but the
+// one that takes leases. The signal goes to the whole process, and the kernel
+// hands it to another thread when the main one is busy with a signal of its
+// own; a handler running there beside the main thread could mark a
+// descriptor that the main thread has meanwhile closed and opened again for
+// another file, whose fresh lease would then seem broken.
+void KeepBreakSignalOffThisThread();
+
 }  // namespace dos::host
