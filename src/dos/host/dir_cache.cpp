@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +26,54 @@ namespace {
 constexpr int64_t kRacyNanos = 20'000'000;
 
 int LastError() { return errno ? errno : ENOENT; }
+
+// Closes every descriptor of the process but `a` and `b` (a < b);
+// async-signal-safe.
+bool CloseAllBut(int a, int b) {
+  const auto at = [](int fd) { return static_cast<unsigned>(fd); };
+  return (a == 0 || ::close_range(0, at(a) - 1, 0) == 0) &&
+         (b == a + 1 || ::close_range(at(a) + 1, at(b) - 1, 0) == 0) &&
+         ::close_range(at(b) + 1, ~0U, 0) == 0;
+}
+
+// Ends the watching. The kernel tears a watching instance down in the close
+// of its last descriptor, and waits there for a grace period of its own:
+// several to tens of milliseconds on a busy host, at the end of every run.
+// A grandchild that holds nothing else of the process takes that last close,
+// so the run ends at once. The child between them closes its copies of every
+// other descriptor (files, locks, pipes) before it makes the grandchild, and
+// is waited for, so no zombie is left. The grandchild closes only once the
+// pipe tells it that the process and the child have let their copies go, so
+// that its close is the last. Where the host makes no such process, the last
+// close is the process's own, and waits as it would have.
+void CloseNotify(int notify) {
+  int gate[2];
+  if (::pipe2(gate, O_CLOEXEC) != 0) {
+    ::close(notify);
+    return;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The process has threads: only async-signal-safe calls from here on.
+    const int keep_a = notify < gate[0] ? notify : gate[0];
+    const int keep_b = notify < gate[0] ? gate[0] : notify;
+    if (CloseAllBut(keep_a, keep_b) && ::fork() == 0) {
+      char byte;
+      while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      ::close(notify);
+    }
+    ::_exit(0);
+  }
+  ::close(notify);
+  if (child > 0) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(gate[1]);
+  ::close(gate[0]);
+}
 
 // What a watch is told of: names made, taken away and moved, and the folder
 // itself going.
@@ -109,7 +158,7 @@ PosixFolders::PosixFolders(bool watch)
 }
 
 PosixFolders::~PosixFolders() {
-  if (notify_ >= 0) ::close(notify_);
+  if (notify_ >= 0) CloseNotify(notify_);
 }
 
 bool PosixFolders::IsLookError(int err) {

@@ -138,6 +138,25 @@ TEST_F(DirCacheTest, AWatchedFolderSeesEveryChangeWithoutAnotherRead) {
   EXPECT_EQ(listing->size(), 100u);  // 20 gone, 20 moved, 20 come
 }
 
+// The end of the watching leaves the run's descriptors to the run alone (a
+// pipe it closes is at its end at once, as a lock it lets go is free) and
+// leaves no child of the process behind.
+TEST_F(DirCacheTest, EndingTheWatchHoldsNothingOfTheProcessBack) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC), 0);
+  {
+    DirCache watched;
+    EXPECT_EQ(watched.Lookup(*folder_, "F1.MSG", nullptr), "f1.msg");
+    ASSERT_TRUE(watched.Watched(*folder_)) << "no inotify on this host";
+  }
+  ::close(pipe_fds[1]);
+  char byte;
+  EXPECT_EQ(::read(pipe_fds[0], &byte, 1), 0) << "another process holds the pipe's writing end";
+  ::close(pipe_fds[0]);
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
 // The host's news reaches a watched listing whoever makes the change (a
 // process of its own, another thread) and whichever thread looks: a name
 // come and a name gone are both seen at the very next lookup.
