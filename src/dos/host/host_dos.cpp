@@ -537,7 +537,19 @@ Status HostDos::TimeOf(HostFile& file, int64_t& ns) {
 
 Status HostDos::SetTime(HostFile& file, int64_t ns) {
   file.seen.reset();
-  if (const int err = SetModifiedTime(Descriptor(file), TimespecOf(ns))) return FailErrno(err);
+  // A made file's body lies on its folder's file system, which is asked
+  // once; any other file may be another file system's mounted over its
+  // name, and is read back.
+  bool read_back = true;
+  if (file.made) {
+    const HeldFolder* folder = FolderOf(*file.made);
+    auto [known, fresh] = exact_times.try_emplace(folder, false);
+    if (fresh) known->second = ExactTimes(folder->fd);
+    read_back = !known->second;
+  }
+  if (const int err = SetModifiedTime(Descriptor(file), TimespecOf(ns), read_back)) {
+    return FailErrno(err);
+  }
   return Status::Ok();
 }
 

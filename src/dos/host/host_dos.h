@@ -233,6 +233,9 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // Per folder that gathered writes go to: the bytes its file system was
   // last seen to have free, less a window for each window begun since.
   std::map<const HeldFolder*, uint64_t> room;
+  // Per folder that made files lie in: whether its file system sets times
+  // exactly as asked (ExactTimes), asked at the first date set.
+  std::map<const HeldFolder*, bool> exact_times;
   // The process's file size limit, read at the first gathered write.
   std::optional<uint64_t> size_limit;
   std::unique_ptr<DirFolders> folders;
