@@ -175,7 +175,10 @@ const CodeTexts HostDos::kCodeTexts{
     "Permission denied (a folder, a link, a read-only file, or the name taken)",
     "Bad file descriptor"};
 
-void HostDos::BeginCall() { TakeLookError(); }
+void HostDos::BeginCall() {
+  ++calls_begun;
+  TakeLookError();
+}
 
 std::optional<Status> HostDos::LookFailed(uint16_t code) {
   const int err = TakeLookError();
@@ -773,7 +776,11 @@ Status HostDos::SameFile(const std::string& path, Place& place, const FileIdenti
     return SharingViolation();
   }
   same = IdentityOfStat(place.entry) == identity;
-  if (same) just_checked = path;
+  if (same) {
+    just_checked = path;
+    checked_identity = identity;
+    checked_at = calls_begun;
+  }
   return Status::Ok();
 }
 

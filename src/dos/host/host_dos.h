@@ -223,6 +223,12 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // The path that same_file found to be the file checked, until the next
   // delete: that delete removes the very file the caller meant.
   std::string just_checked;
+  // The identity that same_file last found a source to have, and the count
+  // of calls begun when it did: the record of a copy committed by the very
+  // next call keeps the source as it was checked (SourceIdentity).
+  FileIdentity checked_identity;
+  uint64_t checked_at = 0;
+  uint64_t calls_begun = 0;
   uint64_t hidden_count = 0;
   uid_t euid = 0;  // the user the machine acts as; the program never changes it
   std::set<std::pair<uint64_t, uint64_t>> swept;  // folders whose leftovers are gone
