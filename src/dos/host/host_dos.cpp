@@ -175,7 +175,10 @@ const CodeTexts HostDos::kCodeTexts{
     "Permission denied (a folder, a link, a read-only file, or the name taken)",
     "Bad file descriptor"};
 
-void HostDos::BeginCall() { TakeLookError(); }
+void HostDos::BeginCall() {
+  ++calls_begun;
+  TakeLookError();
+}
 
 std::optional<Status> HostDos::LookFailed(uint16_t code) {
   const int err = TakeLookError();
@@ -537,7 +540,19 @@ Status HostDos::TimeOf(HostFile& file, int64_t& ns) {
 
 Status HostDos::SetTime(HostFile& file, int64_t ns) {
   file.seen.reset();
-  if (const int err = SetModifiedTime(Descriptor(file), TimespecOf(ns))) return FailErrno(err);
+  // A made file's body lies on its folder's file system, which is asked
+  // once; any other file may be another file system's mounted over its
+  // name, and is read back.
+  bool read_back = true;
+  if (file.made) {
+    const HeldFolder* folder = FolderOf(*file.made);
+    auto [known, fresh] = exact_times.try_emplace(folder, false);
+    if (fresh) known->second = ExactTimes(folder->fd);
+    read_back = !known->second;
+  }
+  if (const int err = SetModifiedTime(Descriptor(file), TimespecOf(ns), read_back)) {
+    return FailErrno(err);
+  }
   return Status::Ok();
 }
 
@@ -761,7 +776,11 @@ Status HostDos::SameFile(const std::string& path, Place& place, const FileIdenti
     return SharingViolation();
   }
   same = IdentityOfStat(place.entry) == identity;
-  if (same) just_checked = path;
+  if (same) {
+    just_checked = path;
+    checked_identity = identity;
+    checked_at = calls_begun;
+  }
   return Status::Ok();
 }
 

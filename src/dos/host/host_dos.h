@@ -223,6 +223,12 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // The path that same_file found to be the file checked, until the next
   // delete: that delete removes the very file the caller meant.
   std::string just_checked;
+  // The identity that same_file last found a source to have, and the count
+  // of calls begun when it did: the record of a copy committed by the very
+  // next call keeps the source as it was checked (SourceIdentity).
+  FileIdentity checked_identity;
+  uint64_t checked_at = 0;
+  uint64_t calls_begun = 0;
   uint64_t hidden_count = 0;
   uid_t euid = 0;  // the user the machine acts as; the program never changes it
   std::set<std::pair<uint64_t, uint64_t>> swept;  // folders whose leftovers are gone
@@ -233,6 +239,9 @@ class HostDos final : public DriveDos<HostDos, PosixTypes> {
   // Per folder that gathered writes go to: the bytes its file system was
   // last seen to have free, less a window for each window begun since.
   std::map<const HeldFolder*, uint64_t> room;
+  // Per folder that made files lie in: whether its file system sets times
+  // exactly as asked (ExactTimes), asked at the first date set.
+  std::map<const HeldFolder*, bool> exact_times;
   // The process's file size limit, read at the first gathered write.
   std::optional<uint64_t> size_limit;
   std::unique_ptr<DirFolders> folders;

@@ -34,6 +34,16 @@ bool HostDos::NameUnfit(int err) { return err == ENAMETOOLONG || err == EINVAL |
 bool HostDos::Missing(int err) { return err == ENOENT; }
 
 Status HostDos::SourceIdentity(HostFile& source, FileIdentity& identity) {
+  // A source that the call just before found to be the file copied is
+  // recorded as it was found then: that is the file the copy holds. A
+  // writer's change since is seen by the check before the delete, which
+  // stops the run, and the record must not make the next run take the
+  // changed file for delivered.
+  if (checked_at != 0 && checked_at + 1 == calls_begun && checked_identity.device == source.dev &&
+      checked_identity.inode == source.ino) {
+    identity = checked_identity;
+    return Status::Ok();
+  }
   struct stat st;
   if (Calls().fstat(source.fd, &st) != 0) return FailErrno(errno);
   identity = IdentityOfStat(st);

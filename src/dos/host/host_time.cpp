@@ -4,7 +4,9 @@
 #include "dos/host/host_calls.h"
 #include "dos/host/host_dos.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <cerrno>
 
@@ -46,14 +48,29 @@ bool SecondOf(const Stamp& s, int64_t& second) {
 
 const Calendar HostDos::kCalendar{&NowNs, &LocalOf, &SecondOf};
 
-int SetModifiedTime(int fd, const timespec& mtime) {
+int SetModifiedTime(int fd, const timespec& mtime, bool read_back) {
   timespec times[2] = {{0, UTIME_OMIT}, mtime};
   if (Calls().futimens(fd, times) != 0) return errno;
+  if (!read_back) return 0;
   struct stat st;
   if (Calls().fstat(fd, &st) != 0) return 0;
   if (st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec) return 0;
   times[0] = st.st_atim;
   return Calls().futimens(fd, times) == 0 ? 0 : errno;
+}
+
+bool ExactTimes(int folder) {
+  struct statfs fs;
+  if (::fstatfs(folder, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case TMPFS_MAGIC:
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace dos::host

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos/dos_time.h"
@@ -22,6 +24,7 @@
 #include "dos/pending_record.h"
 #include "host_fixture.h"
 #include "support/host_faults.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -424,6 +427,47 @@ TEST_F(HostFiles, ACopysRecordNamesThePublishedCopy) {
     }
     EXPECT_TRUE(found);
   }
+}
+
+// The record keeps the source as the check just before the commit found
+// it, the file the copy holds: a writer's change after that check stops the
+// run at the check before the delete, and the record must not let the next
+// run take the changed source for the one delivered (and delete it).
+TEST_F(HostFiles, ACopysRecordKeepsTheSourceAsCheckedBeforeTheCommit) {
+  tw_test::WriteFile(c_ + "/SRC.MSG", "the mail");
+  const Handle source = Open("C:\\SRC.MSG", dos::kRead);
+  dos::FileIdentity copied;
+  ASSERT_TRUE(dos_->file_identity(source, copied).ok());
+  Handle copy = 0;
+  ASSERT_TRUE(dos_->create_new("D:\\SRC.MSG", 0, copy).ok());
+  size_t written = 0;
+  ASSERT_TRUE(dos_->write(copy, "the mail", 8, written).ok());
+  bool same = false;
+  ASSERT_TRUE(dos_->same_file("C:\\SRC.MSG", copied, same).ok());
+  ASSERT_TRUE(same);
+  // Another process appends to the source between the check and the
+  // commit (its open on a thread of its own, so that the lease breaks at
+  // once).
+  std::atomic<int> opened{-2};
+  std::thread writer(
+      [&] { opened = ::open((c_ + "/SRC.MSG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); });
+  const bool through = tw_test::WaitUntil([&] { return opened.load() != -2; }, 20);
+  writer.join();
+  ASSERT_TRUE(through);
+  ASSERT_GE(opened.load(), 0);
+  ASSERT_EQ(::write(opened, " and more", 9), 9);
+  ::close(opened);
+  ASSERT_TRUE(dos_->commit_copy(copy, source).ok());
+  const std::vector<std::string> records = PendingIn(d_);
+  ASSERT_EQ(records.size(), 1u);
+  dos::PendingRecord record;
+  ASSERT_TRUE(dos::ParsePendingRecordName(records[0], record)) << records[0];
+  ASSERT_TRUE(record.source_identity.has_value());
+  EXPECT_TRUE(*record.source_identity == copied);
+  EXPECT_EQ(record.source_identity->size, 8u);
+  EXPECT_FALSE(dos_->same_file("C:\\SRC.MSG", copied, same).ok() && same);
+  dos_->close(copy);
+  dos_->close(source);
 }
 
 TEST_F(HostFiles, ACopysRecordStandsFromBeforeItsPublishUntilItsSourcesDeleteIsFlushed) {
