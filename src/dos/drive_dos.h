@@ -211,8 +211,7 @@ class DriveDos : public Dos, public FailureRecord::Paths {
 
   // Each call says what it does on what before it begins (see
   // FailureRecord); a failure records the current call's verb and paths.
-  void Begin(const char* verb, const std::string& path, bool anew = true,
-             const std::string& to = {});
+  void Begin(const char* verb, std::string_view path, bool anew = true, std::string_view to = {});
   // A call on a handle looks at the file as the program wrote it: the bytes
   // gathered for it are written out first (a failure leaves the file lost,
   // which the call then meets). Read, write, seek and close see to the

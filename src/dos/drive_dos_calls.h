@@ -26,8 +26,8 @@ inline char DriveLetter(uint8_t drive, char current) {
 // ---- The record of a failure ----
 
 template <class Host, class Types>
-void DriveDos<Host, Types>::Begin(const char* verb, const std::string& path, bool anew,
-                                  const std::string& to) {
+void DriveDos<Host, Types>::Begin(const char* verb, std::string_view path, bool anew,
+                                  std::string_view to) {
   host().BeginCall();
   failure_record.Begin(verb, path, anew, to);
 }
@@ -745,13 +745,10 @@ bool DriveDos<Host, Types>::NextMatch(Search& search, FindArea& area, const Plac
   const auto* listing = host().ListingOf(search.folder, first);
   if (!listing) return false;
   // The next made file that matches.
-  NewFile* next_made = nullptr;
-  for (NewFile* file : made.InFolder(host().FolderToken(search.folder))) {
-    if (file->name > search.last && MatchDosPattern(search.pattern, file->name)) {
-      next_made = file;
-      break;
-    }
-  }
+  NewFile* next_made =
+      made.NextInFolder(host().FolderToken(search.folder), search.last, [&](std::string_view name) {
+        return MatchDosPattern(search.pattern, name);
+      });
   // Every match begins with the pattern's text before its first wildcard or
   // dot, so only that stretch of the sorted listing is looked at: a search
   // for one name in a folder of 100,000 costs a lookup, not a scan.
@@ -783,7 +780,7 @@ Status DriveDos<Host, Types>::find_first(const std::string& filespec, uint8_t at
   Place place;
   if (const uint16_t code = host().paths.ResolveFolderOf(filespec, place)) return Fail(code);
   if (place.form.empty()) return Fail(kFileNotFound);
-  Search search = searches.Spare();
+  Search& search = searches.Spare();
   search.folder = place.folder;
   search.path.assign(filespec);
   search.pattern.assign(place.form);
@@ -799,14 +796,14 @@ Status DriveDos<Host, Types>::find_first(const std::string& filespec, uint8_t at
   } else if (!NextMatch(search, area, &place)) {
     return Fail(host().FolderThere(place) ? kFileNotFound : kPathNotFound);
   }
-  area.search = searches.Add(std::move(search));
+  area.search = searches.Add();
   return Status::Ok();
 }
 
 template <class Host, class Types>
 Status DriveDos<Host, Types>::find_next(FindArea& area) {
   Search* search = searches.Find(area.search);
-  Begin("look further for", search ? search->path : std::string());
+  Begin("look further for", search ? std::string_view(search->path) : std::string_view());
   if (!search) return Fail(kNoMoreFiles);
   if (!NextMatch(*search, area)) {
     searches.Erase(area.search);

@@ -4,29 +4,36 @@
 
 namespace dos {
 
-NewFile& NewFiles::Create(uint64_t folder, std::string name, std::string path, uint8_t attribute,
-                          int64_t now_ns) {
-  // The entry of the file forgotten last, and its record, are filled anew.
+NewFile& NewFiles::Create(uint64_t folder, std::string_view name, std::string_view path,
+                          uint8_t attribute, int64_t now_ns) {
+  // The entry of the file forgotten last, and its record, are filled anew,
+  // its texts in the room they had.
   Files::node_type node = std::move(spare_);
+  std::unique_ptr<NewFile> file;
   if (node && node.mapped()) {
-    *node.mapped() = NewFile{};
+    file = std::move(node.mapped());
+    std::string name_room = std::move(file->name);
+    std::string path_room = std::move(file->path);
+    *file = NewFile{};
+    file->name = std::move(name_room);
+    file->path = std::move(path_room);
   } else {
     node = Files::node_type();
+    file = std::make_unique<NewFile>();
   }
-  std::unique_ptr<NewFile> file = node ? std::move(node.mapped()) : std::make_unique<NewFile>();
   file->folder = folder;
-  file->name = name;
-  file->path = std::move(path);
+  file->name.assign(name);
+  file->path.assign(path);
   file->attribute = attribute;
   file->created_ns = now_ns;
   file->handles = 1;
   NewFile& made = *file;
   if (!node) {
-    files_[{folder, std::move(name)}] = std::move(file);
+    files_[{folder, std::string(name)}] = std::move(file);
     return made;
   }
   node.key().first = folder;
-  node.key().second = std::move(name);
+  node.key().second.assign(name);
   node.mapped() = std::move(file);
   auto placed = files_.insert(std::move(node));
   if (!placed.inserted) placed.position->second = std::move(placed.node.mapped());
