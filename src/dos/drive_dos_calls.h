@@ -752,7 +752,8 @@ bool DriveDos<Host, Types>::NextMatch(Search& search, FindArea& area, const Plac
   // Every match begins with the pattern's text before its first wildcard or
   // dot, so only that stretch of the sorted listing is looked at: a search
   // for one name in a folder of 100,000 costs a lookup, not a scan.
-  const std::string prefix = search.pattern.substr(0, search.pattern.find_first_of("*?."));
+  const std::string_view prefix =
+      std::string_view(search.pattern).substr(0, search.pattern.find_first_of("*?."));
   auto it = search.last.empty() || search.last < prefix ? listing->lower_bound(prefix)
                                                         : listing->upper_bound(search.last);
   for (; it != listing->end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {

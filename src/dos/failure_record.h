@@ -81,6 +81,16 @@ class FailureRecord {
     Text dos_to;
     Handle handle = 0;
   } doing_;
+  // A failure of a call on paths, kept as the call named them until the
+  // record is read: most are never read, and a copy of two short texts
+  // costs less than the record's own strings.
+  struct Recorded {
+    bool pending = false;  // failure_ is to be written from this
+    const char* verb = "";
+    Text dos_path;
+    Text dos_to;
+    std::string reason;
+  } recorded_;
   Cause failure_;
   Paths* unresolved_ = nullptr;  // the host paths of failure_ are still to be found
   bool kept_ = false;

@@ -4,6 +4,24 @@
 
 namespace dos {
 
+namespace {
+
+// A forgotten record as a new one is, its texts emptied in their room: every
+// field that Create does not set is set here as NewFile sets it.
+void Renew(NewFile& file) {
+  file.body = -1;
+  file.published = false;
+  file.removed = false;
+  file.named_body = false;
+  file.time_set = false;
+  file.time_ns = 0;
+  file.lost_bytes = false;
+  file.lost = Status::Ok();
+  file.lost_reason.clear();
+}
+
+}  // namespace
+
 NewFile& NewFiles::Create(uint64_t folder, std::string_view name, std::string_view path,
                           uint8_t attribute, int64_t now_ns) {
   // The entry of the file forgotten last, and its record, are filled anew,
@@ -12,11 +30,7 @@ NewFile& NewFiles::Create(uint64_t folder, std::string_view name, std::string_vi
   std::unique_ptr<NewFile> file;
   if (node && node.mapped()) {
     file = std::move(node.mapped());
-    std::string name_room = std::move(file->name);
-    std::string path_room = std::move(file->path);
-    *file = NewFile{};
-    file->name = std::move(name_room);
-    file->path = std::move(path_room);
+    Renew(*file);
   } else {
     node = Files::node_type();
     file = std::make_unique<NewFile>();
