@@ -78,6 +78,7 @@
 
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -201,8 +202,8 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   DiskCache cache;
   NewFiles made;
   Searches<Folder> searches;
-  std::map<char, FreeSpace> space;  // of each drive, read once
-  TimeCarry<int64_t> time_carry;    // exact times in nanoseconds
+  std::array<std::optional<FreeSpace>, 26> space;  // of each drive A to Z, read once
+  TimeCarry<int64_t> time_carry;                   // exact times in nanoseconds
   LocalClock clock{Host::kCalendar};
   FailureRecord failure_record;
   uint16_t last_error = 0;

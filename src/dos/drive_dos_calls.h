@@ -21,6 +21,18 @@ inline char DriveLetter(uint8_t drive, char current) {
   return drive == 0 ? current : static_cast<char>('A' + drive - 1);
 }
 
+// The text of a search pattern before its first wildcard or dot, which
+// every match begins with. One pass over the pattern: a search for any of
+// three bytes looks through the set for each byte.
+inline std::string_view PatternPrefix(std::string_view pattern) {
+  size_t end = 0;
+  while (end < pattern.size() && pattern[end] != '*' && pattern[end] != '?' &&
+         pattern[end] != '.') {
+    ++end;
+  }
+  return pattern.substr(0, end);
+}
+
 }  // namespace drive
 
 // ---- The record of a failure ----
@@ -365,9 +377,11 @@ FreeSpace DriveDos<Host, Types>::free_space(uint8_t drive) {
     DriveFailed(letter, {}, host().NoDriveReason(letter));
     return FreeSpace{};
   }
-  // The figures are read once per drive; a drive whose folder cannot be
-  // read is asked again next time.
-  if (auto known = space.find(letter); known != space.end()) return known->second;
+  // The figures are read once per drive (a letter from A to Z); a drive
+  // whose folder cannot be read is asked again next time.
+  std::optional<FreeSpace>* known =
+      letter >= 'A' && letter <= 'Z' ? &space[static_cast<size_t>(letter - 'A')] : nullptr;
+  if (known && *known) return **known;
   uint64_t available = 0;
   uint64_t total = 0;
   if (!host().DiskSpace(letter, available, total)) return FreeSpace{};
@@ -378,7 +392,7 @@ FreeSpace DriveDos<Host, Types>::free_space(uint8_t drive) {
   figures.bytes_per_sector = 512;
   figures.free_clusters = static_cast<uint16_t>(std::min<uint64_t>(available / kCluster, 0xFFFE));
   figures.total_clusters = static_cast<uint16_t>(std::min<uint64_t>(total / kCluster, 0xFFFE));
-  space.emplace(letter, figures);
+  if (known) *known = figures;
   return figures;
 }
 
@@ -752,8 +766,7 @@ bool DriveDos<Host, Types>::NextMatch(Search& search, FindArea& area, const Plac
   // Every match begins with the pattern's text before its first wildcard or
   // dot, so only that stretch of the sorted listing is looked at: a search
   // for one name in a folder of 100,000 costs a lookup, not a scan.
-  const std::string_view prefix =
-      std::string_view(search.pattern).substr(0, search.pattern.find_first_of("*?."));
+  const std::string_view prefix = drive::PatternPrefix(search.pattern);
   auto it = search.last.empty() || search.last < prefix ? listing->lower_bound(prefix)
                                                         : listing->upper_bound(search.last);
   for (; it != listing->end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
