@@ -66,7 +66,7 @@ Status DriveDos<Host, Types>::Fail(uint16_t code, uint16_t extended) {
   }
   last_error = extended ? extended : code;
   if (const char* fixed = FixedReasonOfCode(code, extended, Host::kCodeTexts)) {
-    Record(fixed);
+    failure_record.RecordFixed(fixed, *this);
   } else {
     Record(ReasonOfCode(code, extended, Host::kCodeTexts));
   }

@@ -43,6 +43,13 @@ void FailureRecord::NameByPath(std::string_view dos_path) {
   doing_.dos_path.assign(dos_path);
 }
 
+void FailureRecord::RecordFixed(const char* reason, Paths& paths) {
+  if (*doing_.verb == '\0' || kept_) return;
+  if (doing_.handle != 0) return Record(reason, paths);
+  RecordPaths(paths);
+  recorded_.fixed_reason = reason;
+}
+
 void FailureRecord::Record(std::string_view reason, Paths& paths) {
   if (*doing_.verb == '\0' || kept_) return;
   if (doing_.handle != 0) {
@@ -64,11 +71,16 @@ void FailureRecord::Record(std::string_view reason, Paths& paths) {
   // Most failures are answers the caller expected (a name that is free):
   // the call's texts are copied in place, without allocating once they
   // have held as much, and the record is written when it is read.
+  RecordPaths(paths);
+  recorded_.fixed_reason = nullptr;
+  recorded_.reason.assign(reason);
+}
+
+void FailureRecord::RecordPaths(Paths& paths) {
   recorded_.pending = true;
   recorded_.verb = doing_.verb;
   recorded_.dos_path.assign(doing_.dos_path.view());
   recorded_.dos_to.assign(doing_.dos_to.view());
-  recorded_.reason.assign(reason);
   unresolved_ = &paths;
 }
 
@@ -76,7 +88,11 @@ const Cause& FailureRecord::last() {
   if (recorded_.pending) {
     recorded_.pending = false;
     failure_.doing.assign(recorded_.verb);
-    failure_.reason.assign(recorded_.reason);
+    if (recorded_.fixed_reason) {
+      failure_.reason.assign(recorded_.fixed_reason);
+    } else {
+      failure_.reason.assign(recorded_.reason);
+    }
     failure_.host_path.clear();
     failure_.host_to.clear();
     failure_.no_output = false;

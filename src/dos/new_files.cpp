@@ -44,6 +44,7 @@ NewFile& NewFiles::Create(uint64_t folder, std::string_view name, std::string_vi
   NewFile& made = *file;
   if (!node) {
     files_[{folder, std::string(name)}] = std::move(file);
+    last_ = &made;
     return made;
   }
   node.key().first = folder;
@@ -51,14 +52,18 @@ NewFile& NewFiles::Create(uint64_t folder, std::string_view name, std::string_vi
   node.mapped() = std::move(file);
   auto placed = files_.insert(std::move(node));
   if (!placed.inserted) placed.position->second = std::move(placed.node.mapped());
+  last_ = &made;
   return made;
 }
 
 NewFile* NewFiles::Find(uint64_t folder, std::string_view name) {
   // Asked on every call that names a file; most often nothing is held back.
   if (files_.empty()) return nullptr;
+  if (last_ && last_->folder == folder && last_->name == name) return last_;
   auto it = files_.find(View{folder, name});
-  return it == files_.end() ? nullptr : it->second.get();
+  if (it == files_.end()) return nullptr;
+  last_ = it->second.get();
+  return last_;
 }
 
 std::vector<NewFile*> NewFiles::InFolder(uint64_t folder) {
@@ -93,6 +98,7 @@ NewFiles::Then NewFiles::Removed(NewFile& file) {
   if (it != files_.end()) {
     open_.push_back(std::move(it->second));
     files_.erase(it);
+    last_ = nullptr;
   }
   return Then::kKeep;
 }
@@ -103,6 +109,7 @@ void NewFiles::Published(NewFile& file) {
   if (it != files_.end()) {
     open_.push_back(std::move(it->second));
     files_.erase(it);
+    last_ = nullptr;
   }
 }
 
@@ -110,6 +117,7 @@ void NewFiles::Forget(NewFile& file) {
   auto it = files_.find(View{file.folder, file.name});
   if (it != files_.end() && it->second.get() == &file) {
     spare_ = files_.extract(it);
+    last_ = nullptr;
     return;
   }
   open_.erase(std::remove_if(open_.begin(), open_.end(),

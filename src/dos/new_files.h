@@ -142,6 +142,10 @@ class NewFiles {
   using View = std::pair<uint64_t, std::string_view>;
   using Files = std::map<Key, std::unique_ptr<NewFile>, Order>;
   Files files_;  // unpublished, by folder and name
+  // The file made or found last while it stays in files_ (null once any
+  // leaves it): a file is named by call after call while it is made,
+  // probed and deleted.
+  NewFile* last_ = nullptr;
   // The entry of the file forgotten last, with its record, for the next.
   Files::node_type spare_;
   std::vector<std::unique_ptr<NewFile>> open_;  // published or removed, handles still open

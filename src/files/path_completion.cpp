@@ -159,7 +159,9 @@ const Completed& CompletionMemo::Complete(dos::Dos& dos, const std::string& name
   if (next != 2 || name.size() < 3 || !IsSeparator(name[2])) {
     return last_ = CompleteOn(dos, name, letter, next);
   }
-  for (const Entry& entry : entries_) {
+  // The last kept first: a file is named by call after call.
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[(next_ + entries_.size() - 1 - i) % entries_.size()];
     if (entry.used && entry.name == name) return entry.result;
   }
   Entry& slot = entries_[next_];
