@@ -74,6 +74,7 @@ void Refuse(Completed& result, uint8_t number) {
   result.path.clear();
   result.wildcard = false;
   result.error = number;
+  result.name_at = 0;
 }
 
 // The drive a name begins on, asked of the system: its letter, or 0 with
@@ -146,6 +147,7 @@ void CompleteOn(dos::Dos& dos, const std::string& name, char letter, size_t next
     from = to + 1;
   }
   result.wildcard = wildcard;
+  result.name_at = LastComponent(result.path);
 }
 
 }  // namespace
