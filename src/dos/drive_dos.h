@@ -78,6 +78,7 @@
 
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -201,8 +202,8 @@ class DriveDos : public Dos, public FailureRecord::Paths {
   DiskCache cache;
   NewFiles made;
   Searches<Folder> searches;
-  std::map<char, FreeSpace> space;  // of each drive, read once
-  TimeCarry<int64_t> time_carry;    // exact times in nanoseconds
+  std::array<std::optional<FreeSpace>, 26> space;  // of each drive A to Z, read once
+  TimeCarry<int64_t> time_carry;                   // exact times in nanoseconds
   LocalClock clock{Host::kCalendar};
   FailureRecord failure_record;
   uint16_t last_error = 0;
@@ -211,8 +212,7 @@ class DriveDos : public Dos, public FailureRecord::Paths {
 
   // Each call says what it does on what before it begins (see
   // FailureRecord); a failure records the current call's verb and paths.
-  void Begin(const char* verb, const std::string& path, bool anew = true,
-             const std::string& to = {});
+  void Begin(const char* verb, std::string_view path, bool anew = true, std::string_view to = {});
   // A call on a handle looks at the file as the program wrote it: the bytes
   // gathered for it are written out first (a failure leaves the file lost,
   // which the call then meets). Read, write, seek and close see to the

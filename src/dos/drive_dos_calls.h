@@ -21,13 +21,25 @@ inline char DriveLetter(uint8_t drive, char current) {
   return drive == 0 ? current : static_cast<char>('A' + drive - 1);
 }
 
+// The text of a search pattern before its first wildcard or dot, which
+// every match begins with. One pass over the pattern: a search for any of
+// three bytes looks through the set for each byte.
+inline std::string_view PatternPrefix(std::string_view pattern) {
+  size_t end = 0;
+  while (end < pattern.size() && pattern[end] != '*' && pattern[end] != '?' &&
+         pattern[end] != '.') {
+    ++end;
+  }
+  return pattern.substr(0, end);
+}
+
 }  // namespace drive
 
 // ---- The record of a failure ----
 
 template <class Host, class Types>
-void DriveDos<Host, Types>::Begin(const char* verb, const std::string& path, bool anew,
-                                  const std::string& to) {
+void DriveDos<Host, Types>::Begin(const char* verb, std::string_view path, bool anew,
+                                  std::string_view to) {
   host().BeginCall();
   failure_record.Begin(verb, path, anew, to);
 }
@@ -54,7 +66,7 @@ Status DriveDos<Host, Types>::Fail(uint16_t code, uint16_t extended) {
   }
   last_error = extended ? extended : code;
   if (const char* fixed = FixedReasonOfCode(code, extended, Host::kCodeTexts)) {
-    Record(fixed);
+    failure_record.RecordFixed(fixed, *this);
   } else {
     Record(ReasonOfCode(code, extended, Host::kCodeTexts));
   }
@@ -365,9 +377,11 @@ FreeSpace DriveDos<Host, Types>::free_space(uint8_t drive) {
     DriveFailed(letter, {}, host().NoDriveReason(letter));
     return FreeSpace{};
   }
-  // The figures are read once per drive; a drive whose folder cannot be
-  // read is asked again next time.
-  if (auto known = space.find(letter); known != space.end()) return known->second;
+  // The figures are read once per drive (a letter from A to Z); a drive
+  // whose folder cannot be read is asked again next time.
+  std::optional<FreeSpace>* known =
+      letter >= 'A' && letter <= 'Z' ? &space[static_cast<size_t>(letter - 'A')] : nullptr;
+  if (known && *known) return **known;
   uint64_t available = 0;
   uint64_t total = 0;
   if (!host().DiskSpace(letter, available, total)) return FreeSpace{};
@@ -378,7 +392,7 @@ FreeSpace DriveDos<Host, Types>::free_space(uint8_t drive) {
   figures.bytes_per_sector = 512;
   figures.free_clusters = static_cast<uint16_t>(std::min<uint64_t>(available / kCluster, 0xFFFE));
   figures.total_clusters = static_cast<uint16_t>(std::min<uint64_t>(total / kCluster, 0xFFFE));
-  space.emplace(letter, figures);
+  if (known) *known = figures;
   return figures;
 }
 
@@ -745,17 +759,14 @@ bool DriveDos<Host, Types>::NextMatch(Search& search, FindArea& area, const Plac
   const auto* listing = host().ListingOf(search.folder, first);
   if (!listing) return false;
   // The next made file that matches.
-  NewFile* next_made = nullptr;
-  for (NewFile* file : made.InFolder(host().FolderToken(search.folder))) {
-    if (file->name > search.last && MatchDosPattern(search.pattern, file->name)) {
-      next_made = file;
-      break;
-    }
-  }
+  NewFile* next_made =
+      made.NextInFolder(host().FolderToken(search.folder), search.last, [&](std::string_view name) {
+        return MatchDosPattern(search.pattern, name);
+      });
   // Every match begins with the pattern's text before its first wildcard or
   // dot, so only that stretch of the sorted listing is looked at: a search
   // for one name in a folder of 100,000 costs a lookup, not a scan.
-  const std::string prefix = search.pattern.substr(0, search.pattern.find_first_of("*?."));
+  const std::string_view prefix = drive::PatternPrefix(search.pattern);
   auto it = search.last.empty() || search.last < prefix ? listing->lower_bound(prefix)
                                                         : listing->upper_bound(search.last);
   for (; it != listing->end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
@@ -783,7 +794,7 @@ Status DriveDos<Host, Types>::find_first(const std::string& filespec, uint8_t at
   Place place;
   if (const uint16_t code = host().paths.ResolveFolderOf(filespec, place)) return Fail(code);
   if (place.form.empty()) return Fail(kFileNotFound);
-  Search search = searches.Spare();
+  Search& search = searches.Spare();
   search.folder = place.folder;
   search.path.assign(filespec);
   search.pattern.assign(place.form);
@@ -799,14 +810,14 @@ Status DriveDos<Host, Types>::find_first(const std::string& filespec, uint8_t at
   } else if (!NextMatch(search, area, &place)) {
     return Fail(host().FolderThere(place) ? kFileNotFound : kPathNotFound);
   }
-  area.search = searches.Add(std::move(search));
+  area.search = searches.Add();
   return Status::Ok();
 }
 
 template <class Host, class Types>
 Status DriveDos<Host, Types>::find_next(FindArea& area) {
   Search* search = searches.Find(area.search);
-  Begin("look further for", search ? search->path : std::string());
+  Begin("look further for", search ? std::string_view(search->path) : std::string_view());
   if (!search) return Fail(kNoMoreFiles);
   if (!NextMatch(*search, area)) {
     searches.Erase(area.search);

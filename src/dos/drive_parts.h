@@ -101,7 +101,7 @@ class HandleTable {
     auto it = open_.find(handle);
     return it == open_.end() ? nullptr : &it->second;
   }
-  Handle Add(File file) {
+  Handle Add(File&& file) {
     Handle next = kFirst;
     for (const auto& [handle, open] : open_) {
       if (handle != next) break;
@@ -175,27 +175,26 @@ class Searches {
     uint8_t attribute = 0;
   };
 
-  uint64_t Add(Search search) {
-    if (open_.size() >= kMost) open_.erase(open_.begin());
-    const uint64_t id = next_++;
-    if (spare_) {
-      spare_.key() = id;
-      spare_.mapped() = std::move(search);
-      open_.insert(std::move(spare_));
-    } else {
-      open_.emplace(id, std::move(search));
-    }
-    return id;
-  }
   Search* Find(uint64_t id) {
     auto it = open_.find(id);
     return it == open_.end() ? nullptr : &it->second;
   }
-  // A search to fill: the one ended last, its texts' room kept, or a new one.
-  Search Spare() {
-    Search search;
-    if (spare_) search = std::move(spare_.mapped());
-    return search;
+  // A search to fill in place: the one ended last, its texts' room kept, or
+  // a new one. It counts once Add takes it; until then it is no search.
+  Search& Spare() {
+    if (!spare_) {
+      // A node made as the map makes one, by a search put in and taken out.
+      spare_ = open_.extract(open_.emplace(0, Search{}).first);
+    }
+    return spare_.mapped();
+  }
+  // Takes the search filled in Spare.
+  uint64_t Add() {
+    if (open_.size() >= kMost) open_.erase(open_.begin());
+    const uint64_t id = next_++;
+    spare_.key() = id;
+    open_.insert(std::move(spare_));
+    return id;
   }
   // The entry of the search ended last stays for the next one.
   void Erase(uint64_t id) {

@@ -34,6 +34,7 @@ void FailureRecord::Clear() {
     failure_.no_output = false;
     failure_.no_handle = false;
   }
+  recorded_.pending = false;
   unresolved_ = nullptr;
 }
 
@@ -42,32 +43,63 @@ void FailureRecord::NameByPath(std::string_view dos_path) {
   doing_.dos_path.assign(dos_path);
 }
 
+void FailureRecord::RecordFixed(const char* reason, Paths& paths) {
+  if (*doing_.verb == '\0' || kept_) return;
+  if (doing_.handle != 0) return Record(reason, paths);
+  RecordPaths(paths);
+  recorded_.fixed_reason = reason;
+}
+
 void FailureRecord::Record(std::string_view reason, Paths& paths) {
   if (*doing_.verb == '\0' || kept_) return;
-  // Most failures are answers the caller expected (a name that is free):
-  // the record is written over in place, without allocating once its texts
-  // have held as much.
-  failure_.doing.assign(doing_.verb);
-  failure_.reason.assign(reason);
-  failure_.host_path.clear();
-  failure_.host_to.clear();
-  failure_.no_output = false;
-  failure_.no_handle = false;
   if (doing_.handle != 0) {
-    // A handle that is not open names no file: the call and its reason
-    // stand alone.
+    // The handle's file is named now, while the handle is open. A handle
+    // that is not open names no file: the call and its reason stand alone.
+    recorded_.pending = false;
+    failure_.doing.assign(doing_.verb);
+    failure_.reason.assign(reason);
+    failure_.host_path.clear();
+    failure_.host_to.clear();
+    failure_.no_output = false;
+    failure_.no_handle = false;
     failure_.dos_path.clear();
     failure_.dos_to.clear();
     paths.PathsOf(doing_.handle, failure_.dos_path, failure_.host_path);
     unresolved_ = nullptr;
     return;
   }
-  failure_.dos_path.assign(doing_.dos_path.view());
-  failure_.dos_to.assign(doing_.dos_to.view());
+  // Most failures are answers the caller expected (a name that is free):
+  // the call's texts are copied in place, without allocating once they
+  // have held as much, and the record is written when it is read.
+  RecordPaths(paths);
+  recorded_.fixed_reason = nullptr;
+  recorded_.reason.assign(reason);
+}
+
+void FailureRecord::RecordPaths(Paths& paths) {
+  recorded_.pending = true;
+  recorded_.verb = doing_.verb;
+  recorded_.dos_path.assign(doing_.dos_path.view());
+  recorded_.dos_to.assign(doing_.dos_to.view());
   unresolved_ = &paths;
 }
 
 const Cause& FailureRecord::last() {
+  if (recorded_.pending) {
+    recorded_.pending = false;
+    failure_.doing.assign(recorded_.verb);
+    if (recorded_.fixed_reason) {
+      failure_.reason.assign(recorded_.fixed_reason);
+    } else {
+      failure_.reason.assign(recorded_.reason);
+    }
+    failure_.host_path.clear();
+    failure_.host_to.clear();
+    failure_.no_output = false;
+    failure_.no_handle = false;
+    failure_.dos_path.assign(recorded_.dos_path.view());
+    failure_.dos_to.assign(recorded_.dos_to.view());
+  }
   if (unresolved_) {
     if (!failure_.dos_path.empty())
       failure_.host_path = unresolved_->HostPathFor(failure_.dos_path);
@@ -80,6 +112,7 @@ const Cause& FailureRecord::last() {
 void FailureRecord::Set(Cause cause) {
   if (kept_) return;
   failure_ = std::move(cause);
+  recorded_.pending = false;
   unresolved_ = nullptr;
 }
 

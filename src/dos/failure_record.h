@@ -39,6 +39,9 @@ class FailureRecord {
   void NameByPath(std::string_view dos_path);
   // The current call failed for this reason.
   void Record(std::string_view reason, Paths& paths);
+  // The same for a reason of static storage (a literal, a fixed text of a
+  // code), which is kept as the pointer until the record is read.
+  void RecordFixed(const char* reason, Paths& paths);
   // A failure found apart from a call on a file (a drive, the current
   // folder), unless the record is kept.
   void Set(Cause cause);
@@ -51,6 +54,8 @@ class FailureRecord {
 
  private:
   void Clear();
+  // A failure on the current call's paths, to be written when it is read.
+  void RecordPaths(Paths& paths);
 
   // A path of the current call, copied in place: a DOS path is short, and a
   // longer text goes to a string of its own.
@@ -81,6 +86,17 @@ class FailureRecord {
     Text dos_to;
     Handle handle = 0;
   } doing_;
+  // A failure of a call on paths, kept as the call named them until the
+  // record is read: most are never read, and a copy of two short texts
+  // costs less than the record's own strings.
+  struct Recorded {
+    bool pending = false;  // failure_ is to be written from this
+    const char* verb = "";
+    Text dos_path;
+    Text dos_to;
+    const char* fixed_reason = nullptr;  // the reason, when of static storage
+    std::string reason;                  // else the reason
+  } recorded_;
   Cause failure_;
   Paths* unresolved_ = nullptr;  // the host paths of failure_ are still to be found
   bool kept_ = false;

@@ -4,40 +4,66 @@
 
 namespace dos {
 
-NewFile& NewFiles::Create(uint64_t folder, std::string name, std::string path, uint8_t attribute,
-                          int64_t now_ns) {
-  // The entry of the file forgotten last, and its record, are filled anew.
+namespace {
+
+// A forgotten record as a new one is, its texts emptied in their room: every
+// field that Create does not set is set here as NewFile sets it.
+void Renew(NewFile& file) {
+  file.body = -1;
+  file.published = false;
+  file.removed = false;
+  file.named_body = false;
+  file.time_set = false;
+  file.time_ns = 0;
+  file.lost_bytes = false;
+  file.lost = Status::Ok();
+  file.lost_reason.clear();
+}
+
+}  // namespace
+
+NewFile& NewFiles::Create(uint64_t folder, std::string_view name, std::string_view path,
+                          uint8_t attribute, int64_t now_ns) {
+  // The entry of the file forgotten last, and its record, are filled anew,
+  // its texts in the room they had.
   Files::node_type node = std::move(spare_);
+  std::unique_ptr<NewFile> file;
   if (node && node.mapped()) {
-    *node.mapped() = NewFile{};
+    file = std::move(node.mapped());
+    Renew(*file);
   } else {
     node = Files::node_type();
+    file = std::make_unique<NewFile>();
   }
-  std::unique_ptr<NewFile> file = node ? std::move(node.mapped()) : std::make_unique<NewFile>();
   file->folder = folder;
-  file->name = name;
-  file->path = std::move(path);
+  file->name.assign(name);
+  file->path.assign(path);
   file->attribute = attribute;
   file->created_ns = now_ns;
   file->handles = 1;
   NewFile& made = *file;
   if (!node) {
-    files_[{folder, std::move(name)}] = std::move(file);
+    files_[{folder, std::string(name)}] = std::move(file);
+    last_ = &made;
     return made;
   }
   node.key().first = folder;
-  node.key().second = std::move(name);
+  node.key().second.assign(name);
   node.mapped() = std::move(file);
   auto placed = files_.insert(std::move(node));
   if (!placed.inserted) placed.position->second = std::move(placed.node.mapped());
+  last_ = &made;
   return made;
 }
 
 NewFile* NewFiles::Find(uint64_t folder, std::string_view name) {
   // Asked on every call that names a file; most often nothing is held back.
   if (files_.empty()) return nullptr;
+  if (last_ && last_->folder == folder && last_->name == name) return last_;
   auto it = files_.find(View{folder, name});
-  return it == files_.end() ? nullptr : it->second.get();
+  if (it == files_.end()) return nullptr;
+  last_ = it->second.get();
+  return last_;
 }
 
 std::vector<NewFile*> NewFiles::InFolder(uint64_t folder) {
@@ -72,6 +98,7 @@ NewFiles::Then NewFiles::Removed(NewFile& file) {
   if (it != files_.end()) {
     open_.push_back(std::move(it->second));
     files_.erase(it);
+    last_ = nullptr;
   }
   return Then::kKeep;
 }
@@ -82,6 +109,7 @@ void NewFiles::Published(NewFile& file) {
   if (it != files_.end()) {
     open_.push_back(std::move(it->second));
     files_.erase(it);
+    last_ = nullptr;
   }
 }
 
@@ -89,6 +117,7 @@ void NewFiles::Forget(NewFile& file) {
   auto it = files_.find(View{file.folder, file.name});
   if (it != files_.end() && it->second.get() == &file) {
     spare_ = files_.extract(it);
+    last_ = nullptr;
     return;
   }
   open_.erase(std::remove_if(open_.begin(), open_.end(),

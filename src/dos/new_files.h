@@ -82,12 +82,24 @@ class NewFiles {
   };
 
   // A new file, with one handle open on it.
-  NewFile& Create(uint64_t folder, std::string name, std::string path, uint8_t attribute,
+  NewFile& Create(uint64_t folder, std::string_view name, std::string_view path, uint8_t attribute,
                   int64_t now_ns);
   // The unpublished file of that name in the folder, or null.
   NewFile* Find(uint64_t folder, std::string_view name);
   // The unpublished files of a folder, in name order.
   std::vector<NewFile*> InFolder(uint64_t folder);
+  // The first unpublished file of a folder whose name comes after `after`
+  // and passes `match`, or null: a search's next made file, found without
+  // gathering the folder's files first.
+  template <class Match>
+  NewFile* NextInFolder(uint64_t folder, std::string_view after, Match&& match) {
+    if (files_.empty()) return nullptr;
+    for (auto it = files_.upper_bound(View{folder, after});
+         it != files_.end() && it->first.first == folder; ++it) {
+      if (match(it->first.second)) return it->second.get();
+    }
+    return nullptr;
+  }
   // Every unpublished file: what must be published before a call that
   // could make the absence of one observable.
   std::vector<NewFile*> Unpublished();
@@ -130,6 +142,10 @@ class NewFiles {
   using View = std::pair<uint64_t, std::string_view>;
   using Files = std::map<Key, std::unique_ptr<NewFile>, Order>;
   Files files_;  // unpublished, by folder and name
+  // The file made or found last while it stays in files_ (null once any
+  // leaves it): a file is named by call after call while it is made,
+  // probed and deleted.
+  NewFile* last_ = nullptr;
   // The entry of the file forgotten last, with its record, for the next.
   Files::node_type spare_;
   std::vector<std::unique_ptr<NewFile>> open_;  // published or removed, handles still open

@@ -27,7 +27,7 @@ void FileLayer::DELETEFILE(const std::string& name, Where where) {
   Impl& m = *impl_;
   const Completed& c = m.CompleteName(name);
   if (c.error != 0) fail::Raise(c.error, where);
-  const std::string folder = c.path.substr(0, LastComponent(c.path));
+  const std::string folder = c.path.substr(0, c.name_at);
 
   dos::FindArea& area = m.find_area;
   dos::Status st = m.dos.find_first(c.path, 0, area);

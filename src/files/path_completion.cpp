@@ -20,7 +20,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // nothing is stored past the root but components. No store per component
 // is kept, and the path is built in one allocation.
 struct Builder {
-  std::string out;
+  std::string& out;
   std::string formed;  // one formed component; fits the string's own room
 
   // Where the last stored component begins; 0 when none is stored.
@@ -69,7 +69,13 @@ size_t LastComponent(const std::string& path) {
 
 namespace {
 
-Completed Refused(uint8_t number) { return Completed{{}, false, number}; }
+// A refused name's completion, written over `result` in place.
+void Refuse(Completed& result, uint8_t number) {
+  result.path.clear();
+  result.wildcard = false;
+  result.error = number;
+  result.name_at = 0;
+}
 
 // The drive a name begins on, asked of the system: its letter, or 0 with
 // the refusal in `error`. `next` is where the name goes on after it.
@@ -95,21 +101,25 @@ char DriveOf(dos::Dos& dos, const std::string& name, size_t& next, uint8_t& erro
   return letter;
 }
 
-// The completion once the drive is there.
-Completed CompleteOn(dos::Dos& dos, const std::string& name, char letter, size_t next) {
+// The completion once the drive is there, written into `result`: its path
+// is built in the room it has.
+void CompleteOn(dos::Dos& dos, const std::string& name, char letter, size_t next,
+                Completed& result) {
   const uint8_t drive = static_cast<uint8_t>(letter - 'A' + 1);
 
-  Builder b;
+  Builder b{result.path, {}};
   b.out.reserve(kMaxPath + 1);
-  b.out = {letter, ':'};
+  b.out.assign({letter, ':'});
+  result.wildcard = false;
+  result.error = 0;
   bool wildcard = false;
   if (next < name.size() && IsSeparator(name[next])) {
     b.out.push_back(name[next++]);
   } else {
     std::string dir;
     const dos::Status st = dos.current_directory(drive, dir);
-    if (st.critical) return Refused(fail::CriticalError(dos, st));
-    if (!st.ok()) return Refused(fail::kDeviceUnavailable);
+    if (st.critical) return Refuse(result, fail::CriticalError(dos, st));
+    if (!st.ok()) return Refuse(result, fail::kDeviceUnavailable);
     // The directory as the system keeps it, stored as it is; its components
     // can be taken away by ".." like those of the name.
     b.out.push_back('\\');
@@ -121,7 +131,7 @@ Completed CompleteOn(dos::Dos& dos, const std::string& name, char letter, size_t
       b.out.push_back(to < dir.size() ? dir[to] : '\\');
       from = to + 1;
     }
-    if (b.out.size() > kMaxPath) return Refused(fail::kBadFileName);
+    if (b.out.size() > kMaxPath) return Refuse(result, fail::kBadFileName);
   }
 
   // The rest, component by component; the refused bytes and the counts of
@@ -133,40 +143,55 @@ Completed CompleteOn(dos::Dos& dos, const std::string& name, char letter, size_t
     const std::string_view text(name.data() + from, to - from);
     const char separator = to < name.size() ? name[to] : 0;
     if (to == name.size() && text.empty()) break;  // nothing after the last separator
-    if (!b.Component(text, separator, wildcard)) return Refused(fail::kBadFileName);
+    if (!b.Component(text, separator, wildcard)) return Refuse(result, fail::kBadFileName);
     from = to + 1;
   }
-  return Completed{std::move(b.out), wildcard, 0};
+  result.wildcard = wildcard;
+  result.name_at = LastComponent(result.path);
 }
 
 }  // namespace
 
 Completed Complete(dos::Dos& dos, const std::string& name) {
+  Completed result;
   size_t next = 0;
   uint8_t error = 0;
   const char letter = DriveOf(dos, name, next, error);
-  if (letter == 0) return Refused(error);
-  return CompleteOn(dos, name, letter, next);
+  if (letter == 0) {
+    Refuse(result, error);
+  } else {
+    CompleteOn(dos, name, letter, next, result);
+  }
+  return result;
 }
 
 const Completed& CompletionMemo::Complete(dos::Dos& dos, const std::string& name) {
   size_t next = 0;
   uint8_t error = 0;
   const char letter = DriveOf(dos, name, next, error);
-  if (letter == 0) return last_ = Refused(error);
+  if (letter == 0) {
+    Refuse(last_, error);
+    return last_;
+  }
   // A name from a drive's root depends on nothing but its own text once the
   // drive is there; any other depends on the current directory as well.
   if (next != 2 || name.size() < 3 || !IsSeparator(name[2])) {
-    return last_ = CompleteOn(dos, name, letter, next);
+    CompleteOn(dos, name, letter, next, last_);
+    return last_;
   }
-  for (const Entry& entry : entries_) {
+  // The last kept first: a file is named by call after call.
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[(next_ + entries_.size() - 1 - i) % entries_.size()];
     if (entry.used && entry.name == name) return entry.result;
   }
+  // The oldest slot is filled in the room its texts have, and counts only
+  // once it is whole.
   Entry& slot = entries_[next_];
-  next_ = (next_ + 1) % entries_.size();
-  slot.used = true;
+  slot.used = false;
+  CompleteOn(dos, name, letter, next, slot.result);
   slot.name = name;
-  slot.result = CompleteOn(dos, name, letter, next);
+  slot.used = true;
+  next_ = (next_ + 1) % entries_.size();
   return slot.result;
 }
 

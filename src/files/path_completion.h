@@ -19,6 +19,7 @@ struct Completed {
   std::string path;
   bool wildcard = false;  // the last component holds * or ?
   uint8_t error = 0;      // 0, or 64 / 68 (or a hardware error number)
+  size_t name_at = 0;     // where the last component of the path begins
 };
 
 Completed Complete(dos::Dos& dos, const std::string& name);

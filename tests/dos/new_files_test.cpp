@@ -89,4 +89,104 @@ TEST(NewFilesTest, AFolderListsItsOwnInNameOrder) {
   EXPECT_EQ(made.Unpublished().size(), 3u);
 }
 
+// A search's next made file: after the name it returned last, in the
+// search's folder only, the first that the pattern takes.
+TEST(NewFilesTest, ASearchsNextMadeFileComesAfterItsLastInItsFolder) {
+  NewFiles made;
+  made.Create(2, "B.MSG", "C:\\B.MSG", 0, 0);
+  made.Create(1, "Z.MSG", "C:\\Z.MSG", 0, 0);
+  made.Create(2, "A.TXT", "C:\\A.TXT", 0, 0);
+  made.Create(3, "A.MSG", "C:\\A.MSG", 0, 0);
+  const auto any = [](std::string_view) { return true; };
+  const auto mail = [](std::string_view name) { return name.ends_with(".MSG"); };
+  struct Case {
+    uint64_t folder;
+    std::string_view after;
+    bool only_mail;
+    const char* next;  // null: none
+  };
+  for (const Case c :
+       {Case{2, "", false, "A.TXT"}, Case{2, "A.TXT", false, "B.MSG"},
+        Case{2, "B.MSG", false, nullptr}, Case{2, "", true, "B.MSG"}, Case{2, "A", false, "A.TXT"},
+        Case{1, "", false, "Z.MSG"}, Case{4, "", false, nullptr}}) {
+    SCOPED_TRACE(testing::Message() << c.folder << " after '" << c.after << "'");
+    const NewFile* next = c.only_mail ? made.NextInFolder(c.folder, c.after, mail)
+                                      : made.NextInFolder(c.folder, c.after, any);
+    if (c.next == nullptr) {
+      EXPECT_EQ(next, nullptr);
+    } else {
+      ASSERT_NE(next, nullptr);
+      EXPECT_EQ(next->name, c.next);
+      EXPECT_EQ(next->folder, c.folder);
+    }
+  }
+}
+
+// The file found last is found again without a search; once it leaves the
+// unpublished files in any way, a look at its name finds what is there now.
+TEST(NewFilesTest, ANameIsFoundAfreshOnceItsFileHasLeft) {
+  struct Way {
+    const char* name;
+    void (*leave)(NewFiles&, NewFile&);
+  };
+  for (const Way way : {Way{"removed", [](NewFiles&m, NewFile&f) { m.Removed(f); }},
+                        Way{"published", [](NewFiles&m, NewFile&f) { m.Published(f); }},
+                        Way{"forgotten", [](NewFiles&m, NewFile&f) {
+                              (void)m.Closed(f, 0);
+                              m.Forget(f);
+                            }}}) {
+    SCOPED_TRACE(way.name);
+    NewFiles made;
+    NewFile& other = made.Create(1, "B.MSG", "C:\\B.MSG", 0, 0);
+    NewFile& first = made.Create(1, "A.MSG", "C:\\A.MSG", 0, 0);
+    EXPECT_EQ(made.Find(1, "A.MSG"), &first);
+    EXPECT_EQ(made.Find(1, "A.MSG"), &first);
+    way.leave(made, first);
+    EXPECT_EQ(made.Find(1, "A.MSG"), nullptr);
+    EXPECT_EQ(made.Find(1, "B.MSG"), &other);
+    EXPECT_EQ(made.Find(2, "B.MSG"), nullptr);
+    NewFile& again = made.Create(1, "A.MSG", "C:\\A.MSG", 0, 0);
+    EXPECT_EQ(made.Find(1, "A.MSG"), &again);
+    EXPECT_EQ(made.Find(1, "B.MSG"), &other);
+  }
+}
+
+// A record made in the room of one forgotten is new in every field but the
+// ones its creation gives.
+TEST(NewFilesTest, ARecordMadeAgainKeepsNothingOfTheForgottenOne) {
+  NewFiles made;
+  NewFile& old = made.Create(1, "OLD.MSG", "C:\\OUT\\OLD.MSG", dos::kAttrReadOnly, 5);
+  old.body = 9;
+  old.named_body = true;
+  old.time_set = true;
+  old.time_ns = 77;
+  old.lost_bytes = true;
+  old.lost = dos::Status::Fail(5);
+  old.lost_reason = "the medium is full";
+  NewFiles::Opened(old);
+  EXPECT_EQ(made.Closed(old, 0), Then::kKeep);
+  EXPECT_EQ(made.Closed(old, 0), Then::kKeep);
+  made.Forget(old);
+
+  NewFile& file = made.Create(2, "N.MSG", "D:\\N.MSG", 0, 40);
+  const NewFile fresh;
+  EXPECT_EQ(file.folder, 2u);
+  EXPECT_EQ(file.name, "N.MSG");
+  EXPECT_EQ(file.path, "D:\\N.MSG");
+  EXPECT_EQ(file.attribute, 0);
+  EXPECT_EQ(file.created_ns, 40);
+  EXPECT_EQ(file.handles, 1u);
+  EXPECT_EQ(file.body, fresh.body);
+  EXPECT_EQ(file.published, fresh.published);
+  EXPECT_EQ(file.removed, fresh.removed);
+  EXPECT_EQ(file.named_body, fresh.named_body);
+  EXPECT_EQ(file.time_set, fresh.time_set);
+  EXPECT_EQ(file.time_ns, fresh.time_ns);
+  EXPECT_EQ(file.lost_bytes, fresh.lost_bytes);
+  EXPECT_TRUE(file.lost.ok());
+  EXPECT_EQ(file.lost_reason, fresh.lost_reason);
+  EXPECT_EQ(made.Find(1, "OLD.MSG"), nullptr);
+  EXPECT_EQ(made.Find(2, "N.MSG"), &file);
+}
+
 }  // namespace
