@@ -149,7 +149,17 @@ bool NewsRing::Take(int* removed) {
 bool NewsRing::InOpener() const { return forks.load(std::memory_order_relaxed) == forks_; }
 
 bool NewsRing::AnyNews() {
-  if (deaf_ || !InOpener()) return true;
+  if (ring_ < 0 || deaf_ || !InOpener()) return true;
+  // An empty ring with nothing held beyond it: no news. (The kernel drops a
+  // completion only where the ring is full or completions wait beyond it,
+  // so none was dropped either.)
+  if (LoadAcquire(cq_tail_) == *cq_head_ && !(LoadAcquire(sq_flags_) & IORING_SQ_CQ_OVERFLOW)) {
+    return false;
+  }
+  return Heard();
+}
+
+bool NewsRing::Heard() {
   bool news = Take(nullptr);
   // Completions the full ring had no room for wait in the kernel: brought
   // in, they tell of news too (and may be the poll's end).

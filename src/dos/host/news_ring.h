@@ -30,9 +30,9 @@ class NewsRing {
   bool IsOpen() const { return ring_ >= 0; }
   // Whether `fd` may have had news since the last call. Only the thread
   // that opened the ring may ask; in a child of its process (which has no
-  // part of the ring) it is always true. True as well when the poll ended (it is
-  // armed again first, so a drain after this misses nothing) or when the
-  // kernel lost completions (from then on every call says true).
+  // part of the ring), or with no ring open, it is always true. True as well when the poll ended
+  // (it is armed again first, so a drain after this misses nothing) or when the kernel lost
+  // completions (from then on every call says true).
   bool AnyNews();
   // Ends the poll, waits for its end to be told (so the kernel holds `fd`
   // no longer), and lets the ring go.
@@ -49,6 +49,8 @@ class NewsRing {
     bool Map(int ring, size_t bytes, long long offset);
     void Unmap();
   };
+  // What the ring holds, taken: the poll armed again if it ended.
+  bool Heard();
   bool Arm();
   void EndPoll();
   bool Submit(const io_uring_sqe& sqe);

@@ -20,6 +20,8 @@ namespace {
 using dos::host::NewsRing;
 using tw_test::TempDrives;
 
+constexpr const char* kNoRing = "no io_uring multishot poll on this host";
+
 // Reads what inotify has queued; how many reads found something.
 int Drain(int notify) {
   char buffer[16384];
@@ -40,9 +42,7 @@ class NewsRingTest : public ::testing::Test {
     ring_.Close();
     ::close(notify_);
   }
-  void Open(unsigned entries) {
-    if (!ring_.Open(notify_, entries)) GTEST_SKIP() << "no io_uring multishot poll on this host";
-  }
+  bool Open(unsigned entries) { return ring_.Open(notify_, entries); }
   void Make(int i) { tw_test::WriteFile(dir_ + "/n" + std::to_string(i), ""); }
 
   TempDrives drives_;
@@ -52,7 +52,7 @@ class NewsRingTest : public ::testing::Test {
 };
 
 TEST_F(NewsRingTest, NewsIsHeardOnceUntilMoreComes) {
-  Open(64);
+  if (!Open(64)) GTEST_SKIP() << kNoRing;
   EXPECT_FALSE(ring_.AnyNews());
   struct Case {
     const char* what;
@@ -82,7 +82,7 @@ TEST_F(NewsRingTest, NewsIsHeardOnceUntilMoreComes) {
 // More news than the completion ring holds ends the kernel's poll: it is
 // armed again, and what comes after the drain is still heard.
 TEST_F(NewsRingTest, APollEndedByAFullRingIsArmedAgain) {
-  Open(2);
+  if (!Open(2)) GTEST_SKIP() << kNoRing;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     for (int i = 0; i < 40; ++i) Make(round * 100 + i);
@@ -103,7 +103,11 @@ TEST_F(NewsRingTest, APollEndedByAFullRingIsArmedAgain) {
 TEST_F(NewsRingTest, ClosingTheRingLetsThePolledFileGo) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC), 0);
-  if (!ring_.Open(pipe_fds[0], 8)) GTEST_SKIP() << "no io_uring multishot poll on this host";
+  if (!ring_.Open(pipe_fds[0], 8)) {
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    GTEST_SKIP() << kNoRing;
+  }
   ring_.Close();
   ::close(pipe_fds[0]);
   const auto old = ::signal(SIGPIPE, SIG_IGN);
@@ -116,7 +120,7 @@ TEST_F(NewsRingTest, ClosingTheRingLetsThePolledFileGo) {
 // A child of the process has no part of the ring: it reads every time,
 // takes none of the parent's news, and may close its copy.
 TEST_F(NewsRingTest, AChildOfTheProcessLeavesTheNewsToTheParent) {
-  Open(8);
+  if (!Open(8)) GTEST_SKIP() << kNoRing;
   Make(1);
   const pid_t pid = ::fork();
   if (pid == 0) {
