@@ -80,13 +80,12 @@ void CloseNotify(int notify) {
 constexpr uint32_t kWatchMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
 
-// The host signals its news on an inotify descriptor with this signal, sent
-// to the thread that made it; every signal moves the count on. A drain reads
-// the descriptor only when the count has moved since the last one, so a
-// lookup in a folder nobody else touched makes no system call for it. The
-// signal is made pending within the call that changed the folder, and a
-// pending signal is handled before the thread runs on after any system call
-// of its own, so nothing it could have heard of is missed.
+// Where the host gives no io_uring, it signals its news on an inotify
+// descriptor with this signal, sent to the thread that made it; every signal moves the count on. A
+// drain reads the descriptor only when the count has moved since the last one, so a lookup in a
+// folder nobody else touched makes no system call for it. The signal is made pending within the
+// call that changed the folder, and a pending signal is handled before the thread runs on after any
+// system call of its own, so nothing it could have heard of is missed.
 constexpr int kNewsSignal = SIGURG;
 
 std::atomic<uint64_t> news{1};
@@ -151,13 +150,16 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
 
 PosixFolders::PosixFolders(bool watch)
     : notify_(watch ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1) {
-  if (notify_ >= 0 && SignalNews(notify_)) {
-    signalled_ = true;
+  if (notify_ >= 0 && (ring_.Open(notify_) || SignalNews(notify_))) {
+    told_ = true;
     owner_ = ::pthread_self();
   }
 }
 
 PosixFolders::~PosixFolders() {
+  // The ring's poll holds the inotify instance: it goes first, so that the
+  // instance's last close is CloseNotify's.
+  ring_.Close();
   if (notify_ >= 0) CloseNotify(notify_);
 }
 
@@ -229,8 +231,9 @@ int PosixFolders::Watch(const HeldFolder& folder) {
 void PosixFolders::Unwatch(int watch) { ::inotify_rm_watch(notify_, watch); }
 
 bool PosixFolders::AnyNews() {
-  // Another thread than the one the host signals reads every time.
-  if (signalled_ && ::pthread_equal(owner_, ::pthread_self())) {
+  // Another thread than the one the host tells reads every time.
+  if (told_ && ::pthread_equal(owner_, ::pthread_self())) {
+    if (ring_.IsOpen()) return ring_.AnyNews();
     const uint64_t now = news.load(std::memory_order_acquire);
     if (now == drained_) return false;
     drained_ = now;
@@ -241,7 +244,7 @@ bool PosixFolders::AnyNews() {
 bool PosixFolders::ReadNews(std::vector<ListingNews>& out) {
   static_assert(alignof(inotify_event) <= 8);
   // A read gives every event queued that fits; one that leaves room for the
-  // largest event took them all, and whatever comes after it signals anew.
+  // largest event took them all, and whatever comes after it is told anew.
   constexpr ssize_t kRoomForAll = sizeof buffer_ - (sizeof(inotify_event) + NAME_MAX + 1);
   ssize_t n;
   do {

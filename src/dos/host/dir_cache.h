@@ -19,6 +19,7 @@
 #include "dos/folder_stamps.h"
 #include "dos/form_index.h"
 #include "dos/host/held_folder.h"
+#include "dos/host/news_ring.h"
 
 namespace dos::host {
 
@@ -83,10 +84,12 @@ class PosixFolders {
 
  private:
   int notify_ = -1;  // the inotify descriptor; -1: the host cannot watch
-  // The host signals news on it to the thread owner_ (see AnyNews);
-  // drained_ is the count of signals when it was last read to the end.
-  bool signalled_ = false;
+  // The host tells the thread owner_ of news on it (see AnyNews): through
+  // ring_ where it gives io_uring, by a signal otherwise; drained_ is the
+  // count of signals when it was last read to the end.
+  bool told_ = false;
   pthread_t owner_{};
+  NewsRing ring_;
   uint64_t drained_ = 0;
   alignas(8) char buffer_[16384];
 };

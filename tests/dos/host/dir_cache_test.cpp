@@ -16,12 +16,14 @@
 
 #include "dos/host/dir_cache.h"
 #include "dos/host/held_folder.h"
+#include "dos/host/news_ring.h"
 #include "support/temp_drives.h"
 
 namespace {
 
 using dos::host::DirCache;
 using dos::host::HeldFolder;
+using dos::host::NewsRing;
 using tw_test::TempDrives;
 
 // A folder held as the machine holds it.
@@ -110,10 +112,26 @@ TEST_F(DirCacheTest, AFreshFolderIsLookedAtAgainOnceOnAMiss) {
   EXPECT_EQ(cache_.reads(), 2u);
 }
 
+// The watched folder's news comes through io_uring where the host gives
+// it, and by a signal where it does not: both are held to the same.
+class WatchedDirCacheTest : public DirCacheTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    NewsRing::Allow(GetParam());
+    DirCacheTest::SetUp();
+  }
+  void TearDown() override { NewsRing::Allow(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Told, WatchedDirCacheTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ByRing" : "BySignal";
+                         });
+
 // A watched folder: what another process changes is seen at the next lookup,
 // a name gone as well as a name come, within the same clock tick as the read
 // and without reading the folder again.
-TEST_F(DirCacheTest, AWatchedFolderSeesEveryChangeWithoutAnotherRead) {
+TEST_P(WatchedDirCacheTest, AWatchedFolderSeesEveryChangeWithoutAnotherRead) {
   DirCache watched;
   EXPECT_EQ(watched.Lookup(*folder_, "F1.MSG", nullptr), "f1.msg");
   ASSERT_TRUE(watched.Watched(*folder_)) << "no inotify on this host";
@@ -141,7 +159,7 @@ TEST_F(DirCacheTest, AWatchedFolderSeesEveryChangeWithoutAnotherRead) {
 // The end of the watching leaves the run's descriptors to the run alone (a
 // pipe it closes is at its end at once, as a lock it lets go is free) and
 // leaves no child of the process behind.
-TEST_F(DirCacheTest, EndingTheWatchHoldsNothingOfTheProcessBack) {
+TEST_P(WatchedDirCacheTest, EndingTheWatchHoldsNothingOfTheProcessBack) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC), 0);
   {
@@ -160,7 +178,7 @@ TEST_F(DirCacheTest, EndingTheWatchHoldsNothingOfTheProcessBack) {
 // The host's news reaches a watched listing whoever makes the change (a
 // process of its own, another thread) and whichever thread looks: a name
 // come and a name gone are both seen at the very next lookup.
-TEST_F(DirCacheTest, AWatchedFolderHearsOfEveryChangerAndLooker) {
+TEST_P(WatchedDirCacheTest, AWatchedFolderHearsOfEveryChangerAndLooker) {
   using Run = std::function<void(const std::function<void()>&)>;
   const Run here = [](const std::function<void()>& f) { f(); };
   const Run in_thread = [](const std::function<void()>& f) { std::thread(f).join(); };
@@ -214,7 +232,7 @@ TEST_F(DirCacheTest, AWatchedFolderHearsOfEveryChangerAndLooker) {
 // The host tells a watched listing again of the machine's own changes,
 // which are in it already; whatever else the host tells of in between, and
 // in whatever order, the listing ends as the folder is.
-TEST_F(DirCacheTest, AWatchedListingMatchesTheFolderAfterOwnAndOtherChanges) {
+TEST_P(WatchedDirCacheTest, AWatchedListingMatchesTheFolderAfterOwnAndOtherChanges) {
   DirCache watched;
   ASSERT_NE(watched.Get(*folder_), nullptr);
   ASSERT_TRUE(watched.Watched(*folder_)) << "no inotify on this host";
