@@ -613,27 +613,46 @@ int WriterCheck(HostDos& machine, const HeldFolder& folder, const std::string& n
   return fd;
 }
 
-// An empty file in the way goes only while it is still the empty file that
-// was seen, with nobody writing it: the host has no delete of
-// a name only if it still names a given file, so the file is first moved
-// aside under a name of the machine's own (never replacing), checked there,
-// and only then unlinked. One that changed meanwhile is put back; where its
-// name was taken again meanwhile, it stays under the aside name and the
-// delete fails with "file exists", so nothing of another's is ever lost.
-// (A second name of the file, a hard link, keeps it: removing this one
-// loses nothing; a FUSE folder's cached link count could not be trusted.)
-Status RemoveEmpty(HostDos& machine, const Place& place) {
+// A regular file is deleted only while its name still stands for the file
+// meant: the host has no delete of a name only if it still names a given
+// file, and another process may rename a file of its own in over the name
+// at any moment (a producer putting a new version in place). So the file is
+// first moved aside under a name of the machine's own (never replacing),
+// checked there, and only then unlinked. One that is not the file meant is
+// put back; where its name was taken again meanwhile, it stays under the
+// aside name and the delete fails with "file exists", so nothing of
+// another's is ever lost. `empty` asks more of the file found aside, for an
+// empty file in the way that nobody vouched for: that it is still empty,
+// with nobody writing it. (A second name of the file, a hard link, keeps it:
+// removing this one loses nothing; a FUSE folder's cached link count could
+// not be trusted.)
+// A folder whose file system has no rename that never replaces (a FUSE
+// folder of some kinds) cannot set a file aside; `refused` then says so,
+// and the caller unlinks the name as the host alone allows.
+Status RemoveAside(HostDos& machine, const Place& place, bool empty, bool* refused = nullptr) {
   HeldFolder& folder = *place.folder;
   const std::string aside = AsideName(machine.run, ++machine.hidden_count);
-  if (const int err = RenameNoReplace(folder, place.host_name, folder, aside)) {
-    return machine.FailErrno(err);
+  // Without an atomic rename, setting aside would be a link and an unlink
+  // of the name, which is the very race it is for.
+  const int aside_err = refused ? (Calls().renameat2(folder.fd, place.host_name.c_str(), folder.fd,
+                                                     aside.c_str(), RENAME_NOREPLACE) == 0
+                                       ? 0
+                                       : errno)
+                                : RenameNoReplace(folder, place.host_name, folder, aside);
+  if (aside_err != 0) {
+    if (refused && (aside_err == EINVAL || aside_err == ENOSYS || aside_err == ENOTSUP)) {
+      *refused = true;
+      return Status::Ok();
+    }
+    return machine.FailErrno(aside_err);
   }
   machine.paths.cache().Removed(folder, place.host_name);
   struct stat st;
-  bool same = Calls().fstatat(folder.fd, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-              S_ISREG(st.st_mode) && st.st_dev == place.entry.st_dev &&
-              st.st_ino == place.entry.st_ino && st.st_size == 0;
-  if (same) {
+  const int look =
+      Calls().fstatat(folder.fd, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+  bool same = look == 0 && S_ISREG(st.st_mode) && st.st_dev == place.entry.st_dev &&
+              st.st_ino == place.entry.st_ino && (!empty || st.st_size == 0);
+  if (same && empty) {
     bool writer = false;
     bool own = false;
     const int check = WriterCheck(machine, folder, aside, st, writer, own);
@@ -649,8 +668,9 @@ Status RemoveEmpty(HostDos& machine, const Place& place) {
   }
   const int back = RenameNoReplace(folder, aside, folder, place.host_name);
   if (back == 0) machine.paths.cache().Added(folder, place.host_name);
+  if (look != 0) return machine.FailErrno(look);
   if (back != 0 && back != EEXIST) return machine.FailErrno(back);
-  // Someone else's file now: it stays, and is no empty file to remove.
+  // Someone else's file now: it stays, and is not the file to remove.
   return machine.Fail(kAccessDenied, kExtFileExists);
 }
 
@@ -694,14 +714,26 @@ Status HostDos::RemoveFile(Place& place, bool checked) {
     if (own) ::close(check);
     return Fail(kFileNotFound);
   }
-  // An empty file whose identity the caller has just checked (the source
-  // of a move) is the file meant; any other goes the careful way.
+  // An empty file whose identity the caller has not just checked (the
+  // source of a move) must still be empty, with nobody writing it.
   if (S_ISREG(st.st_mode) && st.st_size == 0 && !checked) {
     if (own) ::close(check);
-    const Status removed = RemoveEmpty(*this, place);
+    const Status removed = RemoveAside(*this, place, true);
     if (check >= 0 && !own && removed.ok()) DropLingering();
     if (removed.ok()) records.FileDeleted(st.st_dev, st.st_ino, folder);
     return removed;
+  }
+  // Any other regular file goes aside too; the lease is held until it is
+  // gone.
+  bool refused = false;
+  if (S_ISREG(st.st_mode)) {
+    const Status removed = RemoveAside(*this, place, false, &refused);
+    if (!refused) {
+      if (own) ::close(check);
+      if (check >= 0 && !own) DropLingering();
+      if (removed.ok()) records.FileDeleted(st.st_dev, st.st_ino, folder);
+      return removed;
+    }
   }
   const int removed = Calls().unlinkat(folder->fd, place.host_name.c_str(), 0);
   const int err = errno;

@@ -19,6 +19,7 @@
 
 #include "dos/dos_time.h"
 #include "dos/hidden_name.h"
+#include "dos/host/host_calls.h"
 #include "dos/host/host_dos.h"
 #include "dos/host/host_machine.h"
 #include "dos/pending_record.h"
@@ -468,6 +469,51 @@ TEST_F(HostFiles, ACopysRecordKeepsTheSourceAsCheckedBeforeTheCommit) {
   EXPECT_FALSE(dos_->same_file("C:\\SRC.MSG", copied, same).ok() && same);
   dos_->close(copy);
   dos_->close(source);
+}
+
+// A producer renames a new version in over the source's name between the
+// look that found the source and the call that takes the name away: the
+// delete must not take the new version with it.
+namespace rename_over {
+std::string source_folder_file;  // the source's host path
+std::string new_version;         // a file of the producer's, renamed over it
+int (*real_renameat2)(int, const char*, int, const char*, unsigned) = nullptr;
+int (*real_unlinkat)(int, const char*, int) = nullptr;
+void ProducerActs(const char* name) {
+  if (!new_version.empty() && std::string(name) == "SRC.MSG") {
+    ::rename(new_version.c_str(), source_folder_file.c_str());
+    new_version.clear();
+  }
+}
+int Renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+  ProducerActs(from);
+  return real_renameat2(from_dir, from, to_dir, to, flags);
+}
+int Unlinkat(int dir, const char* name, int flags) {
+  ProducerActs(name);
+  return real_unlinkat(dir, name, flags);
+}
+}  // namespace rename_over
+
+TEST_F(HostFiles, ADeleteNeverTakesAFileRenamedInOverTheName) {
+  tw_test::WriteFile(c_ + "/SRC.MSG", "the mail");
+  Handle source = 0;
+  CopyWithRecord(*dos_, source);
+  tw_test::WriteFile(c_ + "/NEW.TMP", "the new version");
+  dos::host::HostCalls& calls = dos::host::Calls();
+  const dos::host::HostCalls saved = calls;
+  rename_over::source_folder_file = c_ + "/SRC.MSG";
+  rename_over::new_version = c_ + "/NEW.TMP";
+  rename_over::real_renameat2 = saved.renameat2;
+  rename_over::real_unlinkat = saved.unlinkat;
+  calls.renameat2 = &rename_over::Renameat2;
+  calls.unlinkat = &rename_over::Unlinkat;
+  const Status removed = dos_->remove("C:\\SRC.MSG");
+  calls = saved;
+  EXPECT_TRUE(rename_over::new_version.empty()) << "the producer never came";
+  EXPECT_FALSE(removed.ok());
+  EXPECT_EQ(tw_test::ReadFile(c_ + "/SRC.MSG"), "the new version");
+  EXPECT_EQ(tw_test::ReadFile(d_ + "/SRC.MSG"), "the mail");
 }
 
 TEST_F(HostFiles, ACopysRecordStandsFromBeforeItsPublishUntilItsSourcesDeleteIsFlushed) {
