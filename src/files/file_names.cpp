@@ -27,16 +27,16 @@ void FileLayer::DELETEFILE(const std::string& name, Where where) {
   Impl& m = *impl_;
   const Completed& c = m.CompleteName(name);
   if (c.error != 0) fail::Raise(c.error, where);
-  const std::string folder = c.path.substr(0, c.name_at);
 
   dos::FindArea& area = m.find_area;
   dos::Status st = m.dos.find_first(c.path, 0, area);
   // No match and a search that cannot be made at all are the same here.
   if (!st.ok()) fail::RaiseFailed(m.dos, st, fail::kFileNotFound, where);
-  // Each match's path is built in the room of the one before.
+  // Each match's path is built in the room of the one before, from the
+  // folder's text in the completion (which no call below replaces).
   std::string& match = m.match;
   for (;;) {
-    match.assign(folder).append(area.name);
+    match.assign(c.path, 0, c.name_at).append(area.name);
     if (m.IsOpen(match, false)) fail::Raise(fail::kFileAlreadyOpen, where);
     st = m.dos.remove(match);
     if (!st.ok()) fail::RaiseFailed(m.dos, st, DeleteNumber(st.code), where);
