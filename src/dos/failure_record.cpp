@@ -43,6 +43,15 @@ void FailureRecord::NameByPath(std::string_view dos_path) {
   doing_.dos_path.assign(dos_path);
 }
 
+void FailureRecord::Write(const char* verb, std::string_view reason) {
+  failure_.doing.assign(verb);
+  failure_.reason.assign(reason);
+  failure_.host_path.clear();
+  failure_.host_to.clear();
+  failure_.no_output = false;
+  failure_.no_handle = false;
+}
+
 void FailureRecord::RecordFixed(const char* reason, Paths& paths) {
   if (*doing_.verb == '\0' || kept_) return;
   if (doing_.handle != 0) return Record(reason, paths);
@@ -56,12 +65,7 @@ void FailureRecord::Record(std::string_view reason, Paths& paths) {
     // The handle's file is named now, while the handle is open. A handle
     // that is not open names no file: the call and its reason stand alone.
     recorded_.pending = false;
-    failure_.doing.assign(doing_.verb);
-    failure_.reason.assign(reason);
-    failure_.host_path.clear();
-    failure_.host_to.clear();
-    failure_.no_output = false;
-    failure_.no_handle = false;
+    Write(doing_.verb, reason);
     failure_.dos_path.clear();
     failure_.dos_to.clear();
     paths.PathsOf(doing_.handle, failure_.dos_path, failure_.host_path);
@@ -87,16 +91,8 @@ void FailureRecord::RecordPaths(Paths& paths) {
 const Cause& FailureRecord::last() {
   if (recorded_.pending) {
     recorded_.pending = false;
-    failure_.doing.assign(recorded_.verb);
-    if (recorded_.fixed_reason) {
-      failure_.reason.assign(recorded_.fixed_reason);
-    } else {
-      failure_.reason.assign(recorded_.reason);
-    }
-    failure_.host_path.clear();
-    failure_.host_to.clear();
-    failure_.no_output = false;
-    failure_.no_handle = false;
+    Write(recorded_.verb,
+          recorded_.fixed_reason ? std::string_view(recorded_.fixed_reason) : recorded_.reason);
     failure_.dos_path.assign(recorded_.dos_path.view());
     failure_.dos_to.assign(recorded_.dos_to.view());
   }

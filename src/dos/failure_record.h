@@ -56,6 +56,9 @@ class FailureRecord {
   void Clear();
   // A failure on the current call's paths, to be written when it is read.
   void RecordPaths(Paths& paths);
+  // The record's verb and reason written in the room of its texts, the rest
+  // of it as for a failure on paths.
+  void Write(const char* verb, std::string_view reason);
 
   // A path of the current call, copied in place: a DOS path is short, and a
   // longer text goes to a string of its own.

@@ -626,19 +626,22 @@ int WriterCheck(HostDos& machine, const HeldFolder& folder, const std::string& n
 // with nobody writing it. (A second name of the file, a hard link, keeps it:
 // removing this one loses nothing; a FUSE folder's cached link count could
 // not be trusted.)
+//
 // A folder whose file system has no rename that never replaces (a FUSE
-// folder of some kinds) cannot set a file aside; `refused` then says so,
-// and the caller unlinks the name as the host alone allows.
+// folder of some kinds) would set a file aside by a link and an unlink of
+// the name, the very race the aside is for. Where `refused` is given, such a
+// folder says so through it instead, and the caller unlinks the name as the
+// host alone allows; the empty file in the way keeps the link and unlink.
 Status RemoveAside(HostDos& machine, const Place& place, bool empty, bool* refused = nullptr) {
   HeldFolder& folder = *place.folder;
   const std::string aside = AsideName(machine.run, ++machine.hidden_count);
-  // Without an atomic rename, setting aside would be a link and an unlink
-  // of the name, which is the very race it is for.
-  const int aside_err = refused ? (Calls().renameat2(folder.fd, place.host_name.c_str(), folder.fd,
-                                                     aside.c_str(), RENAME_NOREPLACE) == 0
-                                       ? 0
-                                       : errno)
-                                : RenameNoReplace(folder, place.host_name, folder, aside);
+  int aside_err = 0;
+  if (!refused) {
+    aside_err = RenameNoReplace(folder, place.host_name, folder, aside);
+  } else if (Calls().renameat2(folder.fd, place.host_name.c_str(), folder.fd, aside.c_str(),
+                               RENAME_NOREPLACE) != 0) {
+    aside_err = errno;
+  }
   if (aside_err != 0) {
     if (refused && (aside_err == EINVAL || aside_err == ENOSYS || aside_err == ENOTSUP)) {
       *refused = true;

@@ -447,15 +447,10 @@ TEST_F(HostFiles, ACopysRecordKeepsTheSourceAsCheckedBeforeTheCommit) {
   ASSERT_TRUE(dos_->same_file("C:\\SRC.MSG", copied, same).ok());
   ASSERT_TRUE(same);
   // Another process appends to the source between the check and the
-  // commit (its open on a thread of its own, so that the lease breaks at
-  // once).
-  std::atomic<int> opened{-2};
-  std::thread writer(
-      [&] { opened = ::open((c_ + "/SRC.MSG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); });
-  const bool through = tw_test::WaitUntil([&] { return opened.load() != -2; }, 20);
-  writer.join();
-  ASSERT_TRUE(through);
-  ASSERT_GE(opened.load(), 0);
+  // commit.
+  const int opened = tw_host_test::OpenAsWriter(c_ + "/SRC.MSG");
+  ASSERT_NE(opened, -2) << "the writer's open did not come through";
+  ASSERT_GE(opened, 0);
   ASSERT_EQ(::write(opened, " and more", 9), 9);
   ::close(opened);
   ASSERT_TRUE(dos_->commit_copy(copy, source).ok());

@@ -109,15 +109,9 @@ TEST_F(HostLease, AWriterWhoComesDuringTheReadIsLetThroughAndTheMoveGivenUp) {
     if (closed_first) {
       ASSERT_TRUE(dos_->close(h).ok());
     }
-    // The writer's open on a thread of its own: it must not wait for the
-    // kernel's lease-break time.
-    std::atomic<int> opened{-2};
-    std::thread writer(
-        [&] { opened = ::open((c_ + "/in/late.msg").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); });
-    const bool through = tw_test::WaitUntil([&] { return opened.load() != -2; }, 20);
-    writer.join();
-    ASSERT_TRUE(through);
-    ASSERT_GE(opened.load(), 0);
+    const int opened = tw_host_test::OpenAsWriter(c_ + "/in/late.msg");
+    ASSERT_NE(opened, -2) << "the writer's open did not come through";
+    ASSERT_GE(opened, 0);
     ASSERT_EQ(::write(opened, "more", 4), 4);
     if (!closed_first) {
       ExpectSharingViolation(dos_->read(h, buf, sizeof buf, done), "read");
